@@ -1,0 +1,30 @@
+# The two commands of the README: `make play` and `make test`.
+JOBS ?= $(shell n=$$(nproc); [ $$n -gt 6 ] && n=6; echo $$n)
+
+.PHONY: play test bench deps build build-asan test-asan clean
+
+deps:
+	@bash tools/install-deps.sh
+
+build: deps
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default -j $(JOBS)
+
+play: build
+	build/bin/zenbloc $(ARGS)
+
+test: build
+	ctest --preset default -j $(JOBS)
+
+bench: build
+	build/bin/zen_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+build-asan: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+
+test-asan: build-asan
+	ctest --preset asan -j $(JOBS)
+
+clean:
+	rm -rf build build-asan
