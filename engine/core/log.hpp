@@ -1,0 +1,43 @@
+// Levelled logger. Messages go to standard error (never standard output, which the
+// driver keeps for its responses). A release switch silences every level; the raw
+// diagnostic output `printOnly` stays on regardless.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace eng::log {
+
+enum class Level { Trace, Debug, Info, Warn, Error, Fatal };
+
+const char* levelName(Level level);
+
+void setMinLevel(Level level);
+Level minLevel();
+void setColor(bool on);
+/// Release configuration: when false, every levelled message is dropped.
+void setEnabled(bool on);
+bool enabled();
+/// Where messages go; by default standard error. Tests install a capturing sink.
+using Sink = std::function<void(Level, std::string_view)>;
+void setSink(Sink sink);
+void resetSink();
+
+void write(Level level, std::string_view message);
+void writef(Level level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+void trace(std::string_view m);
+void debug(std::string_view m);
+void info(std::string_view m);
+void warn(std::string_view m);
+void error(std::string_view m);
+void fatal(std::string_view m);
+
+/// Raw diagnostic line, printed even in release.
+void printOnly(std::string_view message);
+
+/// printf into a std::string.
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace eng::log

@@ -1,0 +1,25 @@
+// The frame services of the run: one clock, the timer service, the display engine's tweens
+// and the frame-stepped tween engine. The frame loop advances the clock and steps them;
+// everything else reads time and schedules work through these accessors.
+#pragma once
+
+namespace eng {
+
+class TimerService;
+class TweenService;
+
+/// Milliseconds since start, as of the current frame (moves only between frames).
+double now();
+/// Set by the frame loop (and by tests driving the services by hand).
+void setNow(double ms);
+
+TimerService& timers();
+TweenService& tweens();
+TweenService& stepTweens();
+
+/// Steps timers, then tweens, then frame-stepped tweens, at time `ms`.
+void stepFrameServices(double ms);
+/// Drops every timer and tween and sets the clock back to 0 (tests).
+void resetFrameServices();
+
+}  // namespace eng
