@@ -1,0 +1,85 @@
+// The frame loop and the application's event sources. One runtime per process: it owns
+// the clock (virtual for headless runs: it moves by exactly 1000/60 ms per frame and only
+// when a frame runs; real for the window), steps timers and tweens, and delivers the
+// per-frame, key, application and resize events. Everything happens on this thread.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/display/display.hpp"
+
+namespace eng {
+
+enum class ClockMode { Virtual, Real };
+
+struct KeyEvent {
+    std::string keyName;       // "back", "escape", ...
+    std::string phase = "up";  // "down" or "up"
+};
+
+struct SystemEvent {
+    // "applicationStart", "applicationSuspend", "applicationResume", "applicationExit"
+    std::string type;
+};
+
+class Runtime {
+public:
+    static Runtime& get();
+
+    static constexpr double kFrameMs = 1000.0 / 60.0;
+
+    void setClockMode(ClockMode mode);
+    ClockMode clockMode() const { return mode_; }
+
+    /// Runs one frame: advances the clock, fires due timers, steps tweens, sends the
+    /// per-frame event, advances sprites and emitters, then the after-frame hooks.
+    void runFrame();
+    /// Virtual clock: runs frames until at least `ms` more have passed.
+    void advance(double ms);
+    uint64_t frameCount() const { return frames_; }
+    double now() const;
+
+    using Id = int;
+    Id onEnterFrame(std::function<void(double nowMs)> fn);
+    /// Key listeners are asked latest first; one that returns true takes the key.
+    Id onKey(std::function<bool(const KeyEvent&)> fn);
+    Id onSystem(std::function<void(const SystemEvent&)> fn);
+    Id onResize(std::function<void()> fn);
+    /// Runs after everything else in a frame (audio fades, the renderer).
+    Id onAfterFrame(std::function<void(double nowMs)> fn);
+    void remove(Id id);
+
+    bool dispatchKey(const KeyEvent& ev);
+    void dispatchSystem(const SystemEvent& ev);
+    void dispatchResize();
+    void dispatchTouch(const TouchEvent& ev) { stage().dispatchTouch(ev); }
+
+    /// Back to frame 0 with no listeners, timers or tweens, and an empty stage (tests).
+    void reset();
+
+private:
+    template <class F>
+    struct Entry {
+        Id id;
+        F fn;
+    };
+    template <class F>
+    static void eraseId(std::vector<Entry<F>>& v, Id id);
+
+    ClockMode mode_ = ClockMode::Virtual;
+    uint64_t frames_ = 0;
+    double now_ = 0;
+    std::chrono::steady_clock::time_point realStart_ = std::chrono::steady_clock::now();
+    Id nextId_ = 1;
+    std::vector<Entry<std::function<void(double)>>> enterFrame_;
+    std::vector<Entry<std::function<bool(const KeyEvent&)>>> key_;
+    std::vector<Entry<std::function<void(const SystemEvent&)>>> system_;
+    std::vector<Entry<std::function<void()>>> resize_;
+    std::vector<Entry<std::function<void(double)>>> afterFrame_;
+};
+
+}  // namespace eng
