@@ -1,0 +1,50 @@
+#include "GameGlobal.hpp"
+
+namespace zen {
+
+namespace {
+std::shared_ptr<GameGlobal>& slot() {
+    static std::shared_ptr<GameGlobal> g;
+    return g;
+}
+}  // namespace
+
+GameGlobal& global() {
+    if (!slot()) throw std::logic_error("the global application object has not been built");
+    return *slot();
+}
+bool hasGlobal() { return static_cast<bool>(slot()); }
+void setGlobal(std::shared_ptr<GameGlobal> obj) { slot() = std::move(obj); }
+
+GameGlobal::GameGlobal() = default;
+GameGlobal::~GameGlobal() = default;
+
+void GameGlobal::addImageSheet(const std::string& atlas, eng::ImageSheetPtr sheet, FrameTable info) {
+    image_sheet_list[atlas] = ImageSheetEntry{std::move(sheet), info};
+}
+
+eng::ImageSheetPtr GameGlobal::getImageSheet(const std::string& atlas) const {
+    auto it = image_sheet_list.find(atlas);
+    if (it == image_sheet_list.end()) throw AtlasError("unknown atlas '" + atlas + "'");
+    return it->second.sheet;
+}
+
+const FrameTable& GameGlobal::getImageSheetInfo(const std::string& atlas) const {
+    auto it = image_sheet_list.find(atlas);
+    if (it == image_sheet_list.end()) throw AtlasError("unknown atlas '" + atlas + "'");
+    return it->second.info;
+}
+
+int GameGlobal::getFrameIndex(const std::string& atlas, const std::string& frame) const {
+    const FrameTable& t = getImageSheetInfo(atlas);
+    auto idx = t.getFrameIndex ? t.getFrameIndex(frame) : std::nullopt;
+    if (!idx) throw AtlasError("atlas '" + atlas + "' has no frame '" + frame + "'");
+    return *idx;
+}
+
+std::shared_ptr<eng::Image> GameGlobal::newFrameImage(const std::string& atlas, const std::string& frame) const {
+    const int idx = getFrameIndex(atlas, frame);
+    return eng::Image::fromSheet(getImageSheet(atlas), idx);
+}
+
+}  // namespace zen

@@ -1,0 +1,99 @@
+// The one global application object: it owns, for the whole run, the settings store, the
+// audio manager, the ad manager, the rating prompt, the leaderboard service, the shared
+// event bus, the loaded atlases and the screen navigator. Every module reaches it through
+// global().
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/value.hpp"
+#include "engine/display/display.hpp"
+
+namespace zen {
+
+class Setting;
+class AudioManager;
+class AdManager;
+class AppRater;
+class GameCenter;
+class EventBus;
+class SceneTransition;
+class LoadingImpl;
+
+/// A frame table: the sheet description of an atlas and its name-to-number lookup.
+struct FrameTable {
+    const eng::SheetDesc& (*getSheet)() = nullptr;
+    std::optional<int> (*getFrameIndex)(std::string_view name) = nullptr;
+};
+
+struct TextureItem {
+    std::string name;      // atlas name
+    FrameTable info;       // its frame table
+    std::string img_path;  // its image file
+};
+
+struct ImageSheetEntry {
+    eng::ImageSheetPtr sheet;
+    FrameTable info;
+};
+
+/// An unknown atlas or frame name.
+class AtlasError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class GameGlobal {
+public:
+    GameGlobal();
+    ~GameGlobal();
+
+    std::shared_ptr<Setting> setting;
+    std::shared_ptr<AudioManager> audio_manager;
+    std::shared_ptr<AdManager> ads;
+    std::shared_ptr<AppRater> apprater;
+    std::shared_ptr<GameCenter> gamecenter;
+    std::shared_ptr<EventBus> eventbus;
+    std::vector<TextureItem> texture_list;
+    std::map<std::string, ImageSheetEntry> image_sheet_list;
+    int total_texture = 0;
+    std::shared_ptr<LoadingImpl> loading;
+    std::shared_ptr<SceneTransition> sceneManager;
+    double t1 = 0, t2 = 0;
+    double m_lastFrameTimer = 0;
+
+    // Atlas lookups; an unknown atlas or frame throws AtlasError naming both.
+    eng::ImageSheetPtr getImageSheet(const std::string& atlas) const;
+    const FrameTable& getImageSheetInfo(const std::string& atlas) const;
+    int getFrameIndex(const std::string& atlas, const std::string& frame) const;
+    /// A new image of that frame at the frame's own width and height.
+    std::shared_ptr<eng::Image> newFrameImage(const std::string& atlas, const std::string& frame) const;
+    /// Enters a loaded atlas in image_sheet_list.
+    void addImageSheet(const std::string& atlas, eng::ImageSheetPtr sheet, FrameTable info);
+
+    // Forwarded unchanged to audio_manager.
+    void playSound(const eng::TablePtr& request);
+    void playMusic(const eng::TablePtr& request);
+    void stopSound(const eng::TablePtr& request);
+    void stopMusic(const eng::TablePtr& request);
+    void setEnableMusic(int v);
+    void setEnableSound(int v);
+
+    /// Fires a navigation event on the navigator (the design's `goto`, a C++ keyword).
+    void goTo(const std::string& event, eng::Value params = {});
+    void doSceneEvent(const std::string& event, eng::Value params = {}) { goTo(event, std::move(params)); }
+};
+
+/// The global object; throws when it has not been built yet.
+GameGlobal& global();
+bool hasGlobal();
+/// Makes obj the global object (start-up; tests install their own).
+void setGlobal(std::shared_ptr<GameGlobal> obj);
+
+}  // namespace zen
