@@ -1,0 +1,96 @@
+// Screen manager: named screens created on first use and kept for the run. A screen is
+// shown by replacing the current one at once, or laid over it as a modal overlay that
+// slides in from the left. Each screen hears create, show and hide notifications (show
+// and hide twice: "will" before the change and "did" after), destroy when the manager
+// goes; an overlay's notifications name the screen beneath as `parent`.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/value.hpp"
+#include "engine/display/display.hpp"
+#include "engine/tween/tween.hpp"
+
+namespace eng {
+
+struct SceneEvent {
+    std::string name;   // "create", "show", "hide", "destroy"
+    std::string phase;  // "will" or "did" for show and hide
+    std::string parent; // the screen beneath, for an overlay
+    Value params;
+};
+
+class Scene {
+public:
+    virtual ~Scene() = default;
+    virtual void onCreate(const SceneEvent&) {}
+    virtual void onShow(const SceneEvent&) {}
+    virtual void onHide(const SceneEvent&) {}
+    virtual void onDestroy(const SceneEvent&) {}
+    /// Key while this screen is on top; true when handled.
+    virtual bool onKey(const std::string& keyName) {
+        (void)keyName;
+        return false;
+    }
+
+    const GroupPtr& view() const { return view_; }
+    const std::string& sceneName() const { return sceneName_; }
+
+private:
+    friend class ScreenManager;
+    GroupPtr view_ = Group::create();
+    std::string sceneName_;
+};
+
+class ScreenManager {
+public:
+    using Factory = std::function<std::shared_ptr<Scene>()>;
+    static constexpr double kDefaultEffectMs = 500;
+
+    ScreenManager();
+    ~ScreenManager();
+
+    void registerScene(const std::string& name, Factory factory);
+    /// Replaces the shown screen (and closes an open overlay first) at once.
+    void gotoScene(const std::string& name, Value params = {});
+    /// Lays a modal overlay over the current screen, sliding in from the left edge.
+    void showOverlay(const std::string& name, Value params = {}, double slideMs = kDefaultEffectMs);
+    /// Slides the overlay out to the left; `done` runs once it is gone.
+    void hideOverlay(double slideMs = 1000, std::function<void()> done = nullptr);
+
+    /// The screens' display layer; start-up stacks it between the background and the
+    /// wait indicator.
+    const GroupPtr& layer() const { return layer_; }
+    /// Visible-area width used for the slide (content units) and its left edge.
+    void setSlideArea(double minX, double width) {
+        minX_ = minX;
+        width_ = width;
+    }
+
+    std::shared_ptr<Scene> get(const std::string& name) const;
+    const std::string& currentName() const { return current_; }
+    const std::string& overlayName() const { return overlay_; }
+    /// Shown screens, bottom to top.
+    std::vector<std::string> shownScreens() const;
+    /// Offers a key to the topmost screen.
+    bool dispatchKey(const std::string& keyName);
+
+private:
+    std::shared_ptr<Scene> ensure(const std::string& name, const Value& params);
+    void notify(Scene& s, const std::string& what, const std::string& phase, const std::string& parent,
+                const Value& params);
+
+    GroupPtr layer_ = Group::create();
+    std::map<std::string, Factory> factories_;
+    std::map<std::string, std::shared_ptr<Scene>> scenes_;
+    std::string current_, overlay_;
+    std::shared_ptr<RectShape> blocker_;
+    TweenHandle slide_;
+    double minX_ = 0, width_ = 800;
+};
+
+}  // namespace eng

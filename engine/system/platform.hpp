@@ -1,0 +1,66 @@
+// Platform facilities outside the display: system alerts with buttons, opening a web
+// address, the platform's name and device model, and the wall-clock time. The window
+// build draws alerts itself and opens addresses in the browser; the driver presses alert
+// buttons and records addresses.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+struct Alert {
+    int id = 0;
+    std::string title, message;
+    std::vector<std::string> buttons;
+    /// Called with the 1-based index of the pressed button.
+    std::function<void(int)> onComplete;
+};
+
+class Platform {
+public:
+    static Platform& get();
+
+    /// Opens an alert; alerts stack, the newest on top. Returns its id.
+    int showAlert(std::string title, std::string message, std::vector<std::string> buttons,
+                  std::function<void(int)> onComplete = nullptr);
+    /// Presses a button (1-based) of the newest alert; false when there is none or the
+    /// index is out of range.
+    bool pressAlertButton(int index);
+    /// Closes an alert without a press.
+    void cancelAlert(int id);
+    const std::vector<Alert>& openAlerts() const { return alerts_; }
+
+    /// Opens a web address; false when it could not be opened.
+    bool openURL(const std::string& url);
+    using UrlOpener = std::function<bool(const std::string&)>;
+    void setUrlOpener(UrlOpener o) { opener_ = std::move(o); }
+
+    // Observers for the driver's event log and the window's alert drawing.
+    std::function<void(const Alert&)> onAlertOpened;
+    std::function<void()> onAlertsChanged;
+    std::function<void(const std::string&)> onUrlOpened;
+
+    std::string platformName = "Linux";
+    std::string model = "Desktop";
+    bool isSimulator = true;
+
+    /// Seconds since 1970: the real time, unless set (then it moves only when told).
+    int64_t wallClock() const;
+    void setWallClock(int64_t seconds) { wallClock_ = seconds; }
+    void addWallClock(int64_t seconds);
+    void useRealWallClock() { wallClock_.reset(); }
+
+    void reset();
+
+private:
+    std::vector<Alert> alerts_;
+    int nextId_ = 1;
+    UrlOpener opener_;
+    std::optional<int64_t> wallClock_;
+};
+
+}  // namespace eng
