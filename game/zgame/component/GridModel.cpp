@@ -1,0 +1,352 @@
+// The board's rules: matrix, deal, saved-board record, group search, gravity, column
+// closing and the move check.
+#include "zgame/component/GridModel.hpp"
+
+#include <cmath>
+
+#include "engine/core/log.hpp"
+
+namespace zen {
+namespace {
+
+using C = GridConfig;
+
+constexpr int kVisibleCells = C::columns * C::rows;
+// Problems logged one by one before the rest are only counted.
+constexpr size_t kLoggedProblems = 10;
+
+std::string shortText(const eng::Value& v) {
+    std::string s = v.debugString();
+    if (s.size() > 40) s = s.substr(0, 37) + "...";
+    return s;
+}
+
+// A key as it appears in a problem report; text keys are quoted so "11" differs from 11.
+std::string keyText(const eng::Key& k) {
+    return k.isNumber() ? k.toString() : "\"" + k.string() + "\"";
+}
+
+// A block type read from a record: a whole number 1..blockTypes, or 0.
+int validType(const eng::Value& v) {
+    if (!v.isNumber()) return 0;
+    const double d = v.asNumber();
+    if (!(d >= 1 && d <= C::blockTypes) || d != std::floor(d)) return 0;
+    return static_cast<int>(d);
+}
+
+// Reads one column entry into types[11..20]; malformed parts leave 0 and add a problem.
+void readColumn(int col, const eng::Value& entry, int (&types)[C::totalRows + 1],
+                std::vector<std::string>& problems) {
+    using eng::log::format;
+    if (entry.isNil()) {
+        problems.push_back(format("column %d: missing; its cells stay empty", col));
+        return;
+    }
+    const eng::TablePtr& column = entry.asTable();
+    if (!column) {
+        problems.push_back(format("column %d: not a table (%s); its cells stay empty", col,
+                                  shortText(entry).c_str()));
+        return;
+    }
+    for (const auto& entry : column->entries()) {
+        const eng::Key& key = entry.first;
+        const bool rowKey = key.isNumber() && key.number() >= C::firstVisibleRow &&
+                            key.number() <= C::totalRows;
+        if (!rowKey)
+            problems.push_back(format("column %d: key %s ignored (rows are %d to %d)", col,
+                                      keyText(key).c_str(), C::firstVisibleRow, C::totalRows));
+    }
+    for (int row = C::firstVisibleRow; row <= C::totalRows; ++row) {
+        const eng::Value cell = column->get(row);
+        if (cell.isNil()) {
+            problems.push_back(format("column %d, row %d: missing; cell left empty", col, row));
+            continue;
+        }
+        const eng::TablePtr& record = cell.asTable();
+        if (!record) {
+            problems.push_back(format("column %d, row %d: not a record (%s); cell left empty",
+                                      col, row, shortText(cell).c_str()));
+            continue;
+        }
+        if (record->empty()) continue;  // an empty cell
+        const eng::Value type = record->get("type");
+        if (type.isNil()) {
+            problems.push_back(format("column %d, row %d: no type; cell left empty", col, row));
+            continue;
+        }
+        types[row] = validType(type);
+        if (types[row] == 0)
+            problems.push_back(format(
+                "column %d, row %d: invalid type %s (a whole number 1 to %d); cell left empty", col,
+                row, shortText(type).c_str(), C::blockTypes));
+    }
+}
+
+}  // namespace
+
+bool GridModel::inMatrix(int col, int row) {
+    return col >= 1 && col <= C::totalColumns && row >= 1 && row <= C::totalRows;
+}
+
+bool GridModel::isVisible(int col, int row) {
+    return col >= 1 && col <= C::totalColumns && row >= C::firstVisibleRow && row <= C::totalRows;
+}
+
+std::optional<Cell> GridModel::cellForPosition(double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
+    const double c = std::ceil(x / C::blockWidth);
+    const double r = std::ceil(y / C::blockHeight);
+    if (c < 1 || c > C::totalColumns || r < 1 || r > C::totalRows) return std::nullopt;
+    return Cell{static_cast<int>(c), static_cast<int>(r)};
+}
+
+CellOrigin GridModel::positionForCell(int col, int row) {
+    return {(col - 1) * C::blockWidth, (row - 1) * C::blockHeight};
+}
+
+int GridModel::drawStartStyle(eng::Random& rng) { return rng.range(1, 2); }
+
+BlockInfo GridModel::place(int col, int row, int type) {
+    Slot& s = slot(col, row);
+    s.id = nextId_++;
+    s.type = type;
+    return {s.id, col, row, type};
+}
+
+BlockMove GridModel::move(int fromCol, int fromRow, int toCol, int toRow) {
+    Slot& from = slot(fromCol, fromRow);
+    BlockMove m{from.id, fromCol, fromRow, toCol, toRow};
+    slot(toCol, toRow) = from;
+    from = Slot{};
+    return m;
+}
+
+std::vector<BlockInfo> GridModel::deal(eng::Random& rng) {
+    clear();
+    std::vector<BlockInfo> created;
+    created.reserve(kVisibleCells);
+    // The matrix visiting order: column 10 first, in each column row 20 first.
+    for (int col = C::totalColumns; col >= 1; --col)
+        for (int row = C::totalRows; row >= C::firstVisibleRow; --row)
+            created.push_back(place(col, row, rng.range(1, C::blockTypes)));
+    return created;
+}
+
+RebuildResult GridModel::rebuild(const eng::TablePtr& savedBoard) {
+    clear();
+    RebuildResult result;
+    if (!savedBoard) {
+        result.problems.push_back("no saved board record; the board is left empty");
+    } else {
+        int types[C::totalColumns + 1][C::totalRows + 1] = {};
+        for (const auto& entry : savedBoard->entries()) {
+            const eng::Key& key = entry.first;
+            if (!(key.isNumber() && key.number() >= 1 && key.number() <= C::totalColumns))
+                result.problems.push_back(eng::log::format(
+                    "key %s ignored (columns are 1 to %d)", keyText(key).c_str(),
+                    C::totalColumns));
+        }
+        for (int col = 1; col <= C::totalColumns; ++col)
+            readColumn(col, savedBoard->get(col), types[col], result.problems);
+        for (int col = C::totalColumns; col >= 1; --col)
+            for (int row = C::totalRows; row >= C::firstVisibleRow; --row)
+                if (types[col][row] != 0)
+                    result.created.push_back(place(col, row, types[col][row]));
+    }
+    for (size_t i = 0; i < result.problems.size() && i < kLoggedProblems; ++i)
+        eng::log::warn("saved board: " + result.problems[i]);
+    if (result.problems.size() > kLoggedProblems)
+        eng::log::writef(eng::log::Level::Warn, "saved board: %zu more problems",
+                         result.problems.size() - kLoggedProblems);
+    return result;
+}
+
+std::vector<BlockInfo> GridModel::clear() {
+    std::vector<BlockInfo> gone = blocks();
+    for (auto& column : cells_)
+        for (Slot& s : column) s = Slot{};
+    return gone;
+}
+
+eng::TablePtr GridModel::toSavedRecord() const {
+    auto record = eng::Table::make();
+    for (int col = 1; col <= C::totalColumns; ++col) {
+        auto column = eng::Table::make();
+        for (int row = C::firstVisibleRow; row <= C::totalRows; ++row) {
+            const Slot& s = slot(col, row);
+            column->set(row, s.id == kNoBlock
+                                 ? eng::Table::make()
+                                 : eng::Table::record({{"row", row}, {"col", col}, {"type", s.type}}));
+        }
+        record->set(col, column);
+    }
+    return record;
+}
+
+Group GridModel::findGroup(int col, int row) const {
+    Group group;
+    if (!isVisible(col, row) || slot(col, row).id == kNoBlock) return group;
+    group.type = slot(col, row).type;
+    bool listed[C::totalColumns + 1][C::totalRows + 1] = {};
+    auto add = [&](int c, int r) {
+        const Slot& s = slot(c, r);
+        if (s.id == kNoBlock || s.type != group.type || listed[c][r]) return;
+        listed[c][r] = true;
+        group.blocks.push_back({s.id, c, r, s.type});
+    };
+    add(col, row);
+    // The list grows while it is walked: breadth-first to the end of the list.
+    for (size_t i = 0; i < group.blocks.size(); ++i) {
+        const int c = group.blocks[i].col;
+        const int r = group.blocks[i].row;
+        if (c - 1 >= 1) add(c - 1, r);
+        if (c + 1 <= C::totalColumns) add(c + 1, r);
+        if (r - 1 >= C::firstVisibleRow) add(c, r - 1);
+        if (r + 1 <= C::totalRows) add(c, r + 1);
+    }
+    return group;
+}
+
+std::vector<BlockInfo> GridModel::removeGroup(const Group& group) {
+    std::vector<BlockInfo> removed;
+    removed.reserve(group.size());
+    for (const BlockInfo& b : group.blocks) {
+        if (!inMatrix(b.col, b.row) || b.id == kNoBlock || slot(b.col, b.row).id != b.id) continue;
+        removed.push_back({b.id, b.col, b.row, slot(b.col, b.row).type});
+        slot(b.col, b.row) = Slot{};
+    }
+    return removed;
+}
+
+std::vector<BlockMove> GridModel::fall() {
+    std::vector<BlockMove> moves;
+    for (int col = 1; col <= C::totalColumns; ++col) {
+        // `hole` is the lowest empty cell above the blocks that have settled so far.
+        int hole = C::totalRows;
+        for (int row = C::totalRows; row >= 1; --row) {
+            if (slot(col, row).id == kNoBlock) continue;
+            if (row != hole) moves.push_back(move(col, row, col, hole));
+            --hole;
+        }
+    }
+    return moves;
+}
+
+bool GridModel::isEmptyColumn(int col) const {
+    if (col < 1 || col > C::totalColumns) return true;
+    for (int row = 1; row <= C::totalRows; ++row)
+        if (slot(col, row).id != kNoBlock) return false;
+    return true;
+}
+
+std::vector<BlockMove> GridModel::closeColumns() {
+    std::vector<BlockMove> moves;
+    int target = 1;  // the leftmost column not yet taken by a column that holds blocks
+    for (int col = 1; col <= C::totalColumns; ++col) {
+        if (isEmptyColumn(col)) continue;
+        if (col != target)
+            for (int row = 1; row <= C::totalRows; ++row)
+                if (slot(col, row).id != kNoBlock) moves.push_back(move(col, row, target, row));
+        ++target;
+    }
+    return moves;
+}
+
+bool GridModel::hasMove() const {
+    for (int col = 1; col <= C::totalColumns; ++col)
+        for (int row = C::firstVisibleRow; row <= C::totalRows; ++row) {
+            const Slot& s = slot(col, row);
+            if (s.id == kNoBlock) continue;
+            if (col < C::totalColumns && slot(col + 1, row).id != kNoBlock &&
+                slot(col + 1, row).type == s.type)
+                return true;
+            if (row < C::totalRows && slot(col, row + 1).id != kNoBlock &&
+                slot(col, row + 1).type == s.type)
+                return true;
+        }
+    return false;
+}
+
+MoveCheck GridModel::checkMoves() const {
+    MoveCheck check;
+    for (int col = 1; col <= C::totalColumns; ++col)
+        for (int row = C::firstVisibleRow; row <= C::totalRows; ++row) {
+            const Slot& s = slot(col, row);
+            if (s.id == kNoBlock) continue;
+            // Every path before the last stays at one block, so each block starts its own.
+            const Cell neighbours[] = {{col - 1, row}, {col + 1, row}, {col, row - 1}, {col, row + 1}};
+            for (const Cell& n : neighbours) {
+                if (!isVisible(n.col, n.row)) continue;
+                const Slot& other = slot(n.col, n.row);
+                if (other.id != kNoBlock && other.type == s.type) {
+                    check.available = true;
+                    check.pair = {s.id, other.id};
+                    return check;
+                }
+            }
+            check.lone.push_back(s.id);
+        }
+    return check;
+}
+
+SettleResult GridModel::settle() {
+    SettleResult result;
+    result.falls = fall();
+    result.shifts = closeColumns();
+    result.hasMove = hasMove();
+    result.blocksLeft = blockCount();
+    return result;
+}
+
+TapResult GridModel::tap(int col, int row) {
+    TapResult result;
+    result.group = findGroup(col, row);
+    if (result.group.empty()) return result;
+    if (!result.group.removable()) {
+        result.outcome = TapOutcome::Missed;
+        return result;
+    }
+    result.outcome = TapOutcome::Removed;
+    removeGroup(result.group);
+    result.settle = settle();
+    return result;
+}
+
+int GridModel::blockCount() const {
+    int n = 0;
+    for (int col = 1; col <= C::totalColumns; ++col)
+        for (int row = C::firstVisibleRow; row <= C::totalRows; ++row)
+            n += slot(col, row).id != kNoBlock;
+    return n;
+}
+
+int GridModel::typeAt(int col, int row) const {
+    return inMatrix(col, row) ? slot(col, row).type : 0;
+}
+
+BlockId GridModel::blockAt(int col, int row) const {
+    return inMatrix(col, row) ? slot(col, row).id : kNoBlock;
+}
+
+std::optional<BlockInfo> GridModel::infoAt(int col, int row) const {
+    if (blockAt(col, row) == kNoBlock) return std::nullopt;
+    return BlockInfo{slot(col, row).id, col, row, slot(col, row).type};
+}
+
+std::vector<BlockInfo> GridModel::blocks() const {
+    std::vector<BlockInfo> all;
+    all.reserve(kVisibleCells);
+    for (int col = 1; col <= C::totalColumns; ++col)
+        for (int row = 1; row <= C::totalRows; ++row)
+            if (slot(col, row).id != kNoBlock) all.push_back({slot(col, row).id, col, row, slot(col, row).type});
+    return all;
+}
+
+bool GridModel::sameLayout(const GridModel& other) const {
+    for (int col = 1; col <= C::totalColumns; ++col)
+        for (int row = 1; row <= C::totalRows; ++row)
+            if (typeAt(col, row) != other.typeAt(col, row)) return false;
+    return true;
+}
+
+}  // namespace zen
