@@ -1,6 +1,16 @@
 // The engine's plain timer service, stepped by the frame loop: a timer fires on the first
 // frame at or after its due time, at most once per frame; with a count it repeats, each
 // interval measured from its expiry; count 0 repeats until cancelled.
+//
+// "From its expiry" means from the clock time of the step that fired it (the event's
+// `time`), not from the due time: a late frame pushes the following expiries back rather
+// than bunching them up. The pausable timers of the game measure their intervals from the
+// same clock, so both layers agree on how much of an interval has passed.
+//
+// Listeners may schedule and cancel timers, their own included, while the service steps.
+// A timer scheduled during a step is never due in that step. Timers due in one step fire
+// in order of due time, ties in order of scheduling. An exception escaping a listener is
+// raised as an uncaught error; the timer and the loop go on.
 #pragma once
 
 #include <functional>
@@ -14,13 +24,43 @@ struct TimerEvent {
     int count = 0;    // expiries so far, this one included
 };
 
-class Timer;
+using TimerListener = std::function<void(const TimerEvent&)>;
+
+class Timer {
+public:
+    double delay() const { return delay_; }
+    /// Expiries asked for; 0 means until cancelled.
+    int count() const { return count_; }
+    int fired() const { return fired_; }
+    /// Clock time of the next expiry.
+    double due() const { return due_; }
+    /// Cancelled or all expiries done.
+    bool finished() const { return finished_; }
+
+private:
+    friend class TimerService;
+    void finish();
+
+    double delay_ = 0;
+    int count_ = 1;
+    int fired_ = 0;
+    double due_ = 0;
+    bool finished_ = false;
+    // Shared so that a listener cancelling its own timer does not destroy itself mid-call;
+    // released when the timer finishes, which breaks cycles through captured handles.
+    std::shared_ptr<const TimerListener> listener_;
+};
 using TimerHandle = std::shared_ptr<Timer>;
 
 class TimerService {
 public:
-    TimerHandle schedule(double delayMs, std::function<void(const TimerEvent&)> listener,
-                         int count = 1);
+    TimerService() = default;
+    TimerService(const TimerService&) = delete;
+    TimerService& operator=(const TimerService&) = delete;
+
+    /// Throws std::invalid_argument for a negative or non-finite delay, a negative count
+    /// or an empty listener.
+    TimerHandle schedule(double delayMs, TimerListener listener, int count = 1);
     /// Stops the timer for good; an absent or finished timer is ignored.
     void cancel(const TimerHandle& t);
     void cancelAll();
@@ -32,7 +72,10 @@ public:
     size_t activeCount() const;
 
 private:
+    void compact();
+
     double now_ = 0;
+    bool stepping_ = false;
     std::vector<TimerHandle> timers_;
 };
 
