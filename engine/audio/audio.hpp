@@ -59,7 +59,7 @@ struct PlayOptions {
     int channel = 0;        // 0: the lowest free channel of the sound's kind
     double fadeInMs = 0;    // > 0: start silent and fade up to `volume` over that time
     double volume = 1;      // 0..1; a play always starts at this volume and maximum 1
-    std::function<void(const AudioCompletion&)> onComplete;
+    std::function<void(const AudioCompletion&)> onComplete = nullptr;
 };
 
 /// Reported to observers for every change a caller or the clock makes on a channel.
