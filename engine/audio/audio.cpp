@@ -211,7 +211,9 @@ Audio::Pending Audio::release(int channel, AudioEvent::Action action, bool compl
     p.completion = {channel, c.sound, completed};
     p.onComplete = std::move(c.onComplete);
     c.onComplete = nullptr;
-    backend_->halt(channel);
+    // A sound that ended by itself is left to finish on the output: it started there a
+    // buffer's latency after the model's start, and halting now would clip its tail.
+    if (action != AudioEvent::Action::End) backend_->halt(channel);
     c.sound.reset();
     c.paused = false;
     c.fade = {};

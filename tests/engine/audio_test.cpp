@@ -1,5 +1,6 @@
 // The audio layer's channel model on the silent backend, driven by a hand-moved clock, and
 // a smoke run of the SDL_mixer backend where SDL's file-writing "disk" driver exists.
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -472,17 +473,23 @@ TEST(AudioBackends, MixerBackendBehavesAsTheSilentOne) {
     EXPECT_EQ(a.loadSound((dir.path / "absent.wav").string()), nullptr);
     EXPECT_EQ(a.loadSound(dir.file("bad.wav", Bytes(100, 7))), nullptr);
 
+    // The mixer's channel 0 mirrors the layer's channel 1.
     const int ch = a.play(s, {.loops = 1});
     ASSERT_EQ(ch, 1);
+    EXPECT_EQ(Mix_Playing(0), 1);
+    EXPECT_EQ(Mix_Volume(0, -1), MIX_MAX_VOLUME);
     a.fadeTo(ch, 0.5, 100);
     t = 100;
     a.update(t);
     EXPECT_NEAR(a.getVolume(ch), 0.5, 1e-9);
+    EXPECT_EQ(Mix_Volume(0, -1), MIX_MAX_VOLUME / 2);
     a.pause(ch);
+    EXPECT_EQ(Mix_Paused(0), 1);
     t = 1000;
     a.update(t);
     EXPECT_TRUE(a.isPaused(ch));
     a.resume(ch);
+    EXPECT_EQ(Mix_Paused(0), 0);
     t = 1099.9;
     a.update(t);
     EXPECT_TRUE(a.isPlaying(ch));
@@ -493,6 +500,11 @@ TEST(AudioBackends, MixerBackendBehavesAsTheSilentOne) {
     auto music = a.loadStream(dir.file("m.mp3", mp3Bytes({.frames = 100, .infoDelay = 576})));
     ASSERT_TRUE(music);
     EXPECT_NEAR(music->lengthMs(), (100 * 1152 - 576) * 1000.0 / 44100, 1e-9);
-    EXPECT_EQ(a.play(music, {.loops = -1}), a.firstStreamChannel());
+    const int m = a.play(music, {.loops = -1});
+    EXPECT_EQ(m, a.firstStreamChannel());
+    EXPECT_EQ(Mix_Playing(m - 1), 1);
+    a.stop(m);
+    EXPECT_EQ(Mix_Playing(m - 1), 0);
+    a.play(music, {.loops = -1});
     kept = music;
 }
