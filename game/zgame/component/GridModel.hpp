@@ -151,13 +151,15 @@ public:
 
     /// Replaces the board by a full new one. Types are drawn one per visible cell, column 10
     /// first and in each column the bottom row first. Returns the blocks in that order,
-    /// which is the order their display blocks are created in.
+    /// which is the order their display blocks are created in. Blocks already on the board
+    /// are dropped: call `clear` first to learn which display blocks to destroy.
     std::vector<BlockInfo> deal(eng::Random& rng);
 
     /// Replaces the board by the one in a saved-board record. Cells whose entry is missing,
     /// empty or malformed stay empty; every malformed part is reported and logged. A null
     /// record leaves the board empty. The record's own `row` and `col` fields are not
-    /// consulted: the place comes from the keys. The board is not settled: call `settle`.
+    /// consulted: the place comes from the keys. Like `deal`, drops the blocks already on the
+    /// board. The board is not settled: call `settle`.
     RebuildResult rebuild(const eng::TablePtr& savedBoard);
 
     /// Empties the matrix; returns the blocks that were in it, columns 1..10, rows 1..20.
