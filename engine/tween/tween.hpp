@@ -36,7 +36,7 @@ struct TweenParams {
     double delay = 0;
     Easing easing = nullptr;  // nullptr: linear
     bool delta = false;       // values are offsets from the current ones
-    std::function<void()> onComplete;
+    std::function<void()> onComplete{};
 
     TweenParams& set(Prop p, double v) {
         to[static_cast<int>(p)] = v;
