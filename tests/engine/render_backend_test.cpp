@@ -1,0 +1,181 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/render/headless_backend.hpp"
+#include "engine/render/sdl_backend.hpp"
+#include "render_fixtures.hpp"
+
+using namespace eng;
+using rendertest::near;
+using rendertest::pixelAt;
+using rendertest::Rgba;
+
+namespace {
+
+constexpr DrawColor kBlack{0, 0, 0, 1};
+constexpr DrawColor kRed{1, 0, 0, 1};
+
+// 4x4 texture with quadrants: red top-left, green top-right, blue bottom-left, white
+// bottom-right.
+std::vector<std::uint8_t> quadrantPixels() {
+    std::vector<std::uint8_t> px(4 * 4 * 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const Rgba c = y < 2 ? (x < 2 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255})
+                                 : (x < 2 ? Rgba{0, 0, 255, 255} : Rgba{255, 255, 255, 255});
+            for (int k = 0; k < 4; ++k) px[static_cast<size_t>((y * 4 + x) * 4 + k)] = static_cast<std::uint8_t>(c[static_cast<size_t>(k)]);
+        }
+    return px;
+}
+
+struct HeadlessBackendTest : ::testing::Test {
+    HeadlessBackend backend{100, 80};
+    void SetUp() override { backend.clear(kBlack); }
+};
+
+}  // namespace
+
+TEST_F(HeadlessBackendTest, ReportsItsOutputAndReadsBackWhatWasDrawn) {
+    EXPECT_EQ(backend.outputSize().width, 100);
+    EXPECT_EQ(backend.outputSize().height, 80);
+    backend.fillRect(10, 10, 20, 20, kRed);
+    const PixelBuffer px = backend.readPixels();
+    ASSERT_EQ(px.width, 100);
+    ASSERT_EQ(px.height, 80);
+    EXPECT_TRUE(near(pixelAt(px, 15, 15), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(pixelAt(px, 29, 29), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(pixelAt(px, 30, 30), {0, 0, 0, 255}));
+    EXPECT_TRUE(near(pixelAt(px, 5, 5), {0, 0, 0, 255}));
+}
+
+TEST_F(HeadlessBackendTest, FillsBlendByAlpha) {
+    backend.clear({1, 1, 1, 1});
+    backend.fillRect(0, 0, 50, 80, {1, 0, 0, 0.5f});
+    backend.fillRect(50, 0, 50, 80, {0, 0, 1, 0});  // fully transparent: no change
+    const PixelBuffer px = backend.readPixels();
+    EXPECT_TRUE(near(pixelAt(px, 20, 40), {255, 128, 128, 255}));
+    EXPECT_TRUE(near(pixelAt(px, 70, 40), {255, 255, 255, 255}));
+}
+
+TEST_F(HeadlessBackendTest, DrawsTexturedQuadsWithRotationAndModulation) {
+    const auto pixels = quadrantPixels();
+    const TextureId tex = backend.createTexture(pixels.data(), 4, 4);
+    ASSERT_NE(tex, 0u);
+    struct Case {
+        const char* what;
+        float rotation;
+        DrawColor mod;
+        Rgba topLeft, topRight, bottomLeft, bottomRight;  // sampled output quadrants
+    };
+    const Case cases[] = {
+        {"plain", 0, {1, 1, 1, 1}, {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}},
+        // A clockwise quarter turn carries the top-left quadrant to the top right.
+        {"rotated 90", 90, {1, 1, 1, 1}, {0, 0, 255, 255}, {255, 0, 0, 255}, {255, 255, 255, 255}, {0, 255, 0, 255}},
+        {"rotated 180", 180, {1, 1, 1, 1}, {255, 255, 255, 255}, {0, 0, 255, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}},
+        {"half alpha over black", 0, {1, 1, 1, 0.5f}, {128, 0, 0, 255}, {0, 128, 0, 255}, {0, 0, 128, 255}, {128, 128, 128, 255}},
+        {"tinted cyan", 0, {0, 1, 1, 1}, {0, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {0, 255, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        backend.clear(kBlack);
+        backend.drawQuad(tex, {0, 0, 4, 4}, Vec2{50, 40}, Vec2{40, 40}, c.rotation, c.mod);
+        const PixelBuffer px = backend.readPixels();
+        EXPECT_TRUE(near(pixelAt(px, 40, 30), c.topLeft, 4));
+        EXPECT_TRUE(near(pixelAt(px, 60, 30), c.topRight, 4));
+        EXPECT_TRUE(near(pixelAt(px, 40, 50), c.bottomLeft, 4));
+        EXPECT_TRUE(near(pixelAt(px, 60, 50), c.bottomRight, 4));
+        EXPECT_TRUE(near(pixelAt(px, 25, 40), {0, 0, 0, 255}));  // outside the quad
+    }
+}
+
+TEST_F(HeadlessBackendTest, DrawsASourceRectangleOnly) {
+    const auto pixels = quadrantPixels();
+    const TextureId tex = backend.createTexture(pixels.data(), 4, 4);
+    backend.drawQuad(tex, {2, 2, 2, 2}, Vec2{50, 40}, Vec2{20, 20}, 0, {1, 1, 1, 1});  // white quadrant
+    const PixelBuffer px = backend.readPixels();
+    EXPECT_TRUE(near(pixelAt(px, 42, 32), {255, 255, 255, 255}));
+    EXPECT_TRUE(near(pixelAt(px, 58, 48), {255, 255, 255, 255}));
+}
+
+TEST_F(HeadlessBackendTest, RotatedQuadCoversTheTurnedArea) {
+    // A 60x10 bar turned 90 degrees stands upright: 10 wide, 60 high.
+    backend.drawQuad(0, {}, Vec2{50, 40}, Vec2{60, 10}, 90, kRed);
+    const PixelBuffer px = backend.readPixels();
+    EXPECT_TRUE(near(pixelAt(px, 50, 15), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(pixelAt(px, 50, 65), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(pixelAt(px, 30, 40), {0, 0, 0, 255}));
+    EXPECT_TRUE(near(pixelAt(px, 70, 40), {0, 0, 0, 255}));
+}
+
+TEST_F(HeadlessBackendTest, FillsTrianglesAndConvexPolygons) {
+    const Vec2 tri[3] = {{0, 0}, {40, 0}, {0, 40}};
+    backend.fillTriangles(tri, kRed);
+    // A diamond around (70, 40).
+    const Vec2 diamond[4] = {{70, 20}, {90, 40}, {70, 60}, {50, 40}};
+    backend.fillConvexPolygon(diamond, {0, 1, 0, 1});
+    const PixelBuffer px = backend.readPixels();
+    EXPECT_TRUE(near(pixelAt(px, 5, 5), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(pixelAt(px, 35, 35), {0, 0, 0, 255}));  // beyond the hypotenuse
+    EXPECT_TRUE(near(pixelAt(px, 70, 40), {0, 255, 0, 255}));
+    EXPECT_TRUE(near(pixelAt(px, 85, 25), {0, 0, 0, 255}));  // outside the diamond's corner
+}
+
+TEST_F(HeadlessBackendTest, ClipLimitsEveryKindOfDrawing) {
+    const auto pixels = quadrantPixels();
+    const TextureId tex = backend.createTexture(pixels.data(), 4, 4);
+    backend.setClip(ClipRect{0, 0, 50, 80});
+    backend.fillRect(0, 0, 100, 40, kRed);
+    backend.drawQuad(tex, {2, 2, 2, 2}, Vec2{50, 60}, Vec2{100, 40}, 0, {1, 1, 1, 1});
+    backend.setClip(std::nullopt);
+    backend.fillRect(95, 0, 5, 5, {0, 0, 1, 1});
+    backend.setClip(ClipRect{10, 10, 0, 0});  // empty: nothing shows
+    backend.fillRect(0, 0, 100, 80, {0, 1, 0, 1});
+    backend.setClip(std::nullopt);
+    const PixelBuffer px = backend.readPixels();
+    EXPECT_TRUE(near(pixelAt(px, 25, 20), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(pixelAt(px, 75, 20), {0, 0, 0, 255}));
+    EXPECT_TRUE(near(pixelAt(px, 25, 60), {255, 255, 255, 255}));
+    EXPECT_TRUE(near(pixelAt(px, 75, 60), {0, 0, 0, 255}));
+    EXPECT_TRUE(near(pixelAt(px, 97, 2), {0, 0, 255, 255}));
+}
+
+TEST_F(HeadlessBackendTest, StaleAndBadTexturesAreHandled) {
+    const auto pixels = quadrantPixels();
+    const TextureId tex = backend.createTexture(pixels.data(), 4, 4);
+    EXPECT_EQ(backend.textureCount(), 1);
+    backend.destroyTexture(tex);
+    backend.destroyTexture(tex);  // twice is harmless
+    EXPECT_EQ(backend.textureCount(), 0);
+    backend.drawQuad(tex, {0, 0, 4, 4}, Vec2{50, 40}, Vec2{40, 40}, 0, {1, 1, 1, 1});
+    EXPECT_TRUE(near(pixelAt(backend.readPixels(), 50, 40), {0, 0, 0, 255}));
+    EXPECT_THROW(backend.createTexture(nullptr, 4, 4), RenderError);
+    EXPECT_THROW(backend.createTexture(pixels.data(), 0, 4), RenderError);
+    EXPECT_THROW(HeadlessBackend(0, 10), RenderError);
+}
+
+TEST(SdlWindowBackend, DrawsThroughTheSameCodeInAWindow) {
+    // Without a display the dummy video driver still gives a window with a software
+    // renderer; a real display is used when there is one.
+    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    std::unique_ptr<SdlWindowBackend> win;
+    try {
+        win = std::make_unique<SdlWindowBackend>(SdlWindowBackend::Options{"test", 64, 48, false});
+    } catch (const RenderError& e) {
+        GTEST_SKIP() << "no video: " << e.what();
+    }
+    const OutputSize out = win->outputSize();
+    ASSERT_GE(out.width, 64);
+    ASSERT_GE(out.height, 48);
+    const Vec2 p = win->windowToOutput(32, 24);
+    EXPECT_FLOAT_EQ(p.x, out.width / 2.0f);
+    EXPECT_FLOAT_EQ(p.y, out.height / 2.0f);
+    win->clear(kBlack);
+    win->fillRect(0, 0, static_cast<float>(out.width) / 2, static_cast<float>(out.height), kRed);
+    const PixelBuffer px = win->readPixels();
+    EXPECT_TRUE(near(pixelAt(px, out.width / 4, out.height / 2), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(pixelAt(px, out.width * 3 / 4, out.height / 2), {0, 0, 0, 255}));
+    win->present();
+}
