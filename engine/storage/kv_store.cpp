@@ -1,0 +1,296 @@
+// Persistent key-value store on SQLite.
+#include "engine/storage/kv_store.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include <sqlite3.h>
+
+#include "engine/core/log.hpp"
+#include "engine/storage/value_codec.hpp"
+
+namespace fs = std::filesystem;
+
+namespace eng {
+
+namespace {
+
+bool isDamageCode(int rc) {
+    rc &= 0xff;
+    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
+}
+
+/// A key as it may safely appear in a message: printable ASCII, the rest as \xNN.
+std::string quoted(std::string_view key) {
+    std::string out = "\"";
+    size_t shown = 0;
+    for (unsigned char c : key) {
+        if (++shown > 80) {
+            out += "...";
+            break;
+        }
+        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\')
+            out += static_cast<char>(c);
+        else
+            out += log::format("\\x%02x", c);
+    }
+    return out + "\"";
+}
+
+/// False for a file that has bytes but not the database header. Such a file is moved aside
+/// before the library opens it, so that a journal beside it stays as it was.
+bool mayBeDatabase(const fs::path& path) {
+    static const char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return true;  // missing, or unreadable: the library reports that
+    char head[sizeof kHeader] = {};
+    in.read(head, sizeof head);
+    const auto got = in.gcount();
+    return got == 0 || (got == sizeof head && std::memcmp(head, kHeader, sizeof head) == 0);
+}
+
+void checkKey(std::string_view key) {
+    if (!KvStore::isValidKey(key))
+        throw StoreKeyError("store key must be 1 to 64 ASCII letters, digits or underscores, got " +
+                            quoted(key));
+}
+
+}  // namespace
+
+fs::path userDataDir() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    // Relative values are invalid by the desktop conventions and ignored.
+    if (xdg && *xdg && fs::path(xdg).is_absolute()) return fs::path(xdg) / "zenbloc";
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && *h) {
+        home = h;
+    } else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir) {
+        home = pw->pw_dir;
+    }
+    if (home.empty())
+        throw std::runtime_error("cannot find the user's data folder: neither XDG_DATA_HOME nor HOME is set");
+    return fs::path(home) / ".local" / "share" / "zenbloc";
+}
+
+bool KvStore::isValidKey(std::string_view key) {
+    if (key.empty() || key.size() > kMaxKeyLength) return false;
+    for (char c : key) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+KvStore::KvStore(const fs::path& dir) : path_(dir / kFileName) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec)
+        log::error("store: cannot create the folder " + dir.string() + " (" + ec.message() + ")");
+    else if (open())
+        return;
+    log::error("store: values last only for this run");
+}
+
+KvStore::~KvStore() { close(); }
+
+void KvStore::close() {
+    for (sqlite3_stmt** s : {&select_, &upsert_, &erase_}) {
+        sqlite3_finalize(*s);
+        *s = nullptr;
+    }
+    if (db_) sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+// Opens the file; a damaged one is moved aside once and a fresh file opened instead.
+bool KvStore::open() {
+    const std::string where = path_.string();
+    if (!mayBeDatabase(path_)) {
+        log::error("store: " + where + " is not a database");
+        if (!moveAside()) return false;
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Outcome outcome;
+        int rc = sqlite3_open_v2(where.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_extended_result_codes(db_, 1);
+            sqlite3_busy_timeout(db_, 2000);
+            outcome = prepare();
+        } else {
+            outcome = {isDamageCode(rc) ? OpenResult::Damaged : OpenResult::Failed,
+                       db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)};
+        }
+        if (outcome.result == OpenResult::Ok) {
+            if (sqlite3_db_readonly(db_, "main") == 1)
+                log::warn("store: " + where + " is read-only; changes last only for this run");
+            return true;
+        }
+        close();
+        if (outcome.result == OpenResult::Failed || attempt == 1) {
+            log::error("store: cannot open " + where + ": " + outcome.problem);
+            return false;
+        }
+        log::error("store: " + where + " is not a usable database: " + outcome.problem);
+        if (!moveAside()) return false;  // left untouched rather than overwritten
+    }
+    return false;
+}
+
+// Checks the file and readies the table and statements.
+KvStore::Outcome KvStore::prepare() {
+    auto failure = [this]() -> Outcome {
+        int rc = sqlite3_extended_errcode(db_);
+        return {isDamageCode(rc) ? OpenResult::Damaged : OpenResult::Failed, sqlite3_errmsg(db_)};
+    };
+    auto exec = [this](const char* sql) {
+        return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    // The check reads the header first: a file that is not a database fails here.
+    sqlite3_stmt* check = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK) return failure();
+    int rc = sqlite3_step(check);
+    std::string verdict;
+    if (rc == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(check, 0);
+        verdict = text ? reinterpret_cast<const char*>(text) : "";
+    }
+    sqlite3_finalize(check);
+    if (rc != SQLITE_ROW) return failure();
+    if (verdict != "ok") {
+        for (char& c : verdict)
+            if (c == '\n') c = ' ';
+        if (verdict.size() > 200) verdict = verdict.substr(0, 200) + "...";
+        return {OpenResult::Damaged, "integrity check: " + verdict};
+    }
+
+    // The rollback journal with full sync makes each set durable once it returns.
+    if (!exec("PRAGMA journal_mode=DELETE"))
+        log::warn(std::string("store: cannot set the journal mode: ") + sqlite3_errmsg(db_));
+    if (!exec("PRAGMA synchronous=FULL")) return failure();
+
+    sqlite3_stmt* find = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kv'",
+                           -1, &find, nullptr) != SQLITE_OK)
+        return failure();
+    rc = sqlite3_step(find);
+    sqlite3_finalize(find);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return failure();
+    const bool existed = rc == SQLITE_ROW;
+    if (!existed &&
+        !exec("CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID"))
+        return failure();
+
+    const bool ready =
+        sqlite3_prepare_v2(db_, "SELECT value FROM kv WHERE key = ?1", -1, &select_, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO kv (key, value) VALUES (?1, ?2)", -1, &upsert_,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db_, "DELETE FROM kv WHERE key = ?1", -1, &erase_, nullptr) == SQLITE_OK;
+    if (ready) return {OpenResult::Ok, {}};
+    Outcome out = failure();
+    // A table of that name but another shape is not ours to use.
+    if (existed && (sqlite3_extended_errcode(db_) & 0xff) == SQLITE_ERROR) out.result = OpenResult::Damaged;
+    return out;
+}
+
+bool KvStore::moveAside() {
+    std::error_code ec;
+    const std::string base = path_.string();
+    int n = 1;
+    while (fs::exists(base + ".corrupt-" + std::to_string(n), ec)) ++n;
+    const std::string target = base + ".corrupt-" + std::to_string(n);
+    fs::rename(path_, target, ec);
+    if (ec) {
+        log::error("store: cannot move " + base + " aside: " + ec.message());
+        return false;
+    }
+    log::error("store: moved the damaged file to " + target + "; starting a fresh store");
+    // Its journal goes with it: a leftover journal would otherwise be played into the new
+    // file. Named so that the moved file and its journal still pair up.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        if (!fs::exists(base + suffix, ec)) continue;
+        fs::rename(base + suffix, target + suffix, ec);
+        if (ec) log::error("store: cannot move " + base + suffix + " aside: " + ec.message());
+    }
+    return true;
+}
+
+bool KvStore::readRow(const std::string& key, Value& out) const {
+    out = Value();
+    if (!db_) return true;
+    sqlite3_bind_text(select_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    int rc = sqlite3_step(select_);
+    bool ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
+    if (rc == SQLITE_ROW) {
+        const void* data = sqlite3_column_blob(select_, 0);
+        int size = sqlite3_column_bytes(select_, 0);
+        std::string_view text(static_cast<const char*>(data), data ? static_cast<size_t>(size) : 0);
+        try {
+            out = decodeStoredValue(text);
+        } catch (const ValueCodecError& e) {
+            log::error("store: key " + key + " reads as absent: " + e.what());
+        }
+    } else if (!ok) {
+        log::error("store: cannot read key " + key + ": " + sqlite3_errmsg(db_));
+    }
+    sqlite3_reset(select_);
+    sqlite3_clear_bindings(select_);
+    return ok;
+}
+
+Value KvStore::get(const std::string& key) {
+    checkKey(key);
+    if (auto it = memory_.find(key); it != memory_.end()) return it->second;
+    Value v;
+    // A read that failed is not remembered, so a later read tries the file again.
+    if (readRow(key, v)) memory_[key] = v;
+    return v;
+}
+
+Value KvStore::persisted(const std::string& key) const {
+    checkKey(key);
+    Value v;
+    readRow(key, v);
+    return v;
+}
+
+bool KvStore::set(const std::string& key, Value value) {
+    checkKey(key);
+    memory_[key] = value;
+    bool written = false;
+    if (db_) {
+        sqlite3_stmt* stmt = value.isNil() ? erase_ : upsert_;
+        std::string text;
+        bool encoded = true;
+        if (!value.isNil()) {
+            try {
+                text = encodeStoredValue(value);
+            } catch (const ValueCodecError& e) {
+                encoded = false;
+                log::error("store: key " + key + " is kept for this run only: " + e.what());
+            }
+        }
+        if (encoded) {
+            sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+            if (!value.isNil())
+                sqlite3_bind_text(stmt, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+            int rc = sqlite3_step(stmt);
+            written = rc == SQLITE_DONE;
+            if (!written)
+                log::error("store: cannot write key " + key + " (kept for this run only): " +
+                           sqlite3_errmsg(db_));
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            // A failed write in autocommit mode normally rolls back by itself; make sure.
+            if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    if (observer_) observer_(key, written);
+    return written;
+}
+
+}  // namespace eng

@@ -1,0 +1,501 @@
+// The persistent key-value store: exact round trips, identity within a run, damaged files,
+// failing writes and a writer killed mid-write.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <thread>
+
+#include "engine/core/log.hpp"
+#include "engine/storage/kv_store.hpp"
+#include "engine/storage/value_codec.hpp"
+
+namespace fs = std::filesystem;
+using eng::Key;
+using eng::KvStore;
+using eng::Table;
+using eng::TablePtr;
+using eng::Value;
+
+namespace {
+
+/// Equality that tells every stored bit: numbers by bit pattern (so -0 differs from 0 and
+/// NaN equals NaN), tables by keys, order and content.
+bool exactEqual(const Value& a, const Value& b) {
+    if (a.type() != b.type()) return false;
+    if (a.isNumber()) {
+        if (std::isnan(a.asNumber())) return std::isnan(b.asNumber());
+        return std::bit_cast<uint64_t>(a.asNumber()) == std::bit_cast<uint64_t>(b.asNumber());
+    }
+    if (!a.isTable()) return a == b;
+    const auto& ea = a.asTable()->entries();
+    const auto& eb = b.asTable()->entries();
+    if (ea.size() != eb.size()) return false;
+    for (size_t i = 0; i < ea.size(); ++i)
+        if (!(ea[i].first == eb[i].first) || !exactEqual(ea[i].second, eb[i].second)) return false;
+    return true;
+}
+
+TablePtr tableOf(std::initializer_list<std::pair<Key, Value>> entries) {
+    auto t = Table::make();
+    for (const auto& [k, v] : entries) t->set(k, v);
+    return t;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+/// Runs SQL on a database file outside the store.
+void rawSql(const fs::path& db, const std::string& sql) {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.string().c_str(), &h), SQLITE_OK);
+    char* err = nullptr;
+    int rc = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err);
+    std::string message = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(h);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+class KvStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int counter = 0;
+        dir = fs::temp_directory_path() /
+              ("zen_store_" + std::to_string(getpid()) + "_" + std::to_string(++counter));
+        fs::remove_all(dir);
+        eng::log::setSink([this](eng::log::Level level, std::string_view m) {
+            if (level >= eng::log::Level::Warn) logs.emplace_back(m);
+        });
+    }
+    void TearDown() override {
+        eng::log::resetSink();
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir, ec);
+    }
+
+    fs::path dbPath() const { return dir / KvStore::kFileName; }
+    std::unique_ptr<KvStore> open() { return std::make_unique<KvStore>(dir); }
+    bool logged(const std::string& part) const {
+        for (const auto& l : logs)
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    fs::path dir;
+    std::vector<std::string> logs;
+};
+
+/// Every kind of value the store must give back unchanged after a restart.
+std::vector<std::pair<std::string, Value>> roundTripCases() {
+    Value deep = "bottom";
+    for (int i = 0; i < 500; ++i) deep = Value(Table::list({deep}));
+    auto mixedOrder = Table::make();
+    mixedOrder->set("z", 1);
+    mixedOrder->set(Key(3), 2);
+    mixedOrder->set("a", 3);
+    mixedOrder->set(Key(1), 4);
+    mixedOrder->set("11", "text key that looks like a number");
+    mixedOrder->set(Key(11), "number key");
+    return {
+        {"true", Value(true)},
+        {"false", Value(false)},
+        {"zero", Value(0)},
+        {"negative_zero", Value(-0.0)},
+        {"tenth", Value(0.1)},
+        {"third", Value(1.0 / 3.0)},
+        {"largest", Value(std::numeric_limits<double>::max())},
+        {"smallest_subnormal", Value(std::numeric_limits<double>::denorm_min())},
+        {"big_whole", Value(9007199254740992.0)},
+        {"infinity", Value(std::numeric_limits<double>::infinity())},
+        {"minus_infinity", Value(-std::numeric_limits<double>::infinity())},
+        {"nan", Value(std::numeric_limits<double>::quiet_NaN())},
+        {"empty_text", Value("")},
+        {"text", Value("Zenbloc \xc3\xa9\xe2\x82\xac \"quoted\" \\ \n\t")},
+        {"text_with_nul", Value(std::string("a\0b", 3))},
+        {"not_utf8", Value(std::string("\xff\xfe\x80 raw", 7))},
+        {"long_text", Value(std::string(200000, 'q'))},
+        {"empty_table", Value(Table::make())},
+        {"list", Value(Table::list({1, "two", false, Table::list({3})}))},
+        {"number_keys", Value(tableOf({{Key(-5), 1},
+                                        {Key(std::numeric_limits<int64_t>::max()), 2},
+                                        {Key(std::numeric_limits<int64_t>::min()), 3},
+                                        {Key(0), 4}}))},
+        {"mixed_order", Value(mixedOrder)},
+        {"odd_text_key", Value(tableOf({{Key(std::string("\xff key", 5)), true}, {Key(""), "empty key"}}))},
+        {"high_score", Value(Table::record({{"KEY_SESSION", 120},
+                                             {"KEY_TOTAL", 4500},
+                                             {"KEY_BEST", 2210},
+                                             {"KEY_LAST_BEST", 2000},
+                                             {"id", "score"}}))},
+        {"deep", deep},
+    };
+}
+
+}  // namespace
+
+TEST_F(KvStoreTest, EveryValueKindSurvivesARestartExactly) {
+    const auto cases = roundTripCases();
+    {
+        auto store = open();
+        ASSERT_TRUE(store->isPersistent());
+        for (const auto& [key, value] : cases) {
+            ASSERT_TRUE(store->set(key, value)) << key;
+            EXPECT_TRUE(exactEqual(store->persisted(key), value)) << key;
+        }
+    }
+    auto store = open();
+    for (const auto& [key, value] : cases) {
+        Value back = store->get(key);
+        EXPECT_TRUE(exactEqual(back, value)) << key << ": " << back.debugString().substr(0, 200);
+    }
+    EXPECT_TRUE(logs.empty()) << logs.front();
+}
+
+TEST_F(KvStoreTest, RandomDoublesEncodeExactly) {
+    std::mt19937_64 gen(20240611);
+    for (int i = 0; i < 20000; ++i) {
+        Value v(std::bit_cast<double>(gen()));
+        Value back = eng::decodeStoredValue(eng::encodeStoredValue(v));
+        ASSERT_TRUE(exactEqual(back, v)) << std::hexfloat << v.asNumber();
+    }
+}
+
+TEST_F(KvStoreTest, ReadsWithinARunGiveTheVeryValueStored) {
+    auto record = Table::record({{"KEY_BEST", 10}, {"id", "score"}});
+    {
+        auto store = open();
+        ASSERT_TRUE(store->set("HighScoreSetting_score", record));
+        EXPECT_EQ(store->get("HighScoreSetting_score").asTable(), record);
+
+        // A holder changes the record without saving: later reads see it, the file does not.
+        record->set("KEY_BEST", 99);
+        EXPECT_EQ(store->get("HighScoreSetting_score")["KEY_BEST"].asNumber(), 99);
+        EXPECT_EQ(store->persisted("HighScoreSetting_score")["KEY_BEST"].asNumber(), 10);
+    }
+    {
+        auto store = open();
+        Value first = store->get("HighScoreSetting_score");
+        EXPECT_EQ(first["KEY_BEST"].asNumber(), 10);
+        // The first read comes from the file, later ones are that same table.
+        EXPECT_EQ(store->get("HighScoreSetting_score").asTable(), first.asTable());
+        first.asTable()->set("KEY_BEST", 50);
+        EXPECT_EQ(store->get("HighScoreSetting_score")["KEY_BEST"].asNumber(), 50);
+        EXPECT_TRUE(store->set("HighScoreSetting_score", first));
+        EXPECT_EQ(store->persisted("HighScoreSetting_score")["KEY_BEST"].asNumber(), 50);
+    }
+    EXPECT_EQ(open()->get("HighScoreSetting_score")["KEY_BEST"].asNumber(), 50);
+}
+
+TEST_F(KvStoreTest, AbsentKeysAndDeletion) {
+    {
+        auto store = open();
+        EXPECT_TRUE(store->get("never").isNil());
+        EXPECT_TRUE(store->persisted("never").isNil());
+        ASSERT_TRUE(store->set("MoveData", Table::record({{"undos", Table::list({1})}})));
+        ASSERT_TRUE(store->set("MoveData", Table::make()));
+        EXPECT_FALSE(store->get("MoveData").asTable()->has("undos"));
+        ASSERT_TRUE(store->set("FBDidLogin", "1"));
+        ASSERT_TRUE(store->set("FBDidLogin", Value()));
+        EXPECT_TRUE(store->get("FBDidLogin").isNil());
+    }
+    auto store = open();
+    Value moves = store->get("MoveData");
+    ASSERT_TRUE(moves.isTable());
+    EXPECT_TRUE(moves.asTable()->empty());
+    EXPECT_TRUE(store->get("FBDidLogin").isNil());
+    EXPECT_TRUE(store->persisted("FBDidLogin").isNil());
+}
+
+TEST_F(KvStoreTest, ObserverHearsEveryWrite) {
+    auto store = open();
+    std::vector<std::pair<std::string, bool>> writes;
+    store->setWriteObserver([&](const std::string& key, bool persisted) { writes.emplace_back(key, persisted); });
+    store->set("music_enable", 1);
+    store->set("sound_enable", 0);
+    store->set("music_enable", Value());
+    store->get("music_enable");
+    EXPECT_THROW(store->set("bad key", 1), eng::StoreKeyError);
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"music_enable", true}, {"sound_enable", true}, {"music_enable", true}};
+    EXPECT_EQ(writes, expected);
+}
+
+TEST_F(KvStoreTest, MalformedKeysAreRefused) {
+    auto store = open();
+    int writes = 0;
+    store->setWriteObserver([&](const std::string&, bool) { ++writes; });
+    const std::string badKeys[] = {
+        "", std::string(65, 'a'), "a b", "a-b", "a.b", "../x", "k\xc3\xa9", std::string("a\0b", 3), "key;DROP",
+    };
+    for (const std::string& key : badKeys) {
+        EXPECT_THROW(store->get(key), eng::StoreKeyError) << key;
+        EXPECT_THROW(store->set(key, 1), eng::StoreKeyError) << key;
+        EXPECT_THROW(store->persisted(key), eng::StoreKeyError) << key;
+    }
+    EXPECT_EQ(writes, 0);
+    try {
+        store->set("a b", 1);
+    } catch (const eng::StoreKeyError& e) {
+        EXPECT_STREQ(e.what(), "store key must be 1 to 64 ASCII letters, digits or underscores, got \"a b\"");
+    }
+    const std::string longest(64, 'Z');
+    for (const std::string& key : {longest, std::string("a"), std::string("HighScoreSetting_level"), std::string("_9")}) {
+        EXPECT_TRUE(store->set(key, key)) << key;
+        EXPECT_EQ(store->persisted(key).asString(), key);
+    }
+}
+
+TEST_F(KvStoreTest, DamagedFilesAreMovedAsideAndAFreshStoreStarts) {
+    // A store with enough rows to span several pages, for the damaged-page case.
+    auto storeBytes = [this]() {
+        fs::remove_all(dir);
+        {
+            KvStore store(dir);
+            for (int i = 0; i < 200; ++i) store.set("k" + std::to_string(i), std::string(100, 'a' + i % 26));
+        }
+        std::string bytes = readFile(dbPath());
+        fs::remove_all(dir);
+        return bytes;
+    };
+    std::string damagedPages = storeBytes();
+    for (size_t i = 4096; i < damagedPages.size(); ++i) damagedPages[i] = static_cast<char>(0xA5 ^ (i * 7));
+
+    std::string header = "SQLite format 3";
+    header.push_back('\0');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool journalMovedToo;  // otherwise the library drops an invalid journal itself
+    };
+    const Case cases[] = {
+        {"text file", "this is not a database\n", true},
+        {"header then noise", header + std::string(3000, '\x5a'), false},
+        {"damaged pages", damagedPages, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        writeFile(dbPath(), c.bytes);
+        writeFile(dir / "zenbloc.db-journal", "leftover journal");
+        logs.clear();
+        {
+            KvStore store(dir);
+            EXPECT_TRUE(store.isPersistent());
+            EXPECT_TRUE(store.get("k1").isNil());
+            EXPECT_TRUE(store.set("k1", "fresh"));
+        }
+        EXPECT_EQ(readFile(dir / "zenbloc.db.corrupt-1"), c.bytes);
+        if (c.journalMovedToo)
+            EXPECT_EQ(readFile(dir / "zenbloc.db.corrupt-1-journal"), "leftover journal");
+        EXPECT_FALSE(fs::exists(dir / "zenbloc.db-journal"));
+        EXPECT_TRUE(logged("moved the damaged file")) << (logs.empty() ? "" : logs.front());
+        EXPECT_EQ(KvStore(dir).get("k1").asString(), "fresh");
+    }
+    // A second damaged file takes the next free number.
+    writeFile(dbPath(), "again");
+    KvStore(dir).set("k2", 2);
+    EXPECT_EQ(readFile(dir / "zenbloc.db.corrupt-1"), damagedPages);
+    EXPECT_EQ(readFile(dir / "zenbloc.db.corrupt-2"), "again");
+}
+
+TEST_F(KvStoreTest, ATableOfAnotherShapeIsMovedAside) {
+    fs::create_directories(dir);
+    rawSql(dbPath(), "CREATE TABLE kv (name TEXT); INSERT INTO kv VALUES ('x');");
+    KvStore store(dir);
+    EXPECT_TRUE(store.set("a", 1));
+    EXPECT_TRUE(fs::exists(dir / "zenbloc.db.corrupt-1"));
+    EXPECT_EQ(KvStore(dir).get("a").asNumber(), 1);
+}
+
+TEST_F(KvStoreTest, UndecodableValuesReadAsAbsent) {
+    { KvStore(dir).set("good", Table::list({1, 2})); }
+    const char* badValues[] = {"not json", "[\"q\", 1]", "{\"a\": 1}", "[\"t\", 1]", "[\"x\", \"zz\"]",
+                               "[\"t\", 1.5, 2]", "null", ""};
+    int n = 0;
+    for (const char* bad : badValues) {
+        char* sql = sqlite3_mprintf("INSERT INTO kv VALUES ('bad%d', %Q)", n++, bad);
+        rawSql(dbPath(), sql);
+        sqlite3_free(sql);
+    }
+    auto store = open();
+    for (int i = 0; i < n; ++i) {
+        const std::string key = "bad" + std::to_string(i);
+        EXPECT_TRUE(store->get(key).isNil()) << badValues[i];
+        EXPECT_TRUE(store->persisted(key).isNil()) << badValues[i];
+    }
+    EXPECT_TRUE(logged("store: key bad0 reads as absent"));
+    EXPECT_TRUE(eng::deepEqual(store->get("good"), Value(Table::list({1, 2}))));
+    EXPECT_TRUE(store->set("bad0", "repaired"));
+    EXPECT_EQ(open()->get("bad0").asString(), "repaired");
+}
+
+TEST_F(KvStoreTest, UnstorableValueIsKeptForTheRun) {
+    auto store = open();
+    auto self = Table::make();
+    self->set("me", self);
+    EXPECT_FALSE(store->set("loop", self));
+    EXPECT_EQ(store->get("loop").asTable(), self);
+    EXPECT_TRUE(store->persisted("loop").isNil());
+    EXPECT_TRUE(logged("kept for this run only"));
+    self->clear();
+}
+
+TEST_F(KvStoreTest, AFolderThatCannotBeMadeRunsInMemory) {
+    fs::create_directories(dir);
+    writeFile(dir / "file", "x");
+    KvStore store(dir / "file" / "sub");
+    EXPECT_FALSE(store.isPersistent());
+    EXPECT_FALSE(store.set("a", 1));
+    EXPECT_EQ(store.get("a").asNumber(), 1);
+    EXPECT_TRUE(store.persisted("a").isNil());
+    EXPECT_TRUE(logged("values last only for this run"));
+}
+
+// A write the file system refuses (here: the file may not grow, as on a full disk) keeps
+// the value for the run and leaves the file as it was. Runs in a child process because
+// the size limit holds for the whole process.
+TEST_F(KvStoreTest, AFailedWriteKeepsTheValueInMemoryAndTheFileIntact) {
+    { KvStore(dir).set("small", 1); }
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        auto fail = [](int step, const char* what) {
+            std::fprintf(stderr, "child step %d failed: %s\n", step, what);
+            std::_Exit(step);
+        };
+        KvStore store(dir);
+        bool observed = true;
+        store.setWriteObserver([&](const std::string&, bool persisted) { observed = persisted; });
+        signal(SIGXFSZ, SIG_IGN);
+        const auto size = static_cast<rlim_t>(fs::file_size(dbPath()));
+        rlimit limit{size, size};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) fail(1, "setrlimit");
+        auto big = Table::record({{"blob", std::string(300000, 'b')}});
+        if (store.set("big", big)) fail(2, "set reported success");
+        if (observed) fail(3, "observer told of a persisted write");
+        if (store.get("big").asTable() != big) fail(4, "value not kept in memory");
+        if (!store.persisted("big").isNil()) fail(5, "file holds the failed write");
+        if (store.persisted("small").asNumber() != 1) fail(6, "file lost the earlier value");
+        std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    auto store = open();
+    EXPECT_TRUE(store->get("big").isNil());
+    EXPECT_EQ(store->get("small").asNumber(), 1);
+    EXPECT_FALSE(fs::exists(dir / "zenbloc.db.corrupt-1"));
+}
+
+TEST_F(KvStoreTest, AReadOnlyFileKeepsValuesInMemory) {
+    if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
+    { KvStore(dir).set("small", 1); }
+    fs::permissions(dbPath(), fs::perms::owner_read);
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    KvStore store(dir);
+    EXPECT_EQ(store.get("small").asNumber(), 1);
+    EXPECT_FALSE(store.set("small", 2));
+    EXPECT_EQ(store.get("small").asNumber(), 2);
+    EXPECT_EQ(store.persisted("small").asNumber(), 1);
+    EXPECT_FALSE(fs::exists(dir / "zenbloc.db.corrupt-1"));
+}
+
+// A writer killed at a random moment leaves a store that opens cleanly, in which every key
+// holds a complete value from a committed write, and no acknowledged write is lost.
+TEST_F(KvStoreTest, AWriterKilledMidWriteLeavesOnlyCommittedValues) {
+    constexpr int kKeys = 4;
+    auto record = [](int64_t seq) {
+        auto items = Table::make();
+        for (int64_t i = 0; i < seq % 40 + 1; ++i) items->push(static_cast<double>(seq * 31 + i) / 7.0);
+        return Value(Table::record({{"seq", static_cast<double>(seq)},
+                                    {"items", items},
+                                    {"text", std::string(static_cast<size_t>(seq % 97) * 50, 'a' + seq % 26)}}));
+    };
+    std::mt19937 gen(7);
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fs::remove_all(dir);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            KvStore store(dir);
+            for (int64_t seq = 1;; ++seq) {
+                if (!store.set("k" + std::to_string(seq % kKeys), record(seq))) std::_Exit(3);
+                if (write(fds[1], &seq, sizeof seq) != sizeof seq) std::_Exit(4);
+            }
+        }
+        close(fds[1]);
+        int64_t acknowledged = 0;
+        ASSERT_EQ(read(fds[0], &acknowledged, sizeof acknowledged), static_cast<ssize_t>(sizeof acknowledged));
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(gen)));
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
+        int64_t seq = 0;
+        while (read(fds[0], &seq, sizeof seq) == static_cast<ssize_t>(sizeof seq)) acknowledged = seq;
+        close(fds[0]);
+
+        logs.clear();
+        KvStore store(dir);
+        EXPECT_TRUE(store.isPersistent());
+        for (int k = 0; k < kKeys; ++k) {
+            Value v = store.get("k" + std::to_string(k));
+            // The last acknowledged write of this key, and the one write that may have
+            // committed without being acknowledged.
+            int64_t lastAck = acknowledged - ((acknowledged - k) % kKeys + kKeys) % kKeys;
+            if (v.isNil()) {
+                EXPECT_LE(lastAck, 0) << "key k" << k << " lost";
+                continue;
+            }
+            const int64_t stored = v["seq"].asInt(-1);
+            EXPECT_TRUE(stored == lastAck || (stored == acknowledged + 1 && stored % kKeys == k))
+                << "key k" << k << " holds " << stored << ", acknowledged up to " << acknowledged;
+            EXPECT_TRUE(exactEqual(v, record(stored))) << "key k" << k << " holds a partial value";
+        }
+        EXPECT_FALSE(fs::exists(dir / "zenbloc.db.corrupt-1"));
+        EXPECT_TRUE(logs.empty()) << logs.front();
+    }
+}
+
+TEST(UserDataDir, FollowsTheDesktopConventions) {
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedXdg = oldXdg ? oldXdg : "", savedHome = oldHome ? oldHome : "";
+    setenv("HOME", "/home/player", 1);
+    setenv("XDG_DATA_HOME", "/data/xdg", 1);
+    EXPECT_EQ(eng::userDataDir(), fs::path("/data/xdg/zenbloc"));
+    setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    EXPECT_EQ(eng::userDataDir(), fs::path("/home/player/.local/share/zenbloc"));
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(eng::userDataDir(), fs::path("/home/player/.local/share/zenbloc"));
+    oldXdg ? setenv("XDG_DATA_HOME", savedXdg.c_str(), 1) : unsetenv("XDG_DATA_HOME");
+    oldHome ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
+}
