@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/services.hpp"
+#include "engine/system/runtime.hpp"
+#include "libs/extend/TransitionLib.hpp"
+#include "zgame/component/ComponentBase.hpp"
+
+using namespace zen;
+
+namespace {
+
+class TestLayout : public ComponentLayout {
+public:
+    TestLayout() : ComponentLayout("testlayout") { init(); }
+    void setupView(const eng::TablePtr&) override {
+        auto r = eng::RectShape::create(10, 10);
+        setControl("bonus_score", r);
+        insert(r);
+    }
+};
+
+class Lamp : public ComponentBase {
+public:
+    Lamp()
+        : ComponentBase(nullptr, ComponentSpec{"Lamp",
+                                               "lampfsm",
+                                               {{"event_LampInputOn", {"LampStateOff"}, "LampStateOn"},
+                                                {"event_LampInputOff", {"*"}, "LampStateOff"}},
+                                               [](const eng::TablePtr&) { return std::make_unique<TestLayout>(); }}) {
+        setStateHandlers(
+            "LampStateOn", [this](const eng::Transition&) { log.push_back("onLampStateOn"); },
+            [this](const eng::Transition&) { log.push_back("onleaveLampStateOn"); });
+        doEvent("event_LampInputOff");
+    }
+    std::vector<std::string> log;
+};
+
+struct ComponentTest : ::testing::Test {
+    void SetUp() override { eng::Runtime::get().reset(); }
+    void TearDown() override { eng::Runtime::get().reset(); }
+};
+
+}  // namespace
+
+TEST_F(ComponentTest, CompanionsAndLayoutBelowLaterParts) {
+    Lamp lamp;
+    EXPECT_EQ(lamp.component_name_list, (std::set<std::string>{"FSM", "Layout", "Data"}));
+    EXPECT_EQ((*(*lamp.getData())["config"].asTable())["id"].asString(), "Lamp");
+    EXPECT_EQ(lamp.getView()->child(0), lamp.getLayout()->getView());
+    EXPECT_NE(lamp.getControl("bonus_score"), nullptr);
+    EXPECT_EQ(lamp.getControl("nothing"), nullptr);
+}
+
+TEST_F(ComponentTest, InputsRunHandlersAndUnknownOnesChangeNothing) {
+    Lamp lamp;
+    EXPECT_EQ(lamp.getState(), "LampStateOff");
+    lamp.doEvent("event_LampInputOn");
+    lamp.doEvent("event_LampInputOn");  // no row from LampStateOn: ignored
+    EXPECT_EQ(lamp.getState(), "LampStateOn");
+    EXPECT_EQ(lamp.log, (std::vector<std::string>{"onLampStateOn"}));
+    lamp.doEvent("event_LampInputOff");
+    EXPECT_EQ(lamp.log.back(), "onleaveLampStateOn");
+    lamp.getFSM()->destroy();
+    lamp.doEvent("event_LampInputOn");
+    EXPECT_EQ(lamp.getState(), "LampStateOff");
+}
+
+TEST_F(ComponentTest, SecondTweenUnderTheSameNameCancelsTheFirst) {
+    Lamp lamp;
+    eng::stage().insert(lamp.getView());
+    int first = 0, second = 0;
+    auto view = lamp.getView();
+    lamp.startTransition(eng::Key("move"), eng::stepTweens().to(view, TweenDesc{.x = 10, .time = 100,
+        .onComplete = [&](const auto&) { ++first; }}.params(view)));
+    lamp.startTransition(eng::Key("move"), eng::stepTweens().to(view, TweenDesc{.x = 20, .time = 100,
+        .onComplete = [&](const auto&) { ++second; }}.params(view)));
+    eng::Runtime::get().advance(200);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_DOUBLE_EQ(view->x, 20);
+}
+
+TEST_F(ComponentTest, DestroyCancelsTweensAndTimersWithoutCallbacks) {
+    Lamp lamp;
+    eng::stage().insert(lamp.getView());
+    int calls = 0;
+    auto view = lamp.getView();
+    lamp.startTransition(eng::stepTweens().to(view, TweenDesc{.x = 10, .time = 100,
+        .onComplete = [&](const auto&) { ++calls; }}.params(view)));
+    lamp.startTimer(50, [&](const eng::TimerEvent&) { ++calls; });
+    auto layoutView = lamp.getLayout()->getView();
+    lamp.destroy();
+    eng::Runtime::get().advance(300);
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(lamp.destroyed());
+    EXPECT_FALSE(layoutView->inDisplay());
+    EXPECT_EQ(eng::stage().numChildren(), 0u);
+}
