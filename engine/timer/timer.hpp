@@ -7,6 +7,9 @@
 // than bunching them up. The pausable timers of the game measure their intervals from the
 // same clock, so both layers agree on how much of an interval has passed.
 //
+// Due times missed only by the rounding of summed frame times (up to a nanosecond)
+// count as reached.
+//
 // Listeners may schedule and cancel timers, their own included, while the service steps.
 // A timer scheduled during a step is never due in that step. Timers due in one step fire
 // in order of due time, ties in order of scheduling. An exception escaping a listener is
