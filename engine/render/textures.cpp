@@ -50,7 +50,7 @@ void TextureCache::clear() {
 }
 
 std::string TextureCache::fullPath(const std::string& path) const {
-    if (root_.empty()) return path;
+    if (root_.empty() || path.front() == '/') return path;
     return root_ + "/" + path;
 }
 

@@ -46,7 +46,8 @@ public:
     void setPreferDoubleRes(bool on) { preferDoubleRes_ = on; }
     bool preferDoubleRes() const { return preferDoubleRes_; }
 
-    /// The texture of an image file, loading it on first use. Throws AssetError.
+    /// The texture of an image file (relative to the asset root, or an absolute path),
+    /// loading it on first use. Throws AssetError.
     TexturePtr get(const std::string& path);
     bool loaded(const std::string& path) const { return cache_.count(path) != 0; }
     size_t size() const { return cache_.size(); }
