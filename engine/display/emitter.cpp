@@ -1,0 +1,76 @@
+#include "engine/display/emitter.hpp"
+
+#include "engine/core/log.hpp"
+#include "engine/core/random.hpp"
+
+namespace eng {
+
+namespace {
+std::string& assetRoot() {
+    static std::string r;
+    return r;
+}
+
+// Effects draw their seeds from a generator of their own, so that bursts never shift the
+// game's shared sequence (deals, wobbles) and a run stays reproducible.
+Random& effectRng() {
+    static Random r(0x5eed);
+    return r;
+}
+
+}  // namespace
+
+ParticleDescCache& particleDescCache() {
+    static ParticleDescCache c;
+    return c;
+}
+
+void setParticleAssetRoot(std::string root) { assetRoot() = std::move(root); }
+
+std::shared_ptr<Emitter> Emitter::create(std::shared_ptr<const ParticleDesc> desc, double x, double y) {
+    auto e = std::make_shared<Emitter>();
+    // Particles live in the emitter's own coordinates: the source sits at its origin.
+    e->sys_ = std::make_unique<ParticleSystem>(std::move(desc), 0.0, 0.0, effectRng().nextU64());
+    e->setPosition(x, y);
+    e->name = "emitter";
+    stage().trackAnimated(e);
+    return e;
+}
+
+std::shared_ptr<Emitter> Emitter::fromFile(const std::string& path, double x, double y) {
+    const std::string full = assetRoot().empty() || (!path.empty() && path[0] == '/') ? path : assetRoot() + "/" + path;
+    auto desc = particleDescCache().get(full);
+    if (!desc) {
+        log::error("particle effect " + path + " cannot be played: " + particleDescCache().lastError());
+        return nullptr;
+    }
+    auto e = create(std::move(desc), x, y);
+    e->name = path;
+    return e;
+}
+
+void Emitter::advance(double nowMs) {
+    if (last_ < 0) last_ = nowMs;
+    const double dt = nowMs - last_;
+    last_ = nowMs;
+    if (dt > 0) sys_->step(dt);
+    if (sys_->finished()) removeSelf();
+}
+
+std::shared_ptr<Confetti> Confetti::create(ConfettiParams params) {
+    auto c = std::make_shared<Confetti>();
+    c->sys_ = std::make_unique<ConfettiSystem>(std::move(params), effectRng().nextU64());
+    c->anchorX = c->anchorY = 0;
+    c->name = "confetti";
+    stage().trackAnimated(c);
+    return c;
+}
+
+void Confetti::advance(double nowMs) {
+    if (last_ < 0) last_ = nowMs;
+    const double dt = nowMs - last_;
+    last_ = nowMs;
+    if (dt > 0) sys_->step(dt);
+}
+
+}  // namespace eng
