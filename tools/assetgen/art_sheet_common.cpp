@@ -1,0 +1,139 @@
+// Painters of the `sheet_common` frames: the background, the shared panel, the game's
+// title and the screen titles.
+#include <cmath>
+#include <string>
+
+#include "tools/assetgen/art.hpp"
+
+namespace assetgen {
+
+namespace {
+
+float width(const Canvas& c) { return static_cast<float>(c.contentWidth()); }
+float height(const Canvas& c) { return static_cast<float>(c.contentHeight()); }
+
+/// Thin gold diamond lattice over the whole picture.
+Shape lattice(float w, float h, float spacing, float lineWidth) {
+    return {[=](float x, float y) {
+                auto band = [&](float v) {
+                    const float f = v / spacing - std::floor(v / spacing);
+                    return std::fabs(f - 0.5f) * spacing;
+                };
+                const float d = std::min(band(x + y * 0.7f), band(x - y * 0.7f));
+                return (spacing / 2 - d) - lineWidth / 2;
+            },
+            {0, 0, w, h}};
+}
+
+/// Full-screen background: deep teal to navy, a warm light from above, a faint lattice,
+/// soft bokeh and drifting block emblems, darkened towards the edges.
+void background(Canvas& c) {
+    const float w = width(c), h = height(c);
+    const Shape all = roundRect(0, 0, w, h, 0);
+    c.fill(all, linear(0, 0, 0, h, {{0, hex(0x1F6676)}, {0.45f, hex(0x123F55)}, {1, hex(0x091C2D)}}));
+    c.fill(all, radial(w / 2, h * 0.16f, h * 0.55f,
+                       {{0, withAlpha(hex(0xF7D58A), 0.30f)}, {1, withAlpha(hex(0xF7D58A), 0)}}));
+    c.fill(lattice(w, h, 120, 1.2f), withAlpha(pal::kGoldLight, 0.05f));
+
+    Lcg rng(20240611u);
+    for (int i = 0; i < 46; ++i) {
+        const float x = rng.uniform(0, w), y = rng.uniform(0, h), r = rng.uniform(12, 80);
+        const Color col = (i % 3 == 0) ? hex(0x8FE0D0) : hex(0xF7D58A);
+        const float a = rng.uniform(0.03f, 0.11f);
+        c.fill(circle(x, y, r), radial(x, y, r, {{0, withAlpha(col, a)}, {0.75f, withAlpha(col, a * 0.8f)},
+                                                 {1, withAlpha(col, 0)}}));
+    }
+    for (int i = 0; i < 18; ++i) {
+        const float x = rng.uniform(40, w - 40), y = rng.uniform(40, h - 40), size = rng.uniform(36, 96);
+        const int type = 1 + static_cast<int>(rng.next() % 5);
+        c.fill(blockEmblem(type, x, y, size), withAlpha(pal::kCream, rng.uniform(0.03f, 0.06f)));
+    }
+    c.fill(all, radial(w / 2, h / 2, std::sqrt(w * w + h * h) / 2,
+                       {{0, withAlpha(pal::kNavy, 0)}, {0.6f, withAlpha(pal::kNavy, 0)}, {1, withAlpha(pal::kNavy, 0.6f)}}));
+}
+
+/// The game's title: the five blocks over "ZENBLOC" and "AURELIAN" between gold rules.
+void titleArt(Canvas& c) {
+    const float w = width(c);
+    const int s = c.scale();
+    for (int i = 0; i < 5; ++i) {
+        Canvas block(68, 68, s);
+        drawBlock(block, i + 1, false);
+        const float x = w / 2 + static_cast<float>(i - 2) * 74 - 34, y = (i % 2 == 0) ? 6.f : 16.f;
+        c.draw(block, static_cast<int>(std::lround(x * static_cast<float>(s))),
+               static_cast<int>(std::lround(y * static_cast<float>(s))));
+    }
+    TextLook big = goldLook(130);
+    big.outlineWidth = 7;
+    big.outerOutline = hex(0xFFF4D6);
+    big.outerOutlineWidth = 4;
+    big.shadowDy = 8;
+    big.shadowBlur = 7;
+    big.glow = withAlpha(hex(0xFFD36A), 0.35f);
+    big.glowRadius = 18;
+    big.gloss = 0.35f;
+    big.tracking = 2;
+    drawWord(c, Face::SerifBold, "ZENBLOC", {24, 96, w - 48, 150}, big);
+
+    TextLook small;
+    small.fill = {{0, hex(0xFFFBEF)}, {1, pal::kGoldLight}};
+    small.outline = hex(0x0D3A48);
+    small.outlineWidth = 3.5f;
+    small.shadow = Color{0, 0, 0, 0.45f};
+    small.shadowDy = 3;
+    small.shadowBlur = 3;
+    small.tracking = 12;
+    const float size = fitSize(Face::SansBold, "AURELIAN", 380, 52, 60, small);
+    const Rect r = drawText(c, Face::SansBold, "AURELIAN", size, w / 2, 300, small);
+    for (float sgn : {-1.f, 1.f}) {
+        const float inner = sgn < 0 ? r.x - 14 : r.right() + 14, outer = w / 2 + sgn * (w / 2 - 30);
+        c.fill(segment(inner, 300, outer, 300, 3), pal::kBrown);
+        c.fill(segment(inner, 300, outer, 300, 1.6f), pal::kGoldLight);
+        c.fill(regular(outer, 300, 8, 4), pal::kBrown);
+        c.fill(regular(outer, 300, 5.5f, 4), pal::kGoldLight);
+    }
+}
+
+/// A title ribbon: teal band with a gold rim, folded tails, the word in cream.
+Painter ribbon(std::string word) {
+    return [=](Canvas& c) {
+        const float w = width(c);
+        const Color tail = hex(0x0E3E4C);
+        for (float sgn : {-1.f, 1.f}) {
+            auto px = [&](float x) { return sgn < 0 ? x : w - x; };
+            const Shape t = polygon({{px(4), 32}, {px(78), 32}, {px(78), 100}, {px(4), 100}, {px(26), 66}}, 2);
+            dropShadow(c, t, 2, 0, 2, 0.4f);
+            c.fill(grow(t, 2.5f), pal::kGoldDark);
+            c.fill(t, linear(0, 32, 0, 100, {{0, hex(0x1A6070)}, {1, tail}}));
+            c.fill(polygon({{px(44), 88}, {px(78), 88}, {px(78), 102}}), hex(0x061A22));
+        }
+        const Shape band = roundRect(40, 8, w - 80, 82, 18);
+        dropShadow(c, band, 3, 0, 3, 0.45f);
+        drawPlate(c, band, 5);
+        TextLook look;
+        look.fill = {{0, hex(0xFFFCF2)}, {1, pal::kGoldLight}};
+        look.outline = pal::kBrown;
+        look.outlineWidth = 3.5f;
+        look.shadow = Color{0, 0, 0, 0.5f};
+        look.shadowDy = 3;
+        look.shadowBlur = 2;
+        look.tracking = 4;
+        drawWord(c, Face::SerifBold, word, {70, 20, w - 140, 56}, look);
+    };
+}
+
+}  // namespace
+
+std::map<std::string, Painter> sheetCommonPainters() {
+    std::map<std::string, Painter> p;
+    p["bkg_game"] = background;
+    p["layout"] = [](Canvas& c) { drawCardPanel(c, {8, 6, width(c) - 16, height(c) - 16}, 42); };
+    p["text_game"] = titleArt;
+    p["title_gameover"] = ribbon("GAME OVER");
+    p["title_pause"] = ribbon("PAUSED");
+    p["title_rateus"] = ribbon("RATE US");
+    p["title_setting"] = ribbon("SETTINGS");
+    return p;
+}
+
+}  // namespace assetgen
