@@ -1,0 +1,90 @@
+// Start-up of the application: the content area and screen metrics, logging, the
+// application-wide handlers, the display layers, the global object with its services and
+// the loading of the atlases, one per frame, behind the loading screen. The window, the
+// headless driver and the tests all start the game through App.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/display/display.hpp"
+#include "engine/scene/screen_manager.hpp"
+
+namespace eng {
+class RenderBackend;
+class TextureCache;
+class FontLibrary;
+class Viewport;
+class Renderer;
+class AlertView;
+}  // namespace eng
+
+namespace zen {
+
+struct StartOptions {
+    bool headless = false;
+    bool driver = false;
+    bool help = false;
+    bool verbose = false;      // logs on (the release configuration silences them)
+    std::string script;        // headless: run request lines from this file
+    std::string renderWhat;    // headless: "atlas" or "board"
+    std::string renderOut;     // ... written to this PNG
+    std::string dataDir;       // empty: the user's data folder
+    std::string assetsDir;     // empty: the build's assets
+    std::optional<uint64_t> seed;
+    int deviceWidth = 640, deviceHeight = 960;
+    std::string model = "Desktop";
+    bool simulator = true;
+    std::optional<int64_t> wallClock;
+    std::optional<std::string> adUnitInterstitial;
+};
+
+class App {
+public:
+    static App& get();
+
+    /// Runs the start order up to the building of the global object; the frames that
+    /// follow load the atlases and then create the navigator, which shows the main menu.
+    /// `backend` draws the output (the window or the headless surface); its output size
+    /// gives the screen metrics.
+    void start(const StartOptions& options, eng::RenderBackend& backend);
+    /// Drops the global object, the screens and the display (tests, process end).
+    void shutdown();
+    bool started() const { return started_; }
+
+    const StartOptions& options() const { return options_; }
+    const std::string& assetRoot() const { return assetRoot_; }
+
+    eng::ScreenManager& screens() { return *screens_; }
+    const eng::GroupPtr& backgroundGroup() const { return background_group_; }
+    eng::Renderer& renderer() { return *renderer_; }
+    eng::Viewport& viewport() { return *viewport_; }
+    /// Follows a new output size: viewport, screen metrics, resize event.
+    void resize(int outputWidth, int outputHeight);
+
+    /// The folder of the build's generated assets, or the one next to the binary.
+    static std::string defaultAssetRoot(const char* argv0);
+
+private:
+    void buildGlobal();
+    void loadingFrame(double nowMs);
+    void finishLoading();
+
+    bool started_ = false;
+    StartOptions options_;
+    std::string assetRoot_;
+    std::unique_ptr<eng::ScreenManager> screens_;
+    eng::GroupPtr background_group_;
+    std::unique_ptr<eng::TextureCache> textures_;
+    std::unique_ptr<eng::FontLibrary> fonts_;
+    std::unique_ptr<eng::Viewport> viewport_;
+    std::unique_ptr<eng::Renderer> renderer_;
+    std::unique_ptr<eng::AlertView> alerts_;
+    int loadingListener_ = 0;
+    int appListener_ = 0;
+    int loadCount_ = 0;
+};
+
+}  // namespace zen

@@ -1,0 +1,14 @@
+// Builds the platform services of the global object at start-up, in the order the game
+// needs them: the ad manager, the rating prompt (which takes its start-up decision while it
+// is built) and the leaderboard service, over the bridges of the build (driver mode when
+// the headless driver runs, the labelled simulators otherwise).
+#pragma once
+
+namespace zen {
+
+class GameGlobal;
+struct StartOptions;
+
+void buildServices(GameGlobal& g, const StartOptions& options);
+
+}  // namespace zen
