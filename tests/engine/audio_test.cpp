@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "engine/audio/audio.hpp"
 #include "engine/audio_fixtures.hpp"
@@ -16,6 +17,22 @@ using namespace audio_fixtures;
 using Action = AudioEvent::Action;
 
 namespace {
+
+// Sets an environment variable for a scope and puts back what was there.
+struct ScopedEnv {
+    std::string name;
+    std::optional<std::string> old;
+    ScopedEnv(std::string n, const std::string& value) : name(std::move(n)) {
+        if (const char* v = std::getenv(name.c_str())) old = v;
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old)
+            setenv(name.c_str(), old->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+};
 
 struct AudioTest : ::testing::Test {
     static constexpr int kEffects = 4;
@@ -431,14 +448,11 @@ TEST(AudioClock, OperationsTakeTheEngineClockByDefault) {
 }
 
 TEST(AudioBackends, DummyDriverAndGlobalInstanceFallBackToSilent) {
-    const char* old = std::getenv("SDL_AUDIODRIVER");
-    const std::string saved = old ? old : "";
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    auto a = createAudio(AudioBackendKind::Mixer, {8, 1});
-    if (old)
-        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
-    else
-        unsetenv("SDL_AUDIODRIVER");
+    std::unique_ptr<Audio> a;
+    {
+        ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+        a = createAudio(AudioBackendKind::Mixer, {8, 1});
+    }
     EXPECT_STREQ(a->backendName(), "silent");
     EXPECT_EQ(a->channelCount(), 9);
 
@@ -454,12 +468,13 @@ TEST(AudioBackends, DummyDriverAndGlobalInstanceFallBackToSilent) {
 TEST(AudioBackends, MixerBackendBehavesAsTheSilentOne) {
     TempDir dir;
     const std::string out = (dir.path / "mix.raw").string();
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
     std::string error;
-    auto backend = createMixerBackend(error);
-    unsetenv("SDL_AUDIODRIVER");
-    unsetenv("SDL_DISKAUDIOFILE");
+    std::unique_ptr<AudioBackend> backend;
+    {
+        ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+        ScopedEnv file("SDL_DISKAUDIOFILE", out);
+        backend = createMixerBackend(error);
+    }
     if (!backend) GTEST_SKIP() << "no SDL disk audio driver: " << error;
 
     SoundHandle kept;  // outlives the layer: its chunk must go after the device's backend

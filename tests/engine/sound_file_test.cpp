@@ -109,3 +109,32 @@ TEST(SoundFile, UnreadableFilesGiveAClearError) {
         EXPECT_NE(error.find(c.path), std::string::npos) << error;
     }
 }
+
+// Every prefix of a file, and a file with bytes overwritten, must give an answer without
+// reading past the buffer (the sanitizer build catches that) and never a longer sound.
+TEST(SoundFile, TruncatedAndDamagedFilesNeverReadOutOfBounds) {
+    const Bytes files[] = {
+        wavBytes({.frames = 300, .oddChunkBeforeData = true}),
+        mp3Bytes({.frames = 3, .id3v2 = true, .id3v1 = true, .infoDelay = 100, .infoPadding = 50}),
+    };
+    for (const Bytes& full : files) {
+        std::string error;
+        const double fullMs = parseSoundFile(full, "full", error)->lengthMs;
+        for (size_t n = 0; n <= full.size(); ++n) {
+            const Bytes prefix(full.begin(), full.begin() + long(n));
+            auto info = parseSoundFile(prefix, "prefix", error);
+            if (info) {
+                EXPECT_LE(info->lengthMs, fullMs + 1e-9) << n;
+            }
+        }
+        uint32_t seed = 12345;
+        for (int round = 0; round < 500; ++round) {
+            Bytes damaged = full;
+            for (int k = 0; k < 8; ++k) {
+                seed = seed * 1664525u + 1013904223u;
+                damaged[(seed >> 8) % damaged.size()] = uint8_t(seed >> 24);
+            }
+            parseSoundFile(damaged, "damaged", error);
+        }
+    }
+}
