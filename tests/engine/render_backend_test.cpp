@@ -8,9 +8,7 @@
 #include "render_fixtures.hpp"
 
 using namespace eng;
-using rendertest::near;
-using rendertest::pixelAt;
-using rendertest::Rgba;
+using namespace rendertest;
 
 namespace {
 
@@ -44,10 +42,12 @@ TEST_F(HeadlessBackendTest, ReportsItsOutputAndReadsBackWhatWasDrawn) {
     const PixelBuffer px = backend.readPixels();
     ASSERT_EQ(px.width, 100);
     ASSERT_EQ(px.height, 80);
-    EXPECT_TRUE(near(pixelAt(px, 15, 15), {255, 0, 0, 255}));
-    EXPECT_TRUE(near(pixelAt(px, 29, 29), {255, 0, 0, 255}));
-    EXPECT_TRUE(near(pixelAt(px, 30, 30), {0, 0, 0, 255}));
-    EXPECT_TRUE(near(pixelAt(px, 5, 5), {0, 0, 0, 255}));
+    expectPixels(px, {
+        {15, 15, {255, 0, 0, 255}},
+        {29, 29, {255, 0, 0, 255}},
+        {30, 30, {0, 0, 0, 255}},
+        {5, 5, {0, 0, 0, 255}},
+    });
 }
 
 TEST_F(HeadlessBackendTest, FillsBlendByAlpha) {
@@ -55,8 +55,10 @@ TEST_F(HeadlessBackendTest, FillsBlendByAlpha) {
     backend.fillRect(0, 0, 50, 80, {1, 0, 0, 0.5f});
     backend.fillRect(50, 0, 50, 80, {0, 0, 1, 0});  // fully transparent: no change
     const PixelBuffer px = backend.readPixels();
-    EXPECT_TRUE(near(pixelAt(px, 20, 40), {255, 128, 128, 255}));
-    EXPECT_TRUE(near(pixelAt(px, 70, 40), {255, 255, 255, 255}));
+    expectPixels(px, {
+        {20, 40, {255, 128, 128, 255}},
+        {70, 40, {255, 255, 255, 255}},
+    });
 }
 
 TEST_F(HeadlessBackendTest, DrawsTexturedQuadsWithRotationAndModulation) {
@@ -82,11 +84,13 @@ TEST_F(HeadlessBackendTest, DrawsTexturedQuadsWithRotationAndModulation) {
         backend.clear(kBlack);
         backend.drawQuad(tex, {0, 0, 4, 4}, Vec2{50, 40}, Vec2{40, 40}, c.rotation, c.mod);
         const PixelBuffer px = backend.readPixels();
-        EXPECT_TRUE(near(pixelAt(px, 40, 30), c.topLeft, 4));
-        EXPECT_TRUE(near(pixelAt(px, 60, 30), c.topRight, 4));
-        EXPECT_TRUE(near(pixelAt(px, 40, 50), c.bottomLeft, 4));
-        EXPECT_TRUE(near(pixelAt(px, 60, 50), c.bottomRight, 4));
-        EXPECT_TRUE(near(pixelAt(px, 25, 40), {0, 0, 0, 255}));  // outside the quad
+        expectPixels(px, {
+            {40, 30, c.topLeft},
+            {60, 30, c.topRight},
+            {40, 50, c.bottomLeft},
+            {60, 50, c.bottomRight},
+            {25, 40, {0, 0, 0, 255}},  // outside the quad
+        }, 0, 4);
     }
 }
 
@@ -95,18 +99,22 @@ TEST_F(HeadlessBackendTest, DrawsASourceRectangleOnly) {
     const TextureId tex = backend.createTexture(pixels.data(), 4, 4);
     backend.drawQuad(tex, {2, 2, 2, 2}, Vec2{50, 40}, Vec2{20, 20}, 0, {1, 1, 1, 1});  // white quadrant
     const PixelBuffer px = backend.readPixels();
-    EXPECT_TRUE(near(pixelAt(px, 42, 32), {255, 255, 255, 255}));
-    EXPECT_TRUE(near(pixelAt(px, 58, 48), {255, 255, 255, 255}));
+    expectPixels(px, {
+        {42, 32, {255, 255, 255, 255}},
+        {58, 48, {255, 255, 255, 255}},
+    });
 }
 
 TEST_F(HeadlessBackendTest, RotatedQuadCoversTheTurnedArea) {
     // A 60x10 bar turned 90 degrees stands upright: 10 wide, 60 high.
     backend.drawQuad(0, {}, Vec2{50, 40}, Vec2{60, 10}, 90, kRed);
     const PixelBuffer px = backend.readPixels();
-    EXPECT_TRUE(near(pixelAt(px, 50, 15), {255, 0, 0, 255}));
-    EXPECT_TRUE(near(pixelAt(px, 50, 65), {255, 0, 0, 255}));
-    EXPECT_TRUE(near(pixelAt(px, 30, 40), {0, 0, 0, 255}));
-    EXPECT_TRUE(near(pixelAt(px, 70, 40), {0, 0, 0, 255}));
+    expectPixels(px, {
+        {50, 15, {255, 0, 0, 255}},
+        {50, 65, {255, 0, 0, 255}},
+        {30, 40, {0, 0, 0, 255}},
+        {70, 40, {0, 0, 0, 255}},
+    });
 }
 
 TEST_F(HeadlessBackendTest, FillsTrianglesAndConvexPolygons) {
@@ -116,10 +124,12 @@ TEST_F(HeadlessBackendTest, FillsTrianglesAndConvexPolygons) {
     const Vec2 diamond[4] = {{70, 20}, {90, 40}, {70, 60}, {50, 40}};
     backend.fillConvexPolygon(diamond, {0, 1, 0, 1});
     const PixelBuffer px = backend.readPixels();
-    EXPECT_TRUE(near(pixelAt(px, 5, 5), {255, 0, 0, 255}));
-    EXPECT_TRUE(near(pixelAt(px, 35, 35), {0, 0, 0, 255}));  // beyond the hypotenuse
-    EXPECT_TRUE(near(pixelAt(px, 70, 40), {0, 255, 0, 255}));
-    EXPECT_TRUE(near(pixelAt(px, 85, 25), {0, 0, 0, 255}));  // outside the diamond's corner
+    expectPixels(px, {
+        {5, 5, {255, 0, 0, 255}},
+        {35, 35, {0, 0, 0, 255}},  // beyond the hypotenuse
+        {70, 40, {0, 255, 0, 255}},
+        {85, 25, {0, 0, 0, 255}},  // outside the diamond's corner
+    });
 }
 
 TEST_F(HeadlessBackendTest, ClipLimitsEveryKindOfDrawing) {
@@ -134,11 +144,13 @@ TEST_F(HeadlessBackendTest, ClipLimitsEveryKindOfDrawing) {
     backend.fillRect(0, 0, 100, 80, {0, 1, 0, 1});
     backend.setClip(std::nullopt);
     const PixelBuffer px = backend.readPixels();
-    EXPECT_TRUE(near(pixelAt(px, 25, 20), {255, 0, 0, 255}));
-    EXPECT_TRUE(near(pixelAt(px, 75, 20), {0, 0, 0, 255}));
-    EXPECT_TRUE(near(pixelAt(px, 25, 60), {255, 255, 255, 255}));
-    EXPECT_TRUE(near(pixelAt(px, 75, 60), {0, 0, 0, 255}));
-    EXPECT_TRUE(near(pixelAt(px, 97, 2), {0, 0, 255, 255}));
+    expectPixels(px, {
+        {25, 20, {255, 0, 0, 255}},
+        {75, 20, {0, 0, 0, 255}},
+        {25, 60, {255, 255, 255, 255}},
+        {75, 60, {0, 0, 0, 255}},
+        {97, 2, {0, 0, 255, 255}},
+    });
 }
 
 TEST_F(HeadlessBackendTest, StaleAndBadTexturesAreHandled) {
@@ -175,7 +187,9 @@ TEST(SdlWindowBackend, DrawsThroughTheSameCodeInAWindow) {
     win->clear(kBlack);
     win->fillRect(0, 0, static_cast<float>(out.width) / 2, static_cast<float>(out.height), kRed);
     const PixelBuffer px = win->readPixels();
-    EXPECT_TRUE(near(pixelAt(px, out.width / 4, out.height / 2), {255, 0, 0, 255}));
-    EXPECT_TRUE(near(pixelAt(px, out.width * 3 / 4, out.height / 2), {0, 0, 0, 255}));
+    expectPixels(px, {
+        {out.width / 4, out.height / 2, {255, 0, 0, 255}},
+        {out.width * 3 / 4, out.height / 2, {0, 0, 0, 255}},
+    });
     win->present();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <random>
 #include <string>
 
@@ -56,6 +57,16 @@ inline ::testing::AssertionResult near(const Rgba& got, const Rgba& want, int to
                                                  << got[3] << ") want (" << want[0] << "," << want[1] << ","
                                                  << want[2] << "," << want[3] << ")";
     return ::testing::AssertionSuccess();
+}
+
+struct Sample {
+    int x, y;
+    Rgba want;
+};
+
+/// Checks pixels at (x + dx, y) of each sample.
+inline void expectPixels(const eng::PixelBuffer& px, std::initializer_list<Sample> samples, int dx = 0, int tol = 3) {
+    for (const Sample& s : samples) EXPECT_TRUE(near(pixelAt(px, s.x + dx, s.y), s.want, tol)) << "at " << s.x << "," << s.y;
 }
 
 }  // namespace rendertest

@@ -6,8 +6,7 @@
 #include "render_fixtures.hpp"
 
 using namespace eng;
-using rendertest::near;
-using rendertest::pixelAt;
+using namespace rendertest;
 
 namespace {
 

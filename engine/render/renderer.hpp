@@ -1,0 +1,105 @@
+// Draws the display list through a backend: every object with its transform (position,
+// anchor, scale, rotation) composed down the tree and mapped through the viewport,
+// alpha multiplied down the tree, tint, visibility, child order and group clips.
+// Missing pictures or fonts are logged once each and leave their objects undrawn.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/display/display.hpp"
+#include "engine/render/backend.hpp"
+#include "engine/render/bmfont.hpp"
+#include "engine/render/textures.hpp"
+#include "engine/render/viewport.hpp"
+
+namespace eng {
+
+class ParticleSystem;
+class ConfettiSystem;
+
+class Renderer {
+public:
+    /// Installs the text measurer of the display (bitmap-font metrics) until destroyed;
+    /// create the renderer before the first text is measured.
+    Renderer(RenderBackend& backend, TextureCache& textures, FontLibrary& fonts, Viewport& viewport);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    /// Colour of the output outside everything drawn (the letterbox bars).
+    void setClearColor(DrawColor c) { clear_ = c; }
+
+    /// Clears and draws `root` and everything in it, without presenting. Follows a
+    /// change of the backend's output size into the viewport first.
+    void draw(const DisplayObject& root);
+    /// draw, then present.
+    void renderFrame(const DisplayObject& root);
+    /// draw, then read back exactly what the output shows.
+    PixelBuffer capture(const DisplayObject& root);
+
+    struct Stats {
+        int objects = 0;    // display objects drawn
+        int quads = 0;      // textured quads (images, sprites, glyphs, particles)
+        int shapes = 0;     // filled rectangles and polygons
+        int particles = 0;  // particles and confetti pieces
+    };
+    const Stats& lastFrame() const { return stats_; }
+
+    /// Text size for the display's measurer: the bitmap font's layout, or an estimate
+    /// when the font is missing.
+    Point measureText(const std::string& font, double size, const std::string& text);
+
+    static TextAlign textAlign(Text::Align a);
+
+private:
+    struct Ctx {
+        Affine t;  // object's drawing box to output pixels
+        double alpha;
+    };
+    struct ClipState {
+        bool active = false;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // output pixels
+    };
+    struct CachedLayout {
+        std::string text, font;
+        double size = 0;
+        Text::Align align = Text::Align::Center;
+        TextLayout layout;
+        uint64_t seen = 0;
+    };
+
+    void drawNode(const DisplayObject& obj, const Affine& parent, double parentAlpha);
+    void drawGroup(const Group& g, const Ctx& c);
+    void drawSheetFrame(const ImageSheet& sheet, int frame, double w, double h, const Ctx& c, const Color& tint);
+    void drawImage(const Image& img, const Ctx& c);
+    void drawRect(const RectShape& r, const Ctx& c);
+    void drawText(const Text& t, const Ctx& c);
+    void drawParticles(const ParticleSystem& ps, const Ctx& c, const Color& tint);
+    void drawConfetti(const ConfettiSystem& cs, const Ctx& c);
+    void applyClip();
+
+    /// A texture, or nullptr after logging (once) why it is missing.
+    const Texture* texture(const std::string& path);
+    const FontLibrary::Loaded* font(const std::string& name);
+    const TextLayout& layoutFor(const Text& t, const BitmapFont& f);
+    void quad(const Texture& tex, const SrcRect& src, const Affine& t, double x, double y, double w, double h,
+              DrawColor mod);
+
+    RenderBackend& backend_;
+    TextureCache& textures_;
+    FontLibrary& fonts_;
+    Viewport& viewport_;
+    DrawColor clear_{0, 0, 0, 1};
+    Stats stats_;
+    uint64_t frame_ = 0;
+    ClipState clip_;
+    std::unordered_set<std::string> failed_;
+    std::unordered_map<const DisplayObject*, CachedLayout> layouts_;
+    std::vector<Vec2> scratch_;
+};
+
+}  // namespace eng

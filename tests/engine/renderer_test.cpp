@@ -1,0 +1,395 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/log.hpp"
+#include "engine/display/particles.hpp"
+#include "engine/render/headless_backend.hpp"
+#include "engine/render/particle_source.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/render/screenshot.hpp"
+#include "engine/system/runtime.hpp"
+#include "render_fixtures.hpp"
+
+using namespace eng;
+using namespace rendertest;
+
+namespace {
+
+const Rgba kBlack{0, 0, 0, 255}, kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
+    kWhite{255, 255, 255, 255};
+
+// w x h image whose columns [0, split) are `left` and the rest `right`.
+void writeSplitImage(const std::string& path, int w, int h, int split, Rgba left, Rgba right) {
+    std::vector<std::uint8_t> px(static_cast<size_t>(w * h * 4));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 4; ++k)
+                px[static_cast<size_t>((y * w + x) * 4 + k)] =
+                    static_cast<std::uint8_t>((x < split ? left : right)[static_cast<size_t>(k)]);
+    writePng(px.data(), w, h, path);
+}
+
+// A font whose 'A' (6 x 8 at size 10, offset 1, 2) and 'B' come from an all-white page.
+const char* kFont =
+    "info face=\"T\" size=10\n"
+    "common lineHeight=12 base=9 scaleW=32 scaleH=32 pages=1\n"
+    "page id=0 file=\"t_0.png\"\n"
+    "char id=65 x=0 y=0 width=6 height=8 xoffset=1 yoffset=2 xadvance=7 page=0\n"
+    "char id=66 x=8 y=0 width=5 height=8 xoffset=0 yoffset=2 xadvance=6 page=0\n"
+    "kerning first=65 second=66 amount=-2\n";
+
+// Content 100 x 100 on an output of 200 x 100: scale 1, content x 0 at output x 50.
+struct RendererTest : ::testing::Test {
+    rendertest::ScratchDir dir;
+    HeadlessBackend backend{200, 100};
+    Viewport viewport{100, 100};
+    std::unique_ptr<TextureCache> textures;
+    std::unique_ptr<FontLibrary> fonts;
+    std::unique_ptr<Renderer> renderer;
+    GroupPtr root = Group::create();
+
+    void SetUp() override {
+        Runtime::get().reset();
+        writeSplitImage(dir.file("img/quad.png"), 4, 4, 2, kRed, kGreen);
+        writeSplitImage(dir.file("img/sheet.png"), 20, 10, 10, kRed, kGreen);
+        dir.write("fonts/t.fnt", kFont);
+        writeSplitImage(dir.file("fonts/t_0.png"), 32, 32, 32, kWhite, kWhite);
+        makeRenderer(false);
+    }
+    void TearDown() override {
+        renderer.reset();
+        Runtime::get().reset();
+        log::resetSink();
+    }
+    void makeRenderer(bool doubleRes) {
+        renderer.reset();
+        fonts.reset();
+        textures = std::make_unique<TextureCache>(backend, dir.str());
+        textures->setPreferDoubleRes(doubleRes);
+        fonts = std::make_unique<FontLibrary>(*textures);
+        renderer = std::make_unique<Renderer>(backend, *textures, *fonts, viewport);
+    }
+    PixelBuffer shot() { return renderer->capture(*root); }
+    // Output pixel of a content point.
+    static Rgba at(const PixelBuffer& px, int cx, int cy) { return pixelAt(px, cx + 50, cy); }
+
+    std::shared_ptr<RectShape> rect(double w, double h, double x, double y, Color fill = {1, 0, 0, 1}) {
+        auto r = RectShape::create(w, h);
+        r->setPosition(x, y);
+        r->fill = fill;
+        root->insert(r);
+        return r;
+    }
+    ImageSheetPtr sheet() {
+        SheetDesc d;
+        d.frames.push_back({"red", 0, 0, 10, 10});
+        SheetFrame trimmed{"green", 10, 0, 10, 10};
+        trimmed.trimmed = true;
+        trimmed.sourceX = 5;
+        trimmed.sourceWidth = 20;
+        trimmed.sourceHeight = 10;
+        d.frames.push_back(trimmed);
+        d.sheetContentWidth = 20;
+        d.sheetContentHeight = 10;
+        return std::make_shared<ImageSheet>("img/sheet.png", d);
+    }
+};
+
+}  // namespace
+
+TEST_F(RendererTest, PlacesObjectsByAnchorRotationScaleAndViewport) {
+    struct Case {
+        const char* what;
+        double anchorX, anchorY, rotation, groupScale;
+        std::vector<std::pair<int, int>> inside, outside;  // content points
+    };
+    const Case cases[] = {
+        {"top-left anchor", 0, 0, 0, 1, {{11, 11}, {29, 19}}, {{9, 15}, {31, 15}, {20, 21}}},
+        {"centred anchor", 0.5, 0.5, 0, 1, {{1, 6}, {19, 14}}, {{21, 10}, {10, 16}}},
+        {"quarter turn about the centre", 0.5, 0.5, 90, 1, {{6, 1}, {14, 19}}, {{1, 10}, {19, 10}}},
+        {"group scaled twice", 0, 0, 0, 2, {{21, 21}, {59, 39}}, {{19, 30}, {61, 30}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        root = Group::create();
+        root->xScale = root->yScale = c.groupScale;
+        auto r = rect(20, 10, 10, 10);
+        r->anchorX = c.anchorX;
+        r->anchorY = c.anchorY;
+        r->rotation = c.rotation;
+        const PixelBuffer px = shot();
+        for (auto [x, y] : c.inside) EXPECT_TRUE(near(at(px, x, y), kRed)) << x << "," << y;
+        for (auto [x, y] : c.outside) EXPECT_TRUE(near(at(px, x, y), kBlack)) << x << "," << y;
+    }
+    // The letterbox bars around the content area stay the clear colour.
+    root = Group::create();
+    rect(100, 100, 50, 50);
+    const PixelBuffer px = shot();
+    expectPixels(px, {{49, 50, kBlack}, {50, 50, kRed}, {149, 50, kRed}, {150, 50, kBlack}});
+}
+
+TEST_F(RendererTest, AlphaMultipliesDownTheTreeAndHiddenObjectsDrawNothing) {
+    auto g = Group::create();
+    root->insert(g);
+    auto r = RectShape::create(20, 20);
+    r->setPosition(20, 20);
+    g->insert(r);
+    struct Case {
+        double groupAlpha, rectAlpha, fillAlpha;
+        bool groupVisible, rectVisible;
+        int level;
+    };
+    const Case cases[] = {
+        {1, 1, 1, true, true, 255},  {0.5, 1, 1, true, true, 128}, {0.5, 0.5, 1, true, true, 64},
+        {1, 0.5, 0.5, true, true, 64}, {1, 1, 1, false, true, 0},   {1, 1, 1, true, false, 0},
+        {0, 1, 1, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        g->alpha = c.groupAlpha;
+        r->alpha = c.rectAlpha;
+        r->fill = {1, 1, 1, static_cast<float>(c.fillAlpha)};
+        g->isVisible = c.groupVisible;
+        r->isVisible = c.rectVisible;
+        EXPECT_TRUE(near(at(shot(), 20, 20), {c.level, c.level, c.level, 255}))
+            << c.groupAlpha << " " << c.rectAlpha << " " << c.fillAlpha;
+    }
+}
+
+TEST_F(RendererTest, LaterChildrenDrawOnTop) {
+    auto red = rect(20, 20, 20, 20);
+    auto green = rect(20, 20, 30, 20, {0, 1, 0, 1});
+    EXPECT_TRUE(near(at(shot(), 25, 20), kGreen));
+    root->toFront(red.get());
+    EXPECT_TRUE(near(at(shot(), 25, 20), kRed));
+    EXPECT_TRUE(near(at(shot(), 35, 20), kGreen));
+}
+
+TEST_F(RendererTest, GroupClipsNestAndIntersect) {
+    auto outer = Group::create();
+    outer->setPosition(20, 20);
+    outer->setClip(Rect{0, 0, 40, 40});  // content 20..60
+    root->insert(outer);
+    auto big = RectShape::create(100, 100);
+    big->anchorX = big->anchorY = 0;
+    big->fill = {1, 0, 0, 1};
+    outer->insert(big);
+    auto inner = Group::create();
+    inner->setClip(Rect{30, 30, 40, 40});  // content 50..90, cut to 50..60 by the outer clip
+    outer->insert(inner);
+    auto small = RectShape::create(100, 100);
+    small->anchorX = small->anchorY = 0;
+    small->fill = {0, 1, 0, 1};
+    inner->insert(small);
+    auto after = rect(10, 10, 90, 90, {0, 0, 1, 1});  // outside every clip: the clip is restored
+
+    const PixelBuffer px = shot();
+    expectPixels(px, {
+        {25, 25, kRed},
+        {55, 55, kGreen},
+        {65, 55, kBlack},
+        {15, 25, kBlack},
+        {90, 90, kBlue},
+    }, 50);
+}
+
+TEST_F(RendererTest, RoundedRectanglesAndStrokes) {
+    auto r = rect(40, 40, 10, 10);
+    r->anchorX = r->anchorY = 0;
+    r->cornerRadius = 12;
+    PixelBuffer px = shot();
+    expectPixels(px, {
+        {11, 11, kBlack},  // cut corner
+        {30, 30, kRed},
+        {11, 30, kRed},  // straight edge
+        {48, 48, kBlack},
+    }, 50);
+
+    r->strokeWidth = 4;
+    r->stroke = {0, 0, 1, 1};
+    px = shot();
+    expectPixels(px, {
+        {9, 30, kBlue},  // outer half of the stroke
+        {11, 30, kBlue},  // inner half
+        {15, 30, kRed},
+        {6, 30, kBlack},
+        {30, 51, kBlue},
+    }, 50);
+
+    r->cornerRadius = 0;  // square corners keep their stroke
+    px = shot();
+    expectPixels(px, {
+        {9, 9, kBlue},
+        {12, 12, kRed},
+    }, 50);
+}
+
+TEST_F(RendererTest, ImagesFromFilesWithTintAndMissingFilesLoggedOnce) {
+    auto img = Image::fromFile("img/quad.png", 20, 20);
+    img->setPosition(30, 30);
+    root->insert(img);
+    PixelBuffer px = shot();
+    expectPixels(px, {
+        {25, 30, kRed},
+        {35, 30, kGreen},
+    }, 50);
+    img->rotation = 180;
+    img->fill = {1, 1, 0, 1};
+    px = shot();
+    expectPixels(px, {
+        {25, 30, {0, 255, 0, 255}},  // green, tinted yellow stays green
+        {35, 30, kRed},
+    }, 50);
+
+    std::vector<std::string> errors;
+    log::setSink([&](log::Level l, std::string_view m) {
+        if (l == log::Level::Error) errors.emplace_back(m);
+    });
+    root->insert(Image::fromFile("img/missing.png", 10, 10));
+    shot();
+    px = shot();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("img/missing.png"), std::string::npos);
+    EXPECT_TRUE(near(at(px, 35, 30), kRed));  // the rest still draws
+}
+
+TEST_F(RendererTest, SheetFramesSpritesTrimAndDoubleResolution) {
+    writeSplitImage(dir.file("img/sheet@2x.png"), 40, 20, 20, kBlue, kWhite);
+    struct Case {
+        bool doubleRes;
+        Rgba first, second;
+    };
+    for (const Case& c : {Case{false, kRed, kGreen}, Case{true, kBlue, kWhite}}) {
+        SCOPED_TRACE(c.doubleRes ? "@2x" : "base");
+        makeRenderer(c.doubleRes);
+        root = Group::create();
+        auto frame = Image::fromSheet(sheet(), 1);
+        frame->anchorX = frame->anchorY = 0;
+        root->insert(frame);
+        // The trimmed frame sits 5 units into its 20 x 10 picture.
+        auto sprite = SpriteObject::create(sheet(), {{"green", 2, 1}});
+        sprite->anchorX = sprite->anchorY = 0;
+        sprite->setPosition(0, 50);
+        root->insert(sprite);
+        EXPECT_DOUBLE_EQ(sprite->width(), 20);
+        const PixelBuffer px = shot();
+        expectPixels(px, {
+            {5, 5, c.first},
+            {12, 5, kBlack},
+            {2, 55, kBlack},
+            {7, 55, c.second},
+            {14, 55, c.second},
+            {17, 55, kBlack},
+        }, 50);
+    }
+}
+
+TEST_F(RendererTest, BitmapTextIsMeasuredAndDrawnTinted) {
+    auto t = Text::create("AB", "t", 20);
+    t->anchorX = 1;  // right edge at x
+    t->anchorY = 0;
+    t->setPosition(60, 10);
+    t->fill = {1, 0, 0, 1};
+    root->insert(t);
+    EXPECT_DOUBLE_EQ(t->width(), 22);  // (7 - 2 + 6) * 2
+    EXPECT_DOUBLE_EQ(t->height(), 24);
+    const PixelBuffer px = shot();
+    // 'A' spans x 2..14, y 4..20 of the text box at (60 - 22, 10): content x 40..52, y 14..30;
+    // 'B' spans x 10..20 of the box: content 48..58.
+    expectPixels(px, {
+        {45, 20, kRed},
+        {39, 20, kBlack},
+        {45, 12, kBlack},
+        {56, 20, kRed},
+        {59, 20, kBlack},
+    }, 50);
+
+    // A font that is not there: measured by estimate, drawn as nothing, logged once.
+    int errors = 0;
+    log::setSink([&](log::Level l, std::string_view) { errors += l == log::Level::Error; });
+    auto missing = Text::create("xy", "nofont", 10);
+    root->insert(missing);
+    EXPECT_GT(missing->width(), 0);
+    shot();
+    shot();
+    EXPECT_EQ(errors, 1);
+}
+
+namespace {
+
+struct TestParticles : DisplayObject, ParticleSource {
+    Kind kind() const override { return Kind::Emitter; }
+    const ParticleSystem* particleSystem() const override { return sys.get(); }
+    const ConfettiSystem* confettiSystem() const override { return confetti.get(); }
+    std::unique_ptr<ParticleSystem> sys;
+    std::unique_ptr<ConfettiSystem> confetti;
+};
+
+}  // namespace
+
+TEST_F(RendererTest, ParticlesAndConfettiDrawFromTheirSimulations) {
+    writeSplitImage(dir.file("particles/dot.png"), 4, 4, 4, kWhite, kWhite);
+    // Still particles: they stay on the source, so the spot under it takes their colour.
+    const std::string json = R"({"maxParticles": 5, "duration": -1, "particleLifespan": 1, "emitterType": 0,
+        "startParticleSize": 10, "finishParticleSize": 10, "speed": 0, "angle": 0,
+        "startColorRed": 0, "startColorGreen": 0, "startColorBlue": 1, "startColorAlpha": 1,
+        "finishColorRed": 0, "finishColorGreen": 0, "finishColorBlue": 1, "finishColorAlpha": 1,
+        "textureFileName": "dot.png"})";
+    ParticleDesc desc = parseParticleDesc(json, "test.json");
+    desc.texturePath = dir.str() + "/particles/dot.png";
+    auto obj = std::make_shared<TestParticles>();
+    obj->sys = std::make_unique<ParticleSystem>(std::make_shared<const ParticleDesc>(desc), 0, 0, 7);
+    obj->sys->step(500);
+    ASSERT_FALSE(obj->sys->particles().empty());
+    obj->setPosition(40, 40);
+    root->insert(obj);
+    PixelBuffer px = shot();
+    expectPixels(px, {
+        {40, 40, kBlue},
+        {40, 47, kBlack},
+    }, 50);
+    EXPECT_EQ(renderer->lastFrame().particles, static_cast<int>(obj->sys->particles().size()));
+    EXPECT_TRUE(textures->loaded("particles/dot.png"));  // found below the asset root
+
+    obj->sys.reset();
+    ConfettiParams params;
+    params.width = 100;
+    params.height = 100;
+    params.pieceWidth = params.pieceHeight = 8;
+    params.palette = {{0, 1, 0, 1}};
+    obj->confetti = std::make_unique<ConfettiSystem>(params, 3);
+    obj->confetti->start();
+    obj->confetti->step(700);
+    obj->setPosition(0, 0);
+    px = shot();
+    EXPECT_EQ(renderer->lastFrame().particles, static_cast<int>(obj->confetti->pieces().size()));
+    int checked = 0;
+    for (const ConfettiPiece& p : obj->confetti->pieces()) {
+        if (std::abs(p.flip) < 0.6 || p.x < 2 || p.x > 98 || p.y < 2 || p.y > 98 || p.a < 0.99) continue;
+        const Rgba got = at(px, static_cast<int>(p.x), static_cast<int>(p.y));
+        EXPECT_GT(got[1], 100) << p.x << "," << p.y;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
+TEST_F(RendererTest, OffscreenObjectsAreNotSentToTheBackend) {
+    auto img = Image::fromFile("img/quad.png", 20, 20);
+    img->setPosition(30, 30);
+    root->insert(img);
+    shot();
+    EXPECT_EQ(renderer->lastFrame().quads, 1);
+    img->setPosition(-500, 30);
+    shot();
+    EXPECT_EQ(renderer->lastFrame().quads, 0);
+}
+
+TEST_F(RendererTest, FollowsAResizedOutput) {
+    HeadlessBackend tall(100, 200);  // content 100 x 100 letterboxed vertically
+    renderer.reset();  // one renderer at a time measures texts
+    TextureCache tallTextures(tall, dir.str());
+    FontLibrary tallFonts(tallTextures);
+    Renderer r2(tall, tallTextures, tallFonts, viewport);
+    rect(100, 100, 50, 50);
+    const PixelBuffer px = r2.capture(*root);
+    EXPECT_DOUBLE_EQ(viewport.offsetY(), 50);
+    expectPixels(px, {{50, 40, kBlack}, {50, 60, kRed}, {50, 160, kBlack}});
+}
