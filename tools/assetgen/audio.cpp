@@ -226,8 +226,8 @@ Stereo background() {
         const BarChord& c = kProgression[bar % 4];
         const double at = bar * kBar;
         const bool last = bar == kBars - 1;
-        // Pad: the chord held over the bar, gently panned; the last bar thins out.
-        const double padGate = last ? 1.6 : kBar - 0.1;
+        // Pad: the chord held over the bar, gently panned; the last bar releases early.
+        const double padGate = last ? 2.05 : kBar - 0.1;  // the last one has died away at the seam
         const double pans[3] = {-0.35, 0.0, 0.35};
         for (int i = 0; i < 3; ++i) {
             mixAt(dry, pad(hz(c.tones[i]), padGate, Adsr{0.5, 0.6, 0.8, 0.9}, 1100, 6), at, 0.11, pans[i], wrap);
