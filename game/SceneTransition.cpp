@@ -20,6 +20,11 @@ constexpr Route kRoutes[] = {
     {"event_pause", "scene_pause", "SCENE_PAUSE", true},
 };
 
+std::function<void(const std::string&)>& observer() {
+    static std::function<void(const std::string&)> fn;
+    return fn;
+}
+
 std::vector<eng::TransitionRule> rules() {
     std::vector<eng::TransitionRule> r;
     for (const auto& route : kRoutes) r.push_back({route.event, {eng::StateMachine::kAny}, route.state});
@@ -43,7 +48,10 @@ SceneTransition::SceneTransition(eng::ScreenManager& screens) : fsm(rules()), sc
     doEvent("event_start");
 }
 
+void SceneTransition::setObserver(std::function<void(const std::string&)> fn) { observer() = std::move(fn); }
+
 void SceneTransition::doEvent(const std::string& event, eng::Value params) {
+    if (observer()) observer()(event);
     std::vector<eng::Value> args;
     if (!params.isNil()) args.push_back(std::move(params));
     if (fsm.fire(event, std::move(args)) == eng::StateMachine::Fired::Ignored)

@@ -3,6 +3,7 @@
 // the shown screen at once, `event_pause` lays the pause screen over the current one.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,9 @@ public:
     const std::string& state() const { return fsm.current(); }
 
     eng::StateMachine fsm;
+
+    /// Sees every navigation event fired (the driver's event log).
+    static void setObserver(std::function<void(const std::string& event)> fn);
 
 private:
     eng::ScreenManager& screens_;

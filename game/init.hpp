@@ -84,6 +84,7 @@ private:
     std::unique_ptr<eng::AlertView> alerts_;
     int loadingListener_ = 0;
     int appListener_ = 0;
+    int audioListener_ = 0;
     int loadCount_ = 0;
 };
 
