@@ -482,9 +482,11 @@ TEST(AudioBackends, MixerBackendBehavesAsTheSilentOne) {
     EXPECT_STREQ(a.backendName(), "mixer");
     double t = 0;
     a.setClock([&] { return t; });
-    auto s = a.loadSound(dir.file("s.wav", wavBytes({.bits = 16, .frames = 800})));
+    // Ten seconds, so the device (which plays in real time on its own thread) cannot
+    // reach the end while the test steps the model.
+    auto s = a.loadSound(dir.file("s.wav", wavBytes({.bits = 16, .frames = 80000})));
     ASSERT_TRUE(s);
-    EXPECT_NEAR(s->lengthMs(), 100, 1e-9);
+    EXPECT_NEAR(s->lengthMs(), 10000, 1e-9);
     EXPECT_EQ(a.loadSound((dir.path / "absent.wav").string()), nullptr);
     EXPECT_EQ(a.loadSound(dir.file("bad.wav", Bytes(100, 7))), nullptr);
 
@@ -505,10 +507,10 @@ TEST(AudioBackends, MixerBackendBehavesAsTheSilentOne) {
     EXPECT_TRUE(a.isPaused(ch));
     a.resume(ch);
     EXPECT_EQ(Mix_Paused(0), 0);
-    t = 1099.9;
+    t = 20899.9;  // two plays of 10 s, plus 900 ms paused
     a.update(t);
     EXPECT_TRUE(a.isPlaying(ch));
-    t = 1100;
+    t = 20900;
     a.update(t);
     EXPECT_FALSE(a.isActive(ch));
 
