@@ -23,7 +23,7 @@ Shape blockEmblem(int type, float cx, float cy, float size) {
     switch (type) {
         case 1: return circle(cx, cy, size * 0.40f);
         case 2: return regular(cx, cy, size * 0.54f, 4, 0, size * 0.06f);
-        case 3: return regular(cx, cy + size * 0.08f, size * 0.56f, 3, 0, size * 0.07f);
+        case 3: return regular(cx, cy + size * 0.1f, size * 0.62f, 3, 0, size * 0.07f);
         case 4: return star(cx, cy + size * 0.03f, size * 0.56f, size * 0.25f, 5, size * 0.04f);
         default: return heart(cx, cy + size * 0.02f, size * 0.98f);
     }

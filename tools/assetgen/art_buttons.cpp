@@ -54,7 +54,10 @@ Painter pillButton(BlockColors body, Icon icon, std::string label) {
         const float ix = 5 + bh * 0.55f;
         drawIcon(c, icon, ix, cy, iconSize, body);
         const float left = ix + iconSize * 0.6f + 6, right = w - 5 - bh * 0.35f;
-        drawWord(c, Face::CondensedBold, label, {left, cy - bh * 0.24f, right - left, bh * 0.48f}, labelLook(body));
+        // One letter size for every pill of a height; only a long label gets smaller.
+        const TextLook look = labelLook(body);
+        const float size = std::min(bh * 0.42f, fitSize(Face::CondensedBold, label, right - left, bh * 0.5f, bh, look));
+        drawText(c, Face::CondensedBold, label, size, (left + right) / 2, cy, look);
     };
 }
 
@@ -124,7 +127,7 @@ std::vector<ImageFile> standaloneImages() {
         {"img/button/btn_fb.png", 300, 88, pillButton(kBlueBody, Icon::Share, "SHARE")},
         {"img/button/btn_rate.png", 100, 120, tabButton(kCoralBody, Icon::Star)},
         {"img/button/btn_highscore.png", 100, 120, tabButton(kTealBody, Icon::Trophy)},
-        {"img/button/btn_pause.png", 100, 120, tabButton(kTealBody, Icon::Pause)},
+        {"img/button/btn_pause.png", 100, 120, tabButton(kGoldBody, Icon::Pause)},
         {"img/button/btn_resume.png", 320, 92, pillButton(kTealBody, Icon::Play, "RESUME")},
         {"img/button/btn_newgame.png", 320, 92, pillButton(kGoldBody, Icon::Plus, "NEW GAME")},
         {"img/button/btn_menu.png", 320, 92, pillButton(kCoralBody, Icon::Home, "MENU")},

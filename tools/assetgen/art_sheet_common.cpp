@@ -12,44 +12,38 @@ namespace {
 float width(const Canvas& c) { return static_cast<float>(c.contentWidth()); }
 float height(const Canvas& c) { return static_cast<float>(c.contentHeight()); }
 
-/// Thin gold diamond lattice over the whole picture.
-Shape lattice(float w, float h, float spacing, float lineWidth) {
-    return {[=](float x, float y) {
-                auto band = [&](float v) {
-                    const float f = v / spacing - std::floor(v / spacing);
-                    return std::fabs(f - 0.5f) * spacing;
-                };
-                const float d = std::min(band(x + y * 0.7f), band(x - y * 0.7f));
-                return (spacing / 2 - d) - lineWidth / 2;
-            },
-            {0, 0, w, h}};
-}
-
-/// Full-screen background: deep teal to navy, a warm light from above, a faint lattice,
-/// soft bokeh and drifting block emblems, darkened towards the edges.
+/// Full-screen background: deep teal to navy, a soft light from above, bokeh and
+/// drifting block emblems scattered over a jittered grid (so they spread evenly),
+/// darkened towards the edges and dithered against banding.
 void background(Canvas& c) {
     const float w = width(c), h = height(c);
     const Shape all = roundRect(0, 0, w, h, 0);
-    c.fill(all, linear(0, 0, 0, h, {{0, hex(0x1F6676)}, {0.45f, hex(0x123F55)}, {1, hex(0x091C2D)}}));
-    c.fill(all, radial(w / 2, h * 0.16f, h * 0.55f,
-                       {{0, withAlpha(hex(0xF7D58A), 0.30f)}, {1, withAlpha(hex(0xF7D58A), 0)}}));
-    c.fill(lattice(w, h, 120, 1.2f), withAlpha(pal::kGoldLight, 0.05f));
+    c.fill(all, linear(0, 0, 0, h, {{0, hex(0x22707C)}, {0.45f, hex(0x134459)}, {1, hex(0x0A1E31)}}));
+    c.fill(all, radial(w / 2, h * 0.14f, h * 0.5f,
+                       {{0, withAlpha(hex(0xE8FFF6), 0.20f)}, {1, withAlpha(hex(0xE8FFF6), 0)}}));
 
     Lcg rng(20240611u);
-    for (int i = 0; i < 46; ++i) {
-        const float x = rng.uniform(0, w), y = rng.uniform(0, h), r = rng.uniform(12, 80);
-        const Color col = (i % 3 == 0) ? hex(0x8FE0D0) : hex(0xF7D58A);
-        const float a = rng.uniform(0.03f, 0.11f);
+    constexpr int kCols = 5, kRows = 8;
+    const float cw = w / kCols, ch = h / kRows;
+    for (int i = 0; i < kCols * kRows; ++i) {
+        const float x = (static_cast<float>(i % kCols) + rng.uniform(0.1f, 0.9f)) * cw;
+        const float y = (static_cast<float>(i / kCols) + rng.uniform(0.1f, 0.9f)) * ch;
+        const float r = rng.uniform(14, 70);
+        const Color col = (i % 3 == 0) ? hex(0xFFE9B8) : hex(0xA8EDE2);
+        const float a = rng.uniform(0.03f, 0.08f);
         c.fill(circle(x, y, r), radial(x, y, r, {{0, withAlpha(col, a)}, {0.75f, withAlpha(col, a * 0.8f)},
                                                  {1, withAlpha(col, 0)}}));
     }
-    for (int i = 0; i < 18; ++i) {
-        const float x = rng.uniform(40, w - 40), y = rng.uniform(40, h - 40), size = rng.uniform(36, 96);
-        const int type = 1 + static_cast<int>(rng.next() % 5);
-        c.fill(blockEmblem(type, x, y, size), withAlpha(pal::kCream, rng.uniform(0.03f, 0.06f)));
+    constexpr int kECols = 3, kERows = 6;
+    for (int i = 0; i < kECols * kERows; ++i) {
+        const float x = (static_cast<float>(i % kECols) + rng.uniform(0.15f, 0.85f)) * (w / kECols);
+        const float y = (static_cast<float>(i / kECols) + rng.uniform(0.15f, 0.85f)) * (h / kERows);
+        const float size = rng.uniform(36, 90);
+        c.fill(blockEmblem(1 + i % 5, x, y, size), withAlpha(pal::kCream, rng.uniform(0.03f, 0.055f)));
     }
     c.fill(all, radial(w / 2, h / 2, std::sqrt(w * w + h * h) / 2,
                        {{0, withAlpha(pal::kNavy, 0)}, {0.6f, withAlpha(pal::kNavy, 0)}, {1, withAlpha(pal::kNavy, 0.6f)}}));
+    c.dither(0.5f / 255.f);
 }
 
 /// The game's title: the five blocks over "ZENBLOC" and "AURELIAN" between gold rules.

@@ -102,16 +102,21 @@ void effectFrame(Canvas& c, int i) {
 /// Score sparkle frame `i` (0..2): twinkles around the score, moving on along an ellipse.
 void setFrame(Canvas& c, int i) {
     const float cx = width(c) / 2, cy = height(c) / 2;
+    const int s = c.scale();
+    const float fs = static_cast<float>(s);
+    // A soft golden halo around the score that swells a little from frame to frame.
+    const float swell = static_cast<float>(i) * 3.f;
+    c.add(blur(rasterize(outline(ellipse(cx, cy, 166 + swell, 38 + swell * 0.4f), 7), s), 7 * fs),
+          hex(0xFFF0C4), 0.3f);
     for (int k = 0; k < 7; ++k) {
         const float a = (static_cast<float>(k) * 360.f / 7.f + static_cast<float>(i) * 17.f) * kPi / 180.f;
         const float x = cx + 170.f * std::cos(a), y = cy + 40.f * std::sin(a);
         const float size = ((k + i) % 3 == 0) ? 34.f : ((k + i) % 3 == 1 ? 24.f : 16.f);
         twinkle(c, x, y, size, hex(0xFFE48A), (k + i) % 3 == 2 ? 0.6f : 1.f);
     }
-    const int s = c.scale();
     const Shape sheen = intersect(outline(ellipse(cx, cy, 176, 46), 2.5f),
                                   roundRect(cx - 200 + static_cast<float>(i) * 90.f, 0, 150, height(c), 0));
-    c.add(blur(rasterize(sheen, s), 1.5f * static_cast<float>(s)), hex(0xFFF0B8), 0.6f);
+    c.add(blur(rasterize(sheen, s), 1.5f * fs), hex(0xFFF0B8), 0.45f);
 }
 
 /// Small glossy star (sao1..sao5).

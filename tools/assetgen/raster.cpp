@@ -466,6 +466,17 @@ void Canvas::draw(const Canvas& src, int dx, int dy, float opacity) {
         }
 }
 
+void Canvas::dither(float amplitude) {
+    // 4 x 4 ordered (Bayer) thresholds: breaks bands like noise but stays compressible.
+    static constexpr float kBayer[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
+    for (int y = 0; y < h_; ++y)
+        for (int x = 0; x < w_; ++x) {
+            float* p = pixel(x, y);
+            const float n = ((kBayer[(y & 3) * 4 + (x & 3)] + 0.5f) / 16.f - 0.5f) * 2 * amplitude * p[3];
+            for (int k = 0; k < 3; ++k) p[k] = std::clamp(p[k] + n, 0.f, p[3]);
+        }
+}
+
 std::vector<std::uint8_t> Canvas::toRgba8(int sx, int sy, int sw, int sh) const {
     std::vector<std::uint8_t> out(static_cast<size_t>(sw) * sh * 4, 0);
     auto byte = [](float v) { return static_cast<std::uint8_t>(clamp01(v) * 255.f + 0.5f); };

@@ -150,6 +150,9 @@ public:
     void fill(const Shape& s, const Paint& paint, float opacity = 1.f);
     /// Additive light (premultiplied add, clamped): glows and sparkles.
     void add(const Mask& m, Color c, float opacity = 1.f);
+    /// Adds an ordered dither of +-amplitude to the colour of every pixel, so smooth
+    /// gradients do not band when stored with 8 bits.
+    void dither(float amplitude);
     /// Source-over of another canvas of the same scale, placed at pixel (dx, dy).
     void draw(const Canvas& src, int dx, int dy, float opacity = 1.f);
 
