@@ -1,0 +1,67 @@
+// The controller side of a screen. Each screen is a view (game/scene, built on SceneBase)
+// and a controller made once by the view with the view as its `parent`. The controller holds
+// the screen's logic and reaches the controls only through the view's get. The view calls
+// every operation below; the defaults do nothing, so a controller overrides only what it
+// needs.
+#pragma once
+
+#include <string>
+
+#include "engine/display/display.hpp"
+#include "engine/scene/screen_manager.hpp"
+
+namespace zen {
+
+class SceneBase;
+
+/// The release of a push button on a screen. The id is the button's control name.
+struct ButtonEvent {
+    std::string id;
+    eng::DisplayObject* target = nullptr;  // the pressed button
+    double x = 0, y = 0;                   // where it was released, content units
+};
+
+/// What an overlay reports to the screen beneath when it has gone.
+struct OverlayReport {
+    std::string from;            // the overlay's screen name ("SCENE_PAUSE")
+    std::string button_clicked;  // the button that closed it, or "none"
+};
+
+class SceneImpl {
+public:
+    explicit SceneImpl(SceneBase& parent) : parent(parent) {}
+    virtual ~SceneImpl() = default;
+    SceneImpl(const SceneImpl&) = delete;
+    SceneImpl& operator=(const SceneImpl&) = delete;
+
+    /// The controller's own display group; the view inserts it beneath its controls.
+    virtual const eng::GroupPtr& getView() const = 0;
+
+    /// Once, at the end of the view's creation.
+    virtual void create(const eng::SceneEvent& event) { (void)event; }
+    /// Before and after each appearance.
+    virtual void will_show(const eng::SceneEvent& event) { (void)event; }
+    virtual void did_show(const eng::SceneEvent& event) { (void)event; }
+    /// Before and after each disappearance.
+    virtual void will_hide(const eng::SceneEvent& event) { (void)event; }
+    virtual void did_hide(const eng::SceneEvent& event) { (void)event; }
+    /// A released button the view's own dispatch table does not handle; true when handled.
+    virtual bool onClick(const ButtonEvent& event) {
+        (void)event;
+        return false;
+    }
+    /// An overlay laid on this screen has closed.
+    virtual void resumeFromOverlay(const OverlayReport& report) { (void)report; }
+    /// The view is being destroyed; the controller removes its group.
+    virtual void destroy(const eng::SceneEvent& event) { (void)event; }
+    /// A key went down while the screen is shown; true when handled.
+    virtual bool key(const std::string& keyName) {
+        (void)keyName;
+        return false;
+    }
+
+protected:
+    SceneBase& parent;
+};
+
+}  // namespace zen
