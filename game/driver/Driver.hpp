@@ -1,0 +1,53 @@
+// The headless line driver: reads JSON request lines and writes exactly one JSON response
+// line per request (none for a blank line), on the virtual frame clock. It runs inside an
+// already started application (zen::App); bad input of any kind gets an {"ok": false,
+// "error": ...} answer and the driver goes on.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace zen {
+
+class Driver {
+public:
+    static constexpr size_t kMaxLineBytes = 16u * 1024u * 1024u;
+    static constexpr int kMaxDepth = 512;
+
+    /// Turns the event log on and attaches the observers that report into it.
+    Driver();
+    ~Driver();
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+
+    /// Answers request lines until end of input; returns the exit code (0).
+    int run(std::istream& in, std::ostream& out);
+
+    /// Answers one request line (without its line end); nothing for a blank line.
+    std::optional<std::string> handleLine(std::string_view line);
+    /// Set once a `quit` request has been answered.
+    bool quitRequested() const { return quitRequested_; }
+
+    /// What `quit` does once its response is written and flushed: by default ends the
+    /// process at once (std::_Exit(0)), like a kill. Tests replace it.
+    std::function<void()> onQuit;
+
+private:
+    using Json = nlohmann::json;
+    using Reply = nlohmann::ordered_json;
+
+    void attachObservers();
+    Reply dispatch(const Json& request);
+    bool quitRequested_ = false;
+    const void* attachedStore_ = nullptr;
+    const void* attachedAudio_ = nullptr;
+    double touchStartX_ = 0, touchStartY_ = 0;
+};
+
+}  // namespace zen

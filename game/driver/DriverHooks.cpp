@@ -1,0 +1,10 @@
+#include "driver/DriverHooks.hpp"
+
+namespace zen {
+
+DriverHooks& driverHooks() {
+    static DriverHooks hooks;
+    return hooks;
+}
+
+}  // namespace zen

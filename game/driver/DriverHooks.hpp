@@ -1,0 +1,38 @@
+// What the game shows the headless driver of itself beyond the engine: the board and the
+// game counters for `state`, the board's cell positions for `tap_cell` and, optionally, a
+// screen's controls by name. The game flow sets these while the game screen exists and
+// clears them when it goes; an empty function means "not there".
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/value.hpp"
+#include "engine/display/display.hpp"
+
+namespace zen {
+
+struct DriverHooks {
+    /// The board record of `state` (`state`, `matrix`, `x`, `y`, `alpha`, `blocks`,
+    /// `animate_block_type`); absent value: no board, the field is left out.
+    std::function<eng::Value()> grid;
+    /// The game record of `state` (`score`, `best`, `level`, `saved_score`, `saved_level`,
+    /// `target_score`, `stage_clear`, `show_count`); absent value: left out.
+    std::function<eng::Value()> game;
+    /// Centre of board cell (col 1-10, row 11-20) in content coordinates where the board
+    /// is drawn now; nothing when there is no board.
+    std::function<std::optional<eng::Point>(int col, int row)> cellPoint;
+
+    using Controls = std::vector<std::pair<std::string, eng::DisplayPtr>>;
+    /// A screen's controls by name. Without it the driver finds the controls in the
+    /// screen's view by their name prefixes (btn_, img_, txt_, lbl_).
+    std::function<Controls(const std::string& screen)> controls;
+};
+
+/// The process-wide hooks.
+DriverHooks& driverHooks();
+
+}  // namespace zen
