@@ -224,11 +224,6 @@ Shape moved(const Shape& s, float dx, float dy) {
     return {[f = s.sdf, dx, dy](float x, float y) { return f(x - dx, y - dy); },
             {s.bounds.x + dx, s.bounds.y + dy, s.bounds.w, s.bounds.h}};
 }
-Shape mirroredX(const Shape& s, float axis) {
-    return {[f = s.sdf, axis](float x, float y) { return f(2 * axis - x, y); },
-            {2 * axis - s.bounds.right(), s.bounds.y, s.bounds.w, s.bounds.h}};
-}
-
 // ---- masks ----
 
 Mask rasterize(const Shape& shape, int scale) {
@@ -342,25 +337,9 @@ Mask multiply(const Mask& a, const Mask& b) {
                        [&](int x, int y) { return a.at(x, y) * b.at(x, y); });
 }
 
-Mask minus(const Mask& a, const Mask& b) {
-    return combineOver(a.x0, a.y0, a.x0 + a.w, a.y0 + a.h,
-                       [&](int x, int y) { return a.at(x, y) * (1.f - b.at(x, y)); });
-}
-
-Mask maxOf(const Mask& a, const Mask& b) {
-    if (a.empty()) return b;
-    if (b.empty()) return a;
-    return combineOver(std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x0 + a.w, b.x0 + b.w),
-                       std::max(a.y0 + a.h, b.y0 + b.h),
-                       [&](int x, int y) { return std::max(a.at(x, y), b.at(x, y)); });
-}
-
-Mask scaled(Mask m, float k) {
-    for (float& v : m.a) v = clamp01(v * k);
-    return m;
-}
-
 // ---- paints ----
+
+namespace {
 
 Color sampleStops(const std::vector<Stop>& stops, float t) {
     if (t <= stops.front().t) return stops.front().c;
@@ -371,6 +350,8 @@ Color sampleStops(const std::vector<Stop>& stops, float t) {
         }
     return stops.back().c;
 }
+
+}  // namespace
 
 Paint linear(float x0, float y0, float x1, float y1, std::vector<Stop> stops) {
     Paint p;

@@ -70,8 +70,6 @@ Shape grow(const Shape& s, float d);
 /// The band of `width` centred on the shape's edge.
 Shape outline(const Shape& s, float width);
 Shape moved(const Shape& s, float dx, float dy);
-/// Mirror image about the vertical line x = axis.
-Shape mirroredX(const Shape& s, float axis);
 
 /// Coverage 0..1 over a box of pixels (x0, y0 in pixels of the canvas).
 struct Mask {
@@ -94,18 +92,11 @@ Mask blur(const Mask& m, float radius);
 Mask offset(const Mask& m, int dx, int dy);
 /// Coverage product (clip `a` by `b`).
 Mask multiply(const Mask& a, const Mask& b);
-/// a * (1 - b).
-Mask minus(const Mask& a, const Mask& b);
-/// max(a, b).
-Mask maxOf(const Mask& a, const Mask& b);
-Mask scaled(Mask m, float k);
 
 struct Stop {
     float t;
     Color c;
 };
-Color sampleStops(const std::vector<Stop>& stops, float t);
-
 /// Colour at a point in content units: a solid colour or a linear or radial gradient.
 class Paint {
 public:

@@ -164,13 +164,6 @@ LineMetrics TextRenderer::lineMetrics(Face face, float size) {
             static_cast<float>(ft->height) * k};
 }
 
-float TextRenderer::advance(Face face, char32_t c, float size) {
-    constexpr float kOver = 16.f;
-    FT_Face ft = impl_->sized(face, size * kOver);
-    if (!impl_->load(ft, c)) return 0.f;
-    return impl_->advancePx(face, ft) / kOver;
-}
-
 float TextRenderer::kerning(Face face, char32_t left, char32_t right, float size) {
     constexpr float kOver = 16.f;
     FT_Face ft = impl_->sized(face, size * kOver);

@@ -42,8 +42,6 @@ public:
     TextBox measure(Face face, const std::string& text, float size, float tracking = 0,
                     float stroke = 0);
     LineMetrics lineMetrics(Face face, float size);
-    /// Horizontal advance of one character, content units.
-    float advance(Face face, char32_t c, float size);
     /// Kerning between two characters, content units (0 when the face has none).
     float kerning(Face face, char32_t left, char32_t right, float size);
     /// Coverage of `text` with its pen starting at (x, baseline), content units.
