@@ -106,7 +106,7 @@ void spinner(Canvas& c) {
         c.add(blur(rasterize(circle(x, y, r), s), 2.f * static_cast<float>(s)), hex(0xFFD36A), 0.35f * t);
         c.fill(circle(x, y, r), radial(x - r * 0.3f, y - r * 0.3f, r * 1.3f,
                                        {{0, pal::kGoldPale}, {0.5f, pal::kGold}, {1, pal::kGoldDark}}),
-               0.25f + 0.75f * t);
+               0.35f + 0.65f * t);
     }
 }
 
