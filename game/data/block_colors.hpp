@@ -13,11 +13,11 @@ struct BlockColor {
 };
 
 inline constexpr std::array<BlockColor, 5> kBlockColors = {{
-    {0xF2, 0x6B, 0x5B, "coral"},   // 1
-    {0xF5, 0xB8, 0x2E, "amber"},   // 2
-    {0x2F, 0xBF, 0x8F, "teal"},    // 3
-    {0x3D, 0x8B, 0xE8, "blue"},    // 4
-    {0x9B, 0x6B, 0xE0, "violet"},  // 5
+    {0xD8, 0x40, 0x4A, "ruby"},      // 1
+    {0x2E, 0x6C, 0xCF, "sapphire"},  // 2
+    {0x2B, 0xA3, 0x68, "emerald"},   // 3
+    {0xF0, 0xAE, 0x28, "amber"},     // 4
+    {0x8E, 0x4C, 0xC6, "amethyst"},  // 5
 }};
 
 inline constexpr int kBlockTypeCount = static_cast<int>(kBlockColors.size());

@@ -2,6 +2,9 @@
 #include "tools/assetgen/art.hpp"
 
 #include <cmath>
+#include <cstdint>
+
+#include "game/data/block_colors.hpp"
 
 namespace assetgen {
 
@@ -9,13 +12,17 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 }
 
+// The body colour comes from the shared table, so that blocks and their bursts agree; the
+// highlight and shadow shades are the art's own.
 BlockColors blockColors(int type) {
+    const zen::data::BlockColor& c = zen::data::blockColor(type);
+    const uint32_t body = (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
     switch (type) {
-        case 1: return {hex(0xD8404A), hex(0xFF9A8E), hex(0x7E1A26)};  // ruby
-        case 2: return {hex(0x2E6CCF), hex(0x8CC0FF), hex(0x16327A)};  // sapphire
-        case 3: return {hex(0x2BA368), hex(0x9AEBB4), hex(0x11573A)};  // emerald
-        case 4: return {hex(0xF0AE28), hex(0xFFE99A), hex(0x9A5E0A)};  // amber
-        default: return {hex(0x8E4CC6), hex(0xD3AAF7), hex(0x4A2280)};  // amethyst
+        case 1: return {hex(body), hex(0xFF9A8E), hex(0x7E1A26)};
+        case 2: return {hex(body), hex(0x8CC0FF), hex(0x16327A)};
+        case 3: return {hex(body), hex(0x9AEBB4), hex(0x11573A)};
+        case 4: return {hex(body), hex(0xFFE99A), hex(0x9A5E0A)};
+        default: return {hex(body), hex(0xD3AAF7), hex(0x4A2280)};
     }
 }
 
