@@ -1,0 +1,78 @@
+// A persisted counter with a current value, a best value and the last best announced.
+//
+// The game keeps two: "score" (the running game's points) and "level" (its stage). The
+// record lives in the settings store under "HighScoreSetting_" + id, and every counter of
+// one id works on that one stored record (the store hands out the stored table itself), so
+// a counter built later sees every change made through an earlier one, saved or not.
+//
+// Each counter saves its record when the application is suspended or exits and reloads it
+// on resume, for as long as it lives.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/value.hpp"
+#include "engine/system/runtime.hpp"
+
+namespace zen {
+
+class Setting;
+
+class HighScore {
+public:
+    static constexpr const char* kKeyPrefix = "HighScoreSetting_";
+    static constexpr const char* KEY_SESSION = "KEY_SESSION";
+    static constexpr const char* KEY_TOTAL = "KEY_TOTAL";
+    static constexpr const char* KEY_BEST = "KEY_BEST";
+    static constexpr const char* KEY_LAST_BEST = "KEY_LAST_BEST";
+
+    struct ScoreInfo {
+        int64_t score = 0;
+        int64_t best = 0;
+        bool is_new_best = false;
+    };
+
+    /// Loads (or creates and stores) the record of `id` from `setting`, by default the
+    /// process-wide store, and starts listening to the application events. Throws
+    /// std::invalid_argument for an empty id.
+    explicit HighScore(const std::string& id, std::shared_ptr<Setting> setting = nullptr);
+    /// From a record with `id`.
+    explicit HighScore(const eng::TablePtr& params, std::shared_ptr<Setting> setting = nullptr);
+    ~HighScore();
+    HighScore(const HighScore&) = delete;
+    HighScore& operator=(const HighScore&) = delete;
+
+    /// Takes the stored record; a missing one is created with all values 0 and stored at
+    /// once. A stored value that is not a record is logged and replaced the same way; a
+    /// record missing some numbers gets them as 0.
+    void loadScore();
+    /// KEY_SESSION = value, then the best check.
+    void setScore(int64_t value);
+    /// KEY_SESSION += amount, then the best check.
+    void addScore(int64_t amount);
+    int64_t getScore() const;
+    int64_t getBestScore() const;
+    /// Stores the record now.
+    void saveScore();
+    /// The value, the best and whether this is a new best to announce: the value is above
+    /// 0, equals the best and the best is above the last one announced. Announcing marks
+    /// the best as announced and stores the record at once, so a best is announced once.
+    ScoreInfo getScoreInfo();
+
+    const std::string id;
+    const std::string DATA_KEY;
+    /// The shared stored record.
+    eng::TablePtr data;
+
+private:
+    int64_t field(const char* key) const;
+    void checkBest();
+    void onSystem(const eng::SystemEvent& ev);
+
+    std::shared_ptr<Setting> setting_;
+    eng::Runtime::Id systemListener_ = 0;
+};
+
+}  // namespace zen

@@ -1,0 +1,54 @@
+// The saved game: the latest snapshots of the running game (board, points, stage) on a
+// bounded stack, stored in the settings store under `name` ("MoveData").
+//
+// Stored form: the stack's record {undos = saved moves oldest first, redos = {}}; after a
+// clear, an empty record. A MoveData that continues from the store works on the stored
+// record itself, so a push shows in later reads of this run before it is stored; what a
+// restart reads changes only with save and clear.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/value.hpp"
+#include "libs/math/Stack.hpp"
+
+namespace zen {
+
+class Setting;
+
+class MoveData {
+public:
+    static constexpr const char* kDefaultName = "MoveData";
+    static constexpr int64_t kDefaultSize = 10;
+
+    /// Reads the value stored under `name`: a record whose `undos` holds at least one item
+    /// is continued, anything else gives an empty stack. Either way the stack keeps at most
+    /// `size` items (-1: no bound). `setting` is by default the process-wide store.
+    explicit MoveData(std::string name = kDefaultName, int64_t size = kDefaultSize,
+                      std::shared_ptr<Setting> setting = nullptr);
+    /// From a record with optional `name` and `size`.
+    explicit MoveData(const eng::TablePtr& params, std::shared_ptr<Setting> setting = nullptr);
+
+    /// A saved move: {data = the board record, score, level}.
+    static eng::TablePtr makeItem(const eng::TablePtr& board, int64_t score, int64_t level);
+
+    /// Pushes a saved move, in memory only.
+    void addStackItem(eng::Value item);
+    /// Stores the stack's record under `name` now.
+    void save();
+    /// Stores an empty record under `name`; the stack in memory is left as it is.
+    void clear();
+    /// The newest saved move, or absent.
+    eng::Value getLastItem() const { return move_stack.getLastItem(); }
+
+    const std::string name;
+    const int64_t size;
+    Stack move_stack;
+
+private:
+    std::shared_ptr<Setting> setting_;
+};
+
+}  // namespace zen
