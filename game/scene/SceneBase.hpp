@@ -42,6 +42,9 @@ struct Transform {
     static Transform around(double x, double y, double w, double h) {
         return {x, y, y - h / 2, y + h / 2, x - w / 2, x + w / 2};
     }
+    /// A reference of no size at a point, for placements against a line ("its top edge
+    /// 50 px below the screen's centre").
+    static Transform point(double x, double y) { return around(x, y, 0, 0); }
 };
 
 /// One axis of the placement rule, relative to a reference record.
@@ -71,7 +74,8 @@ public:
     static constexpr double kEntranceDelayMs = 10;
     static constexpr const char* kEntranceTimer = "entrance";
 
-    explicit SceneBase(std::string sceneName);
+    /// `screens` is the manager that shows the view; an overlay closes itself through it.
+    SceneBase(std::string sceneName, eng::ScreenManager& screens);
     ~SceneBase() override;
 
     // The screen manager's lifecycle notifications.
@@ -106,6 +110,8 @@ public:
     }
     /// The placement record of a control, as filled when it was placed.
     const Transform& transformOf(const std::string& name) const;
+    /// The position a control was placed at.
+    eng::Point homeOf(const std::string& name) const;
     bool has(const std::string& name) const { return controls_.count(name) != 0; }
     /// Every control by name, for the headless driver and tests.
     const std::map<std::string, eng::DisplayPtr>& controls() const { return controls_; }
@@ -150,10 +156,10 @@ protected:
     std::shared_ptr<eng::PushButton> addButton(const std::string& name, const std::string& image,
                                                const Transform& refX, AxisRule x, const Transform& refY,
                                                AxisRule y);
-    /// Adds an atlas frame image under `name`.
+    /// Adds an atlas frame image under `name`, mirrored left to right when asked.
     std::shared_ptr<eng::Image> addFrameImage(const std::string& name, const std::string& atlas,
                                               const std::string& frame, const Transform& refX, AxisRule x,
-                                              const Transform& refY, AxisRule y);
+                                              const Transform& refY, AxisRule y, bool mirrored = false);
     /// Adds a bitmap text under `name`, placed by its rendered size at creation, then set at
     /// the anchor given (the placement rule places its box; the anchor keeps that edge).
     std::shared_ptr<BitmapString> addText(const std::string& name, std::shared_ptr<BitmapString> text,
@@ -163,6 +169,10 @@ protected:
     void addWidget(const std::string& name, std::shared_ptr<Sprite> widget, const Transform& refX, AxisRule x,
                    const Transform& refY, AxisRule y);
 
+    /// The shared panel: `img_layout` (frame `layout` of sheet_common) centred on the screen
+    /// and the title frame under `titleName`, centred on it, 50 px inside its top edge.
+    void addPanel(const std::string& titleName, const std::string& titleFrame);
+
     /// The dispatch table: button id -> action, run after the click sound.
     std::map<std::string, std::function<void()>> dispatch_table;
     /// Controls whose opacity setControlAlpha sets.
@@ -171,12 +181,20 @@ protected:
     /// The click dispatcher, on the release of a button; true when handled.
     bool onButtonRelease(const eng::TouchEvent& event);
 
+    /// Entrance step: puts the control back at its placed position and scale (an
+    /// entrance cut short on a hide would otherwise leave it halfway), then tweens it from
+    /// the described values to there.
+    void entranceFrom(const std::string& name, const TweenDesc& from);
+    eng::ScreenManager& screens() const { return screens_; }
+
 private:
     struct Control {
         eng::DisplayPtr display;
         std::shared_ptr<BitmapString> text;
         std::shared_ptr<Sprite> widget;
         Transform transform;
+        eng::Point home;
+        eng::Point homeScale{1, 1};
     };
     void store(const std::string& name, Control c);
     std::shared_ptr<Sprite> widgetOf(const std::string& name) const;
@@ -188,6 +206,7 @@ private:
     SceneBase* sceneBeneath(const std::string& parentName) const;
     void applyAdsOnShow();
 
+    eng::ScreenManager& screens_;
     std::shared_ptr<SceneImpl> scene_impl;
     std::map<std::string, Control> meta_;
     std::map<std::string, eng::DisplayPtr> controls_;

@@ -64,4 +64,22 @@ protected:
     SceneBase& parent;
 };
 
+/// A controller with a display group of its own and no logic: it records the id of each
+/// release it is asked about and leaves it unhandled, and removes its group on destroy.
+class GroupSceneImpl : public SceneImpl {
+public:
+    explicit GroupSceneImpl(SceneBase& parent) : SceneImpl(parent) {}
+    const eng::GroupPtr& getView() const override { return view_; }
+    bool onClick(const ButtonEvent& event) override {
+        button_clicked = event.id;
+        return false;
+    }
+    void destroy(const eng::SceneEvent&) override { view_->removeSelf(); }
+
+    std::string button_clicked;
+
+private:
+    eng::GroupPtr view_ = eng::Group::create();
+};
+
 }  // namespace zen
