@@ -7,11 +7,10 @@
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace zen {
 
@@ -20,13 +19,15 @@ public:
     static constexpr size_t kMaxLineBytes = 16u * 1024u * 1024u;
     static constexpr int kMaxDepth = 512;
 
-    /// Turns the event log on and attaches the observers that report into it.
+    /// Turns the event log on and attaches the observers that report into it; addresses
+    /// the game opens are recorded (and count as opened) while the driver lives.
     Driver();
     ~Driver();
     Driver(const Driver&) = delete;
     Driver& operator=(const Driver&) = delete;
 
-    /// Answers request lines until end of input; returns the exit code (0).
+    /// Answers request lines until end of input. End of input ends the process as `quit`
+    /// does (onQuit); when onQuit returns, so does run, with the exit code 0.
     int run(std::istream& in, std::ostream& out);
 
     /// Answers one request line (without its line end); nothing for a blank line.
@@ -39,15 +40,14 @@ public:
     std::function<void()> onQuit;
 
 private:
-    using Json = nlohmann::json;
-    using Reply = nlohmann::ordered_json;
+    struct Observers;
 
     void attachObservers();
-    Reply dispatch(const Json& request);
+    std::optional<std::string> answer(std::string_view line);
+
+    std::unique_ptr<Observers> observers_;
     bool quitRequested_ = false;
-    const void* attachedStore_ = nullptr;
-    const void* attachedAudio_ = nullptr;
-    double touchStartX_ = 0, touchStartY_ = 0;
+    double touchStartX_ = 0, touchStartY_ = 0;  // where the current touch began
 };
 
 }  // namespace zen

@@ -1,7 +1,8 @@
 // What the game shows the headless driver of itself beyond the engine: the board and the
 // game counters for `state`, the board's cell positions for `tap_cell` and, optionally, a
 // screen's controls by name. The game flow sets these while the game screen exists and
-// clears them when it goes; an empty function means "not there".
+// clears them when it goes; an empty function means "not there". Start-up adds the screen
+// manager and the picture of the window.
 #pragma once
 
 #include <functional>
@@ -12,6 +13,11 @@
 
 #include "engine/core/value.hpp"
 #include "engine/display/display.hpp"
+#include "engine/render/backend.hpp"
+
+namespace eng {
+class ScreenManager;
+}
 
 namespace zen {
 
@@ -30,6 +36,11 @@ struct DriverHooks {
     /// A screen's controls by name. Without it the driver finds the controls in the
     /// screen's view by their name prefixes (btn_, img_, txt_, lbl_).
     std::function<Controls(const std::string& screen)> controls;
+
+    /// The running application's screen manager (null before start-up) and a picture of
+    /// what the window would show now; start-up fills them.
+    std::function<eng::ScreenManager*()> screens;
+    std::function<eng::PixelBuffer()> capture;
 };
 
 /// The process-wide hooks.

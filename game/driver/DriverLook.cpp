@@ -1,0 +1,182 @@
+#include "driver/DriverLook.hpp"
+
+#include <algorithm>
+
+#include "GameGlobal.hpp"
+#include "SceneTransition.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/json_value.hpp"
+#include "engine/scene/screen_manager.hpp"
+#include "engine/system/platform.hpp"
+#include "engine/system/runtime.hpp"
+#include "libs/gui/PleaseWait.hpp"
+
+namespace zen::driver {
+
+namespace {
+
+constexpr const char* kControlPrefixes[] = {"btn_", "img_", "txt_", "lbl_"};
+
+bool isControlName(const std::string& name) {
+    return std::any_of(std::begin(kControlPrefixes), std::end(kControlPrefixes),
+                       [&](const char* p) { return name.rfind(p, 0) == 0; });
+}
+
+/// Named controls under `g`, not looking inside a control.
+void collectControls(const eng::Group& g, DriverHooks::Controls& out) {
+    for (const auto& child : g.children()) {
+        if (isControlName(child->name)) {
+            out.emplace_back(child->name, child);
+        } else if (child->kind() == eng::DisplayObject::Kind::Group) {
+            collectControls(static_cast<const eng::Group&>(*child), out);
+        }
+    }
+}
+
+/// The shown screen to look at: `screen`, or the topmost.
+std::string shownScreen(const std::string& screen) {
+    eng::ScreenManager* sm = screenManager();
+    const std::vector<std::string> shown = sm ? sm->shownScreens() : std::vector<std::string>{};
+    if (screen.empty()) {
+        if (shown.empty()) throw RequestError("no screen is shown");
+        return shown.back();
+    }
+    if (std::find(shown.begin(), shown.end(), screen) == shown.end())
+        throw RequestError("screen " + quoted(screen) + " is not shown");
+    return screen;
+}
+
+DriverHooks::Controls controlsOf(const std::string& screen) {
+    if (driverHooks().controls) return driverHooks().controls(screen);
+    DriverHooks::Controls out;
+    auto scene = screenManager()->get(screen);
+    if (scene && scene->view()) collectControls(*scene->view(), out);
+    return out;
+}
+
+Json describeControl(const eng::DisplayObject& o) {
+    const eng::Rect b = o.contentBounds();
+    Json c;
+    c["kind"] = eng::DisplayObject::kindName(o.kind());
+    c["x"] = b.x + b.w / 2;
+    c["y"] = b.y + b.h / 2;
+    c["width"] = b.w;
+    c["height"] = b.h;
+    c["alpha"] = o.alpha;
+    c["visible"] = o.effectivelyVisible();
+    if (o.kind() == eng::DisplayObject::Kind::Text) c["text"] = static_cast<const eng::Text&>(o).text();
+    return c;
+}
+
+/// A value from the game's hooks as JSON; a value with no JSON form becomes its
+/// diagnostic text rather than failing the whole answer.
+Json hookValue(const eng::Value& v) {
+    try {
+        return Json(eng::toOrderedJson(v));
+    } catch (const eng::JsonValueError& e) {
+        return Json(std::string("unrepresentable: ") + e.what());
+    }
+}
+
+}  // namespace
+
+eng::ScreenManager* screenManager() {
+    const auto& fn = driverHooks().screens;
+    return fn ? fn() : nullptr;
+}
+
+void describeState(Json& out) {
+    out["now_ms"] = eng::Runtime::get().now();
+    if (hasGlobal() && global().sceneManager)
+        out["scene"] = global().sceneManager->state();
+    else
+        out["scene"] = nullptr;
+    eng::ScreenManager* sm = screenManager();
+    out["screens"] = sm ? Json(sm->shownScreens()) : Json::array();
+    out["please_wait"] = hasPleaseWait() && pleaseWait().is_show;
+    Json alerts = Json::array();
+    for (const eng::Alert& a : eng::Platform::get().openAlerts())
+        alerts.push_back({{"title", a.title}, {"message", a.message}, {"buttons", a.buttons}});
+    out["alerts"] = std::move(alerts);
+
+    const DriverHooks& hooks = driverHooks();
+    if (hooks.grid) {
+        eng::Value g = hooks.grid();
+        if (!g.isNil()) {
+            Json grid = hookValue(g);
+            // An empty table reads as an object; the block list stays a list.
+            if (grid.is_object() && grid.contains("blocks") && grid["blocks"].empty())
+                grid["blocks"] = Json::array();
+            out["grid"] = std::move(grid);
+        }
+    }
+    if (hooks.game) {
+        eng::Value g = hooks.game();
+        if (!g.isNil()) out["game"] = hookValue(g);
+    }
+}
+
+Json describeControls(const std::string& screen, std::string& screenName) {
+    screenName = shownScreen(screen);
+    Json controls = Json::object();
+    for (const auto& [name, obj] : controlsOf(screenName))
+        if (obj) controls[name] = describeControl(*obj);
+    return controls;
+}
+
+eng::DisplayPtr findControl(const std::string& screen, const std::string& name, std::string& screenName) {
+    screenName = shownScreen(screen);
+    for (const auto& [n, obj] : controlsOf(screenName))
+        if (n == name) return obj;
+    return nullptr;
+}
+
+Json describeDisplay(const eng::DisplayObject& o) {
+    using Kind = eng::DisplayObject::Kind;
+    Json n;
+    n["kind"] = eng::DisplayObject::kindName(o.kind());
+    std::string name = o.name;
+    if (name.empty() && o.kind() == Kind::Image) {
+        const auto& img = static_cast<const eng::Image&>(o);
+        if (img.sheet() && img.frameIndex() >= 1 && img.frameIndex() <= img.sheet()->frameCount())
+            name = img.sheet()->frame(img.frameIndex()).name;
+    }
+    if (name.empty() && o.kind() == Kind::Text) name = static_cast<const eng::Text&>(o).font();
+    if (!name.empty()) n["name"] = name;
+    const eng::Point p = o.contentPosition();
+    n["x"] = p.x;
+    n["y"] = p.y;
+    n["width"] = o.width();
+    n["height"] = o.height();
+    n["alpha"] = o.alpha;
+    n["rotation"] = o.rotation;
+    n["xScale"] = o.xScale;
+    n["yScale"] = o.yScale;
+    n["visible"] = o.isVisible;
+    if (o.kind() == Kind::Text) n["text"] = static_cast<const eng::Text&>(o).text();
+    if (o.kind() == Kind::Sprite) {
+        const auto& s = static_cast<const eng::SpriteObject&>(o);
+        n["sequence"] = s.sequence();
+        n["frame"] = s.frame();
+    }
+    if (o.kind() == Kind::Group) {
+        Json children = Json::array();
+        for (const auto& c : static_cast<const eng::Group&>(o).children()) children.push_back(describeDisplay(*c));
+        n["children"] = std::move(children);
+    }
+    return n;
+}
+
+Json describeAudio() {
+    Json channels = Json::array();
+    for (const eng::ChannelInfo& c : eng::audio().channels())
+        channels.push_back({{"channel", c.channel},
+                            {"key", c.name},
+                            {"playing", c.playing},
+                            {"paused", c.paused},
+                            {"volume", c.volume},
+                            {"stream", c.stream}});
+    return channels;
+}
+
+}  // namespace zen::driver
