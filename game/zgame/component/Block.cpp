@@ -1,0 +1,87 @@
+#include "zgame/component/Block.hpp"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "GameGlobal.hpp"
+#include "engine/display/emitter.hpp"
+
+namespace zen {
+
+std::vector<eng::TransitionRule> BlockFSM::rules() {
+    using B = Block;
+    return {
+        {B::BlockInputStart, {"*"}, B::BlockStateInitial},
+        {B::BlockInputStand, {"*"}, B::BlockStateStand},
+        {B::BlockInputSelect, {"*"}, B::BlockStateSelected},
+        {B::BlockInputLastSelected, {B::BlockStateStand}, B::BlockStateLastSelected},
+        {B::BlockInputLastSelected, {B::BlockStateSelected}, B::BlockStateLastSelected},
+        {B::BlockInputDeselect, {B::BlockStateSelected}, B::BlockStateStand},
+        {B::BlockInputDeselect, {B::BlockStateLastSelected}, B::BlockStateStand},
+        {B::BlockInputCollect, {B::BlockStateStand}, B::BlockStateCollected},
+        {B::BlockInputCollect, {B::BlockStateSelected}, B::BlockStateCollected},
+        {B::BlockInputCollect, {B::BlockStateLastSelected}, B::BlockStateCollected},
+    };
+}
+
+BlockBase::BlockBase(eng::TablePtr params)
+    : ComponentBase(std::move(params),
+                    ComponentSpec{BlockData::kId, BlockFSM::kId, BlockFSM::rules(),
+                                  [](const eng::TablePtr&) { return std::make_unique<BlockLayout>(); }}) {}
+
+int Block::typeFrom(const eng::TablePtr& params) {
+    const eng::Value v = params ? params->get("type") : eng::Value();
+    const double d = v.asNumber(0);
+    if (!v.isNumber() || d < 1 || d > kTypes || d != std::floor(d))
+        throw std::invalid_argument("Block: type must be a whole number 1 to 5, got " + v.debugString());
+    return static_cast<int>(d);
+}
+
+Block::Block(eng::TablePtr params) : Block(typeFrom(params), params) {}
+
+Block::Block(int t) : Block(eng::Table::record({{"type", t}})) {}
+
+Block::Block(int t, eng::TablePtr params) : BlockBase(std::move(params)), type(t) {
+    // The picture is centred on the cell whatever the frame's exact size, and turning it
+    // turns it about the cell's centre.
+    inner_ = eng::Group::create();
+    inner_->setPosition(kCentre, kCentre);
+    sprite_ = global().newFrameImage("sheet_game", std::to_string(type));
+    sprite_->setPosition(0, 0);
+    inner_->insert(sprite_);
+    insert(inner_);
+
+    setStateHandlers(BlockStateCollected,
+                     [this](const eng::Transition& tr) { onBlockStateCollected(tr); },
+                     [this](const eng::Transition& tr) { onleaveBlockStateCollected(tr); });
+    doEvent(BlockInputStand);
+}
+
+std::string Block::burstFile(int t) { return "particles/explode" + std::to_string(t) + ".json"; }
+
+eng::Point Block::centreOnScreen() const {
+    const auto& view = getView();
+    return view ? view->localToContent(kCentre, kCentre) : eng::Point{};
+}
+
+void Block::onBlockStateCollected(const eng::Transition&) {
+    const auto& view = getView();
+    if (!view) return;
+    view->alpha = 0;
+    // The burst lives on the stage: not clipped, not moved with the board, and not removed
+    // with the block. It removes itself once its particles have died out.
+    const eng::Point c = centreOnScreen();
+    if (auto burst = eng::Emitter::fromFile(burstFile(type), c.x, c.y)) eng::stage().insert(burst);
+}
+
+void Block::onleaveBlockStateCollected(const eng::Transition&) {
+    if (const auto& view = getView()) view->alpha = 1;
+}
+
+void Block::stop() {
+    ExtendTransitionSet::cancelAllTransitions();
+    TransitionSet::cancelAllTransitions();
+    stopAllTimers();
+}
+
+}  // namespace zen

@@ -1,0 +1,103 @@
+// One coloured tile of the board. The block knows its colour and how it looks in each
+// state; the board places and moves its view, sends it state inputs and destroys it. The
+// only state with a look of its own is Collected: the block turns invisible and a burst of
+// its colour's particles plays at its centre, on the stage, so that the burst is neither
+// clipped by the board's mask nor cut short when the board destroys the block.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "zgame/component/ComponentBase.hpp"
+#include "zgame/component/GridModel.hpp"
+
+namespace zen {
+
+/// The block's state machine: its wrapper id and transition table. BlockBase hands both
+/// to the component base, which builds the wrapper (a ComponentFSM).
+struct BlockFSM {
+    static constexpr const char* kId = "blockfsm";
+    /// Every row of the table; the machine starts in no state, the block fires Stand.
+    static std::vector<eng::TransitionRule> rules();
+};
+
+/// The block's layout (id "blocklayout"): an empty view, below the picture.
+class BlockLayout : public ComponentLayout {
+public:
+    static constexpr const char* kId = "blocklayout";
+    BlockLayout() : ComponentLayout(kId) { init(); }
+};
+
+/// The block's constant data record: {config = {id = "Block"}}.
+struct BlockData {
+    static constexpr const char* kId = "Block";
+};
+
+/// The component base wiring BlockFSM, BlockLayout and BlockData.
+class BlockBase : public ComponentBase {
+protected:
+    explicit BlockBase(eng::TablePtr params);
+};
+
+class Block : public BlockBase {
+public:
+    // Inputs.
+    static constexpr const char* BlockInputStart = "event_BlockInputStart";
+    static constexpr const char* BlockInputStand = "event_BlockInputStand";
+    static constexpr const char* BlockInputSelect = "event_BlockInputSelect";
+    static constexpr const char* BlockInputLastSelected = "event_BlockInputLastSelected";
+    static constexpr const char* BlockInputDeselect = "event_BlockInputDeselect";
+    static constexpr const char* BlockInputCollect = "event_BlockInputCollect";
+    // States.
+    static constexpr const char* BlockStateInitial = "BlockStateInitial";
+    static constexpr const char* BlockStateStand = "BlockStateStand";
+    static constexpr const char* BlockStateSelected = "BlockStateSelected";
+    static constexpr const char* BlockStateLastSelected = "BlockStateLastSelected";
+    static constexpr const char* BlockStateCollected = "BlockStateCollected";
+
+    static constexpr int kSize = 68;     ///< cell width and height
+    static constexpr int kTypes = 5;     ///< types are 1..kTypes
+    static constexpr double kCentre = kSize / 2.0;
+
+    /// Parameters with `type`, a whole number 1 to 5; anything else throws
+    /// std::invalid_argument. The picture is the `sheet_game` frame named by the type.
+    /// A new block is in BlockStateStand.
+    explicit Block(eng::TablePtr params);
+    explicit Block(int type);
+
+    const int type;
+    struct Size {
+        int width, height;
+    };
+    const Size size{kSize, kSize};
+    /// The cell the block occupies; set and kept by the board.
+    int col = 0;
+    int row = 0;
+    /// The id the board's rules model gives the block (kNoBlock off a board).
+    BlockId id = kNoBlock;
+
+    /// The picture, centred on the cell; the board turns it for the wobble.
+    const std::shared_ptr<eng::Image>& sprite() const { return sprite_; }
+    /// The group at the cell's centre holding the picture.
+    const eng::GroupPtr& inner() const { return inner_; }
+
+    /// The block's centre (34, 34 of its view) in content (screen) coordinates.
+    eng::Point centreOnScreen() const;
+
+    /// Cancels every tween and timer of the block; no completion callback runs.
+    void stop();
+
+    /// Emitter description file of a type's burst: "particles/explode<type>.json".
+    static std::string burstFile(int type);
+
+private:
+    Block(int type, eng::TablePtr params);
+    static int typeFrom(const eng::TablePtr& params);
+    void onBlockStateCollected(const eng::Transition& t);
+    void onleaveBlockStateCollected(const eng::Transition& t);
+
+    eng::GroupPtr inner_;
+    std::shared_ptr<eng::Image> sprite_;
+};
+
+}  // namespace zen

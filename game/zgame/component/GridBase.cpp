@@ -1,0 +1,481 @@
+#include "zgame/component/GridBase.hpp"
+
+#include <cmath>
+
+#include "GameGlobal.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/random.hpp"
+#include "libs/animation/Action.hpp"
+#include "libs/event/EventBus.hpp"
+#include "libs/extend/ExtendTransitionLib.hpp"
+
+namespace zen {
+
+namespace {
+using C = GridConfig;
+constexpr int kHiddenRows = C::offset.top;
+}  // namespace
+
+std::vector<eng::TransitionRule> GridBaseFSM::rules() {
+    using G = GridBase;
+    return {
+        {G::GridInputStart, {"*"}, G::GridStateDefault},
+        {G::GridInputBeginPath, {"*"}, G::GridStateEditingPath},
+        {G::GridInputBeginJoining, {G::GridStateEditingPath}, G::GridStateJoiningPath},
+        {G::GridInputEndPath, {G::GridStateEditingPath}, G::GridStateDefault},
+        {G::GridInputEndJoining, {G::GridStateJoiningPath}, G::GridStateDefault},
+        {G::GridInputStartUpdate, {"*"}, G::GridStateUpdating},
+        {G::GridInputFinishUpdate, {"*"}, G::GridStateDefault},
+        {G::GridInputStartFill, {"*"}, G::GridStateUpdating},
+        {G::GridInputFinishFill, {"*"}, G::GridStateDefault},
+    };
+}
+
+GridBaseBase::GridBaseBase(eng::TablePtr params)
+    : ComponentBase(std::move(params),
+                    ComponentSpec{GridBaseData::kId, GridBaseFSM::kId, GridBaseFSM::rules(),
+                                  [](const eng::TablePtr&) { return std::make_unique<GridBaseLayout>(); }}) {}
+
+GridBase::GridBase(GridOwner* owner, Settings settings)
+    : GridBaseBase(nullptr), parent(owner), settings_(settings) {
+    playSound = [](const eng::TablePtr& request) { global().playSound(request); };
+    // An invisible catcher over the visible cells, below the blocks: a touch reaches the
+    // board by the cell under the finger even where no block is drawn at that moment
+    // (blocks still sliding in, or bursting).
+    auto hit = eng::RectShape::create(C::columns * C::blockWidth, C::rows * C::blockHeight);
+    hit->anchorX = hit->anchorY = 0;
+    hit->setPosition(C::offset.left * C::blockWidth, kHiddenRows * C::blockHeight);
+    hit->alpha = 0;
+    hit->isHitTestable = true;
+    hit->name = "grid_hit_area";
+    insert(hit);
+    hitArea_ = hit;
+    doEvent(GridInputStart);
+}
+
+GridBase::~GridBase() {
+    // The end sequence calls back into the board.
+    if (action) action->cancel();
+    // The blocks' views go with the board's view; their tweens and timers end with them.
+    blocks_.clear();
+}
+
+eng::TablePtr GridBase::fallSoundRequest() { return eng::Table::record({{"name", "fallen02"}}); }
+
+// ---- Blocks --------------------------------------------------------------------------
+
+Block* GridBase::byId(BlockId id) const {
+    auto it = blocks_.find(id);
+    return it == blocks_.end() ? nullptr : it->second.get();
+}
+
+Block* GridBase::blockAt(int col, int row) const { return byId(model_.blockAt(col, row)); }
+
+Block& GridBase::createBlock(const BlockInfo& info) {
+    auto block = std::make_shared<Block>(info.type);
+    block->id = info.id;
+    insert(block->getView());
+    blocks_[info.id] = block;
+    setBlockCoordinatesOnGrid(*block, info.col, info.row, false);
+    return *block;
+}
+
+void GridBase::destroyBlock(BlockId id) {
+    auto it = blocks_.find(id);
+    if (it == blocks_.end()) return;
+    std::shared_ptr<Block> block = std::move(it->second);
+    blocks_.erase(it);
+    startKeys_.erase(id);
+    block->destroy();
+}
+
+void GridBase::cancelStartAnimation(const Block& block) {
+    auto it = startKeys_.find(block.id);
+    if (it == startKeys_.end()) return;
+    cancelTransition(eng::Key(it->second));
+    startKeys_.erase(it);
+}
+
+void GridBase::collectBlock(Block& block) {
+    // A fade-in still running would bring the collected block back into sight.
+    cancelStartAnimation(block);
+    block.doEvent(Block::BlockInputCollect);
+}
+
+// ---- Rules ---------------------------------------------------------------------------
+
+void GridBase::initGrid(const eng::TablePtr& savedBoard) {
+    stopGrid();
+    clearGrid();
+    ++generation_;
+    animate_block_type = GridModel::drawStartStyle(eng::rng());
+    doEvent(GridInputStartFill);
+
+    const bool dealt = !savedBoard;
+    const std::vector<BlockInfo> created =
+        dealt ? model_.deal(eng::rng()) : model_.rebuild(savedBoard).created;
+    for (const BlockInfo& info : created) createBlock(info);
+
+    if (dealt && parent) {
+        parent->pushNewBoardSnapshot(eng::Table::record({{"data", model_.toSavedRecord()},
+                                                         {"score", parent->savedScore()},
+                                                         {"level", parent->savedLevel()}}));
+    }
+    for (const BlockInfo& info : created) animateBlockAtStart(*byId(info.id), info.col, info.row);
+
+    doEvent(GridInputFinishFill);
+    updateGrid();
+}
+
+bool GridBase::touch(const eng::TouchEvent& ev) {
+    if (ev.phase != eng::TouchEvent::Phase::Began) return false;
+    if (getState() != GridStateDefault) return false;
+    Block* tapped = getBlockForTouch(ev);
+    if (!tapped || tapped->type < 1 || tapped->type > C::blockTypes) return false;
+
+    beginPath(*tapped);
+    // The model's search walks the same breadth-first order the path grows in.
+    const Group group = model_.findGroup(tapped->col, tapped->row);
+    for (size_t i = 1; i < group.blocks.size(); ++i)
+        if (Block* b = byId(group.blocks[i].id)) addBlockToPath(*b);
+    endPath();
+    return false;
+}
+
+Block* GridBase::getBlockForTouch(const eng::TouchEvent& ev) const {
+    const auto& view = getView();
+    if (!view) return nullptr;
+    const eng::Point p = view->contentToLocal(ev.x, ev.y);
+    const std::optional<Cell> cell = GridModel::cellForPosition(p.x, p.y);
+    return cell ? blockAt(cell->col, cell->row) : nullptr;
+}
+
+int GridBase::GetActiveBlockCount() const { return model_.blockCount(); }
+
+eng::TablePtr GridBase::getGridDataForSave() const { return model_.toSavedRecord(); }
+
+bool GridBase::checkIfHasMovesAvailable() {
+    // Every path of the walk but the last stays at one block; the last one gains the first
+    // same-type neighbour of its block and ends the walk.
+    const MoveCheck check = model_.checkMoves();
+    for (BlockId id : check.lone) {
+        if (Block* b = byId(id)) {
+            beginPath(*b);
+            destroyPath();
+        }
+    }
+    if (!check.available) return false;
+    Block* first = byId(check.pair.first);
+    Block* second = byId(check.pair.second);
+    if (first && second) {
+        beginPath(*first);
+        addBlockToPath(*second);
+        destroyPath();
+    }
+    return true;
+}
+
+void GridBase::loopGridMatrix(const CellVisitor& visitor) const {
+    for (int col = C::totalColumns; col >= 1; --col)
+        for (int row = C::totalRows; row >= 1; --row) visitor(blockAt(col, row), col, row);
+}
+
+void GridBase::beginPath(Block& block) {
+    doEvent(GridInputBeginPath);
+    path_ = Path{block.type, {&block}, &block};
+    checkPath();
+}
+
+void GridBase::addBlockToPath(Block& block) {
+    if (!path_) return;
+    Block* previous = path_->lastBlock;
+    path_->blocks.push_back(&block);
+    path_->lastBlock = &block;
+    // Marking the whole path again would send Select once more to blocks already
+    // Selected; only the former last block and the new one change.
+    if (previous) previous->doEvent(Block::BlockInputSelect);
+    block.doEvent(Block::BlockInputLastSelected);
+    if (const auto& view = getView()) view->toFront(block.getView().get());
+}
+
+void GridBase::checkPath() {
+    if (!path_) return;
+    for (Block* b : path_->blocks)
+        if (b != path_->lastBlock) b->doEvent(Block::BlockInputSelect);
+    if (Block* last = path_->lastBlock) {
+        last->doEvent(Block::BlockInputLastSelected);
+        if (const auto& view = getView()) view->toFront(last->getView().get());
+    }
+}
+
+void GridBase::endPath() {
+    if (!path_) return;
+    if (path_->blocks.size() >= static_cast<size_t>(C::minPathLength)) {
+        joinPath();
+        return;
+    }
+    for (Block* b : path_->blocks)
+        rotateBackAndForth(*b, b->sprite(), kMissTween, kWobbleSpeed, kWobbleLow, kWobbleHigh,
+                           kWobbleSpread);
+    destroyPath();
+}
+
+void GridBase::destroyPath() {
+    doEvent(GridInputEndPath);
+    if (path_)
+        for (Block* b : path_->blocks) b->doEvent(Block::BlockInputDeselect);
+    path_.reset();
+}
+
+void GridBase::joinPath() {
+    if (!path_) return;
+    doEvent(GridInputBeginJoining);
+    const uint64_t generation = generation_;
+    auto positions = eng::Table::make();
+    joining_.clear();
+    for (Block* b : path_->blocks) {
+        const eng::Point centre = b->centreOnScreen();
+        positions->push(eng::Table::record({{"x", centre.x}, {"y", centre.y}}));
+        model_.removeGroup(Group{b->type, {BlockInfo{b->id, b->col, b->row, b->type}}});
+        collectBlock(*b);
+        joining_.push_back(b->id);
+        ++pendingRemovals_;
+        startTimer(kRemoveDelay, [this, generation](const eng::TimerEvent&) { onRemovalTimer(generation); });
+    }
+    post(kJoinBlocks, eng::Table::record({{"blocks_count", static_cast<int>(joining_.size())},
+                                          {"positionList", positions}}));
+}
+
+void GridBase::onRemovalTimer(uint64_t generation) {
+    if (generation != generation_ || --pendingRemovals_ > 0) return;
+    for (BlockId id : joining_) destroyBlock(id);
+    joining_.clear();
+    path_.reset();
+    fillGrid();
+}
+
+void GridBase::fillGrid() {
+    // Nothing enters the board after the deal: the fill only passes through its inputs.
+    doEvent(GridInputStartFill);
+    doEvent(GridInputFinishFill);
+    updateGrid();
+}
+
+void GridBase::updateGrid() {
+    doEvent(GridInputStartUpdate);
+    runPass(model_.fall(), true, &GridBase::updateGridMoveToLeft);
+}
+
+void GridBase::updateGridMoveToLeft() {
+    doEvent(GridInputStartUpdate);
+    runPass(model_.closeColumns(), false, &GridBase::checkAfterUpdateGridDone);
+}
+
+void GridBase::runPass(const std::vector<BlockMove>& moves, bool falls, void (GridBase::*next)()) {
+    // All tweens of a pass start here, before any can complete: one counter serves them.
+    const uint64_t generation = generation_;
+    pendingMoves_ = 0;
+    for (const BlockMove& m : moves) {
+        Block* b = byId(m.id);
+        if (!b) continue;
+        ++pendingMoves_;
+        setBlockCoordinatesOnGrid(*b, m.toCol, m.toRow, true, [this, generation, next] {
+            if (generation == generation_ && --pendingMoves_ == 0) (this->*next)();
+        });
+        if (falls && playSound) playSound(fallSoundRequest());
+    }
+    if (pendingMoves_ == 0) (this->*next)();
+}
+
+void GridBase::checkAfterUpdateGridDone() {
+    if (checkIfHasMovesAvailable()) {
+        doEvent(GridInputFinishUpdate);
+        post(kFinishOneMove, eng::Table::record({{"blocks_count", 1}}));
+        return;
+    }
+    post(kNoMoreMove, eng::Table::record({{"blocks_count", GetActiveBlockCount()}}));
+    blink();
+}
+
+void GridBase::post(const char* signal, const eng::TablePtr& payload) {
+    if (!hasGlobal() || !global().eventbus) {
+        eng::log::error(std::string("GridBase: no event bus to post ") + signal + " on");
+        return;
+    }
+    global().eventbus->notify(signal, payload);
+}
+
+// ---- Controller ----------------------------------------------------------------------
+
+void GridBase::addEventListeners() {
+    if (const auto& view = getView()) view->setTouchListener([this](const eng::TouchEvent& ev) { return touch(ev); });
+}
+
+void GridBase::removeEventListeners() {
+    eng::stage().setFocus(nullptr);
+    if (const auto& view = getView()) view->setTouchListener(nullptr);
+}
+
+void GridBase::centerGrid(double x, double y) {
+    setXY(x - C::columns * C::blockWidth / 2.0 - C::offset.left * C::blockWidth,
+          y - C::rows * C::blockHeight / 2.0 - C::offset.top * C::blockHeight);
+}
+
+GridBase::AnimationTime GridBase::calculateGridAnimationTime(const Block& block, int col, int row) const {
+    const double dc = static_cast<double>(block.col - col) / C::columns;
+    const double dr = static_cast<double>(block.row - row) / C::rows;
+    return {settings_.moveAnimationTime * std::sqrt(dc * dc + dr * dr), settings_.moveAnimationDelay};
+}
+
+void GridBase::setBlockCoordinatesOnGrid(Block& block, int col, int row, bool animate,
+                                         std::function<void()> onComplete) {
+    const auto& view = block.getView();
+    const CellOrigin to = GridModel::positionForCell(col, row);
+    if (!animate || !view) {
+        block.cancelTransition(eng::Key(kMoveTween));
+        if (view) view->setPosition(to.x, to.y);
+        block.col = col;
+        block.row = row;
+        if (onComplete) onComplete();
+        return;
+    }
+    const AnimationTime at = calculateGridAnimationTime(block, col, row);
+    // A drop-in still running would fight the move for the view's position; the move
+    // takes the block from wherever it is drawn now.
+    if (animate_block_type == kDropIn) cancelStartAnimation(block);
+    block.startTransition(
+        eng::Key(kMoveTween),
+        ExtendTransitionLib::to(view, TweenDesc{.x = static_cast<double>(to.x),
+                                                .y = static_cast<double>(to.y),
+                                                .time = at.time,
+                                                .delay = at.delay,
+                                                .onComplete = [done = std::move(onComplete)](const auto&) {
+                                                    if (done) done();
+                                                }}));
+    block.col = col;
+    block.row = row;
+}
+
+void GridBase::animateBlockAtStart(Block& block, int col, int row) {
+    const auto& view = block.getView();
+    if (!view) return;
+    const std::string key = kStartTween + std::to_string(col) + std::to_string(row);
+    const CellOrigin cell = GridModel::positionForCell(col, row);
+    TweenDesc desc;
+    if (animate_block_type == kDropIn) {
+        // Drop-in: from the same column 10 rows higher, the bottom row landing first.
+        const int visibleRow = row - kHiddenRows;
+        view->setPosition(cell.x, GridModel::positionForCell(col, row - kHiddenRows).y);
+        desc.y = cell.y;
+        desc.time = 200 + (C::rows + 1 - visibleRow) * 50;
+    } else {
+        // Fade-in spreading from column 5 of visible row 5.
+        const double dc = (C::columns / 2.0 - col) / C::columns;
+        const double dr = (kHiddenRows + C::rows / 2.0 - row) / C::rows;
+        view->alpha = 0;
+        desc.alpha = 1;
+        desc.time = 4 * settings_.moveAnimationTime * std::sqrt(dc * dc + dr * dr);
+    }
+    startTransition(eng::Key(key), ExtendTransitionLib::to(view, desc));
+    startKeys_[block.id] = key;
+}
+
+void GridBase::rotate(Block& block, const eng::DisplayPtr& obj, const std::string& name, double speed,
+                      double target, std::function<void()> onComplete) {
+    if (!obj || speed <= 0) return;
+    const double time = std::fabs(obj->rotation - target) / speed;
+    block.startTransition(eng::Key(name),
+                          ExtendTransitionLib::to(obj, TweenDesc{.rotation = target,
+                                                                 .time = time,
+                                                                 .onComplete = [done = std::move(onComplete)](const auto&) {
+                                                                     if (done) done();
+                                                                 }}));
+}
+
+void GridBase::rotateBackAndForth(Block& block, const eng::DisplayPtr& obj, const std::string& name,
+                                  double speed, double low, double high, double spread) {
+    eng::Random& r = eng::rng();
+    const double up = high - spread + r.next() * 2 * spread;
+    const double down = low - spread + r.next() * 2 * spread;
+    // Each leg starts from the previous one's completion; the block owns the legs, so a
+    // destroyed block takes the rest of its wobble with it.
+    Block* b = &block;
+    rotate(block, obj, name, speed, up, [this, b, obj, name, speed, down] {
+        rotate(*b, obj, name, speed, down, [this, b, obj, name, speed] { rotate(*b, obj, name, speed, 0); });
+    });
+}
+
+void GridBase::animateGridOver() {
+    for (int col = 1; col <= C::totalColumns; ++col)
+        for (int row = C::firstVisibleRow; row <= C::totalRows; ++row)
+            if (Block* b = blockAt(col, row)) collectBlock(*b);
+}
+
+void GridBase::stopGrid() {
+    for (const auto& [id, block] : blocks_) block->stop();
+    stopAllTimers();
+    ExtendTransitionSet::cancelAllTransitions();
+    TransitionSet::cancelAllTransitions();
+    startKeys_.clear();
+    pendingMoves_ = 0;
+    pendingRemovals_ = 0;
+    ++generation_;
+}
+
+void GridBase::clearGrid() {
+    for (int col = 1; col <= C::totalColumns; ++col)
+        for (int row = 1; row <= C::totalRows; ++row) {
+            const BlockId id = model_.blockAt(col, row);
+            if (id != kNoBlock) destroyBlock(id);
+        }
+    model_.clear();
+    // A group still bursting has left the matrix already; its blocks go too.
+    for (BlockId id : joining_) destroyBlock(id);
+    joining_.clear();
+    path_.reset();
+    ++generation_;
+}
+
+void GridBase::blink() {
+    // One end sequence per board: a new one replaces one still running.
+    if (action) action->cancel();
+    const TweenDesc fade{.time = kBlinkTime};
+    ActionPtr chain = Fade::out(fade);
+    chain->chain(FadeIn(fade));
+    for (int i = 1; i < kBlinks; ++i) chain->chain(Fade::out(fade))->chain(FadeIn(fade));
+    chain->chain(Callback::with([this] { animateGridOver(); }));
+    chain->chain(Callback::delay(kOverWait, [this] {
+        post(kNoMoreMoveAnimationDone, eng::Table::record({{"blocks_count", 0}}));
+    }));
+    action = chain;
+    if (const auto& view = getView()) chain->start(view);
+}
+
+// ---- Inspection ----------------------------------------------------------------------
+
+std::vector<std::vector<int>> GridBase::typeMatrix() const {
+    std::vector<std::vector<int>> m(C::totalColumns, std::vector<int>(C::rows, 0));
+    for (int col = 1; col <= C::totalColumns; ++col)
+        for (int row = C::firstVisibleRow; row <= C::totalRows; ++row)
+            m[col - 1][row - C::firstVisibleRow] = model_.typeAt(col, row);
+    return m;
+}
+
+std::vector<GridBase::BlockView> GridBase::blockViews() const {
+    std::vector<BlockView> out;
+    for (const BlockInfo& info : model_.blocks()) {
+        const Block* b = byId(info.id);
+        if (!b || !b->getView()) continue;
+        const auto& v = b->getView();
+        out.push_back({info.col, info.row, info.type, b->getState(), v->x, v->y, v->alpha,
+                       b->sprite() ? b->sprite()->rotation : 0.0});
+    }
+    return out;
+}
+
+GridBase::ViewInfo GridBase::viewInfo() const {
+    const auto& v = getView();
+    return v ? ViewInfo{v->x, v->y, v->alpha} : ViewInfo{};
+}
+
+}  // namespace zen
