@@ -1,0 +1,235 @@
+#include "init.hpp"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "AudioManager.hpp"
+#include "GameGlobal.hpp"
+#include "SceneTransition.hpp"
+#include "Setting.hpp"
+#include "data/sheet_common.hpp"
+#include "data/sheet_game.hpp"
+#include "driver/DriverHooks.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/error.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/random.hpp"
+#include "engine/display/emitter.hpp"
+#include "engine/display/image_size.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/storage/kv_store.hpp"
+#include "engine/system/alert_view.hpp"
+#include "engine/system/platform.hpp"
+#include "engine/system/runtime.hpp"
+#include "libs/devinfo.hpp"
+#include "libs/event/EventBus.hpp"
+#include "libs/gui/PleaseWait.hpp"
+#include "libs/loading/LoadingBase.hpp"
+#include "scene/screens.hpp"
+#include "services.hpp"
+
+namespace zen {
+
+namespace {
+constexpr const char* kErrorTitle = "Opp!";
+constexpr const char* kErrorMessage = "Something break, please restart your game, we so sorry about that.";
+}  // namespace
+
+App& App::get() {
+    static App app;
+    return app;
+}
+
+std::string App::defaultAssetRoot(const char* argv0) {
+    std::error_code ec;
+    auto exe = std::filesystem::canonical(argv0 ? argv0 : "", ec);
+    if (!ec) {
+        auto beside = exe.parent_path().parent_path() / "assets";
+        if (std::filesystem::exists(beside)) return beside.string();
+    }
+    return "assets";
+}
+
+void App::start(const StartOptions& options, eng::RenderBackend& backend) {
+    if (started_) shutdown();
+    options_ = options;
+    assetRoot_ = options.assetsDir.empty() ? defaultAssetRoot(nullptr) : options.assetsDir;
+
+    // Seed the shared generator; the release configuration silences levelled logs.
+    eng::rng().setSeed(options.seed ? *options.seed : static_cast<uint64_t>(eng::Platform::get().wallClock()));
+    eng::log::setEnabled(options.verbose);
+
+    // Device record and platform facts.
+    eng::Platform& platform = eng::Platform::get();
+    platform.model = options.model;
+    DevInfo& dev = devinfo();
+    dev.model = options.model;
+    dev.isAndroid = options.model.rfind("iP", 0) != 0;
+    dev.isSimulator = options.simulator;
+    dev.platformName = dev.isAndroid ? "Android" : "iPhone OS";
+    platform.platformName = dev.platformName;
+    platform.isSimulator = options.simulator;
+    if (options.wallClock) platform.setWallClock(*options.wallClock);
+
+    // Content area, drawing and the screen metrics.
+    int cw = 0, ch = 0;
+    contentSizeFor(options.deviceWidth, options.deviceHeight, cw, ch);
+    viewport_ = std::make_unique<eng::Viewport>(cw, ch);
+    const eng::OutputSize out = backend.outputSize();
+    viewport_->setOutputSize(out.width, out.height);
+    textures_ = std::make_unique<eng::TextureCache>(backend, assetRoot_);
+    textures_->setPreferDoubleRes(viewport_->prefersDoubleRes());
+    fonts_ = std::make_unique<eng::FontLibrary>(*textures_);
+    renderer_ = std::make_unique<eng::Renderer>(backend, *textures_, *fonts_, *viewport_);
+    eng::setImageSizeProvider(eng::pngSizeProvider(assetRoot_));
+    eng::setParticleAssetRoot(assetRoot_);
+    metrics() = computeMetrics(cw, ch, out.width, out.height, options.model);
+
+    eng::log::setColor(false);
+    eng::log::setMinLevel(eng::log::Level::Trace);
+    eng::log::info("Log Init");
+
+    // Audio fades and ends follow the frame clock.
+    eng::Runtime& rt = eng::Runtime::get();
+    audioListener_ = rt.onAfterFrame([](double now) { eng::audio().update(now); });
+    // All audio stops when the application is sent away or ends.
+    appListener_ = rt.onSystem([](const eng::SystemEvent& ev) {
+        if (ev.type == "applicationSuspend" || ev.type == "applicationExit") eng::audio().stopAll();
+    });
+
+    // One alert for every uncaught error; the game goes on.
+    eng::setUncaughtErrorHandler([](const eng::UncaughtError& e) {
+        eng::log::printOnly("uncaught error: " + e.message + (e.safeCall ? " (listener)" : ""));
+        if (!e.trace.empty()) eng::log::printOnly(e.trace);
+        eng::Platform::get().showAlert(kErrorTitle, kErrorMessage, {"OK"});
+    });
+
+    // Display layers, bottom to top: background, screens, wait indicator.
+    background_group_ = eng::Group::create();
+    background_group_->name = "background_group";
+    screens_ = std::make_unique<eng::ScreenManager>();
+    screens_->layer()->name = "screens";
+    const ScreenMetrics& m = metrics();
+    screens_->setSlideArea(m.MINX, m.W);
+    registerScreens(*screens_);
+    eng::stage().insert(background_group_);
+    eng::stage().insert(screens_->layer());
+    createPleaseWait(eng::stagePtr());
+    // System alerts are drawn above everything, the wait indicator included.
+    alerts_ = std::make_unique<eng::AlertView>([] {
+        const ScreenMetrics& sm = metrics();
+        return eng::Rect{sm.MINX, sm.MINY, sm.W, sm.H};
+    });
+    eng::stage().insert(alerts_->layer());
+
+    // What the headless driver looks at.
+    driverHooks().screens = [this] { return screens_.get(); };
+    driverHooks().capture = [this] { return renderer_->capture(eng::stage()); };
+
+    buildGlobal();
+    started_ = true;
+}
+
+void App::buildGlobal() {
+    auto g = std::make_shared<GameGlobal>();
+    const std::filesystem::path dataDir =
+        options_.dataDir.empty() ? eng::userDataDir() : std::filesystem::path(options_.dataDir);
+    g->setting = Setting::openShared(dataDir);
+    setGlobal(g);
+    AudioManagerConfig ac;
+    ac.assetRoot = assetRoot_;
+    g->audio_manager = std::make_shared<AudioManager>(g->setting, ac);
+    buildServices(*g, options_);
+    g->eventbus = EventBus::shared();
+
+    g->texture_list = {
+        {"sheet_common", FrameTable{&sheet_common::getSheet, &sheet_common::getFrameIndex}, "img/sheet_common.png"},
+        {"sheet_game", FrameTable{&sheet_game::getSheet, &sheet_game::getFrameIndex}, "img/sheet_game.png"},
+    };
+    g->total_texture = static_cast<int>(g->texture_list.size());
+    loadCount_ = 0;
+    g->m_lastFrameTimer = 0;
+    loadingListener_ = eng::Runtime::get().onEnterFrame([this](double now) { loadingFrame(now); });
+    g->t1 = eng::Runtime::get().now();
+
+    auto params = eng::Table::make();
+    params->set("cx", metrics().CX);
+    params->set("cy", metrics().CY);
+    g->loading = std::make_shared<LoadingImpl>(params);
+    eng::stage().insert(g->loading->getView());
+    g->loading->doEvent("event_start");
+}
+
+void App::loadingFrame(double now) {
+    GameGlobal& g = global();
+    // The frame time handed to the loading screen is clamped to 50 ms; with no previous
+    // frame it is the full 50.
+    const double frameTime = g.m_lastFrameTimer == 0 ? 50.0 : std::min(50.0, now - g.m_lastFrameTimer);
+    g.m_lastFrameTimer = now;
+    if (!g.texture_list.empty()) {
+        ++loadCount_;
+        TextureItem item = g.texture_list.back();
+        g.texture_list.pop_back();
+        auto sheet = std::make_shared<eng::ImageSheet>(item.img_path, item.info.getSheet());
+        g.addImageSheet(item.name, sheet, item.info);
+        if (g.loading) g.loading->update(frameTime, loadCount_, g.total_texture);
+        return;
+    }
+    finishLoading();
+}
+
+void App::finishLoading() {
+    GameGlobal& g = global();
+    eng::Runtime::get().remove(loadingListener_);
+    loadingListener_ = 0;
+    g.t2 = eng::Runtime::get().now();
+    if (g.loading) {
+        g.loading->destroy();
+        g.loading.reset();
+    }
+    auto bkg = g.newFrameImage("sheet_common", "bkg_game");
+    bkg->setPosition(metrics().CX, metrics().CY);
+    background_group_->insert(bkg);
+    if (!g.sceneManager) g.sceneManager = std::make_shared<SceneTransition>(*screens_);
+}
+
+void App::resize(int outputWidth, int outputHeight) {
+    if (!viewport_) return;
+    viewport_->setOutputSize(outputWidth, outputHeight);
+    textures_->setPreferDoubleRes(viewport_->prefersDoubleRes());
+    metrics() = computeMetrics(static_cast<int>(viewport_->contentWidth()), static_cast<int>(viewport_->contentHeight()),
+                               outputWidth, outputHeight, options_.model);
+    screens_->setSlideArea(metrics().MINX, metrics().W);
+    eng::Runtime::get().dispatchResize();
+}
+
+void App::shutdown() {
+    if (!started_) return;
+    eng::Runtime& rt = eng::Runtime::get();
+    if (loadingListener_) rt.remove(loadingListener_);
+    if (appListener_) rt.remove(appListener_);
+    if (audioListener_) rt.remove(audioListener_);
+    loadingListener_ = appListener_ = audioListener_ = 0;
+    if (hasGlobal()) {
+        GameGlobal& g = global();
+        g.sceneManager.reset();
+        if (g.loading) g.loading->destroy();
+    }
+    driverHooks().screens = nullptr;
+    driverHooks().capture = nullptr;
+    screens_.reset();
+    alerts_.reset();
+    setGlobal(nullptr);
+    Setting::closeShared();
+    rt.reset();
+    renderer_.reset();
+    fonts_.reset();
+    textures_.reset();
+    viewport_.reset();
+    eng::setImageSizeProvider(nullptr);
+    eng::setUncaughtErrorHandler(nullptr);
+    eng::Platform::get().reset();
+    started_ = false;
+}
+
+}  // namespace zen
