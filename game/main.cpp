@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -77,6 +78,17 @@ int runWindow(const StartOptions& o) {
                      "zenbloc: no display can be opened (%s); run it headless instead, e.g. "
                      "zenbloc --headless --driver\n",
                      SDL_GetError());
+        return 1;
+    }
+    // SDL falls back to drawing offscreen when there is no display at all; that is not a
+    // window anyone can see, unless it was asked for on purpose.
+    const std::string videoDriver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((videoDriver == "offscreen" || videoDriver == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
+        std::fprintf(stderr,
+                     "zenbloc: no display can be opened (only SDL's %s driver is available); run it headless "
+                     "instead, e.g. zenbloc --headless --driver\n",
+                     videoDriver.c_str());
+        SDL_Quit();
         return 1;
     }
     // A window of the device's shape that fits the screen.
