@@ -276,7 +276,7 @@ std::shared_ptr<Fade> Fade::out(const TweenDesc& desc, const std::string& id) {
 std::shared_ptr<Fade> FadeIn(const TweenDesc& desc, const std::string& id) { return makeFade("FadeIn ", 1, desc, id); }
 
 void Fade::run() {
-    const double end = *trans_params.alpha;
+    const double end = trans_params.alpha.value_or(0);
     if (target->alpha == end) {
         finished();
         return;

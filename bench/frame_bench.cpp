@@ -1,0 +1,106 @@
+// One frame update of the game screen's moving parts, without drawing: eng::Runtime's
+// runFrame steps timers, tweens and actions and advances sprites. Each scenario is a setup
+// function that builds its scene on a fresh runtime; the scene is rebuilt, untimed, before
+// its motion runs out, so every timed frame sees the full load.
+//
+// Add a scenario with a setup function and one BENCHMARK_CAPTURE line at the end.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GameGlobal.hpp"
+#include "data/sheet_game.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/services.hpp"
+#include "engine/timer/timer.hpp"
+#include "engine/tween/tween.hpp"
+#include "engine/system/runtime.hpp"
+#include "libs/BitmapString.hpp"
+#include "libs/animation/Action.hpp"
+#include "zgame/ScoreAnimatorController.hpp"
+#include "zgame/StageClearAnimatorController.hpp"
+#include "zgame/component/TextBonus.hpp"
+
+namespace {
+
+using namespace zen;
+
+/// What a setup leaves running; dropped before the next setup.
+struct Scene {
+    std::vector<std::shared_ptr<void>> keep;
+    int frames = 60;  // timed frames before the scene is rebuilt
+};
+
+/// Fresh runtime, empty registry, silenced logs (as in the release build) and the game atlas.
+void freshRuntime() {
+    eng::log::setEnabled(false);
+    ActionManager().clearAll();
+    eng::Runtime::get().reset();
+    auto g = std::make_shared<GameGlobal>();
+    g->addImageSheet("sheet_game",
+                     std::make_shared<eng::ImageSheet>(std::string(sheet_game::kImagePath), sheet_game::getSheet()),
+                     FrameTable{&sheet_game::getSheet, &sheet_game::getFrameIndex});
+    setGlobal(g);
+}
+
+// 20 floating score texts in flight (1300 ms each), 100 actions each running a tween on a
+// block-sized rectangle, the score count-up on its timer and the two looping sprites.
+Scene setupFlyingTexts() {
+    freshRuntime();
+    Scene s;
+    for (int i = 0; i < 20; ++i) {
+        auto bonus = TextBonus::create("+" + std::to_string(5 * (i + 2)));
+        bonus->getLayout()->setXY(34 + 68 * (i % 10), 400 + 68 * (i / 10));
+        bonus->getLayout()->getView()->scale(0.5, 0.5);
+        bonus->showScore(450, 120);
+    }
+    for (int i = 0; i < 100; ++i) {
+        auto box = eng::RectShape::create(68, 68);
+        box->setPosition(34 + 68 * (i % 10), 400 + 68 * (i / 10));
+        eng::stage().insert(box);
+        ActionPtr a;
+        switch (i % 4) {
+            case 0: a = Move::to({.x = 340, .y = 1200, .time = 5000, .transition = "outBack"}); break;
+            case 1: a = Scale::to(1.2, {.time = 5000, .transition = "outBack"}); break;
+            case 2: a = Fade::out({.time = 5000}); break;
+            default: a = Callback::delay(5000, [] {}); break;
+        }
+        a->start(box);
+    }
+    auto score = std::make_shared<BitmapString>(BitmapStringOptions{.font_name = "as_60", .updateable = true});
+    eng::stage().insert(score->getView());
+    score->setUpdatableValue(99999, 5000, 50);
+    auto sparkle = std::make_shared<ScoreAnimatorController>();
+    sparkle->play("onscore");
+    auto effect = std::make_shared<StageClearAnimatorController>();
+    effect->play("normal");
+    s.keep = {score, sparkle, effect};
+    return s;
+}
+
+void BM_Frame(benchmark::State& state, Scene (*setup)()) {
+    auto scene = std::make_unique<Scene>(setup());
+    int left = scene->frames;
+    for (auto _ : state) {
+        if (left-- == 0) {
+            state.PauseTiming();
+            scene.reset();
+            scene = std::make_unique<Scene>(setup());
+            left = scene->frames - 1;
+            state.ResumeTiming();
+        }
+        eng::Runtime::get().runFrame();
+    }
+    // The load of the last frame, to read the figure by.
+    state.counters["tweens"] = static_cast<double>(eng::tweens().activeCount());
+    state.counters["timers"] = static_cast<double>(eng::timers().activeCount());
+    scene.reset();
+    freshRuntime();
+    setGlobal(nullptr);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_Frame, flying_texts, setupFlyingTexts)->Repetitions(5)->ReportAggregatesOnly(true);
