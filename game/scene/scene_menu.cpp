@@ -1,0 +1,64 @@
+#include "scene/scene_menu.hpp"
+
+#include "GameGlobal.hpp"
+#include "engine/core/log.hpp"
+#include "libs/apprater.hpp"
+#include "libs/FBUtil.hpp"
+#include "libs/GameCenter.hpp"
+#include "libs/devinfo.hpp"
+#include "scene_impl/scene_menu_impl.hpp"
+
+namespace zen {
+
+scene_menu::scene_menu(eng::ScreenManager& screens) : SceneBase("SCENE_MENU", screens) {
+    dispatch_table = {
+        {"btn_play", [] { global().goTo("event_play"); }},
+        {"btn_setting", [] { global().goTo("event_setting"); }},
+        {"btn_rate",
+         [] {
+             if (global().apprater) global().apprater->openRateLink();
+             else eng::log::warn("SCENE_MENU: no rating prompt to open the store page");
+         }},
+        {"btn_fb", [this] { fb_->post_to_wall(); }},
+        {"btn_highscore",
+         [] {
+             if (global().gamecenter) global().gamecenter->showLeaderboard();
+             else eng::log::warn("SCENE_MENU: no leaderboard service");
+         }},
+    };
+    setEntranceControls({"btn_play", "btn_rate", "img_text_game", "btn_highscore"});
+}
+
+scene_menu::~scene_menu() = default;
+
+std::shared_ptr<SceneImpl> scene_menu::makeImpl() { return std::make_shared<SCENE_MENU_IMPL>(*this); }
+
+void scene_menu::buildControls() {
+    fb_ = std::make_shared<FBUtil>();
+    const Transform& screen = transform;
+    const Transform centre = Transform::point(screen.cx, screen.cy);
+    addButton("btn_play", "img/button/btn_play.png", screen, {Align::Centre}, centre, {Align::AfterEnd, 50});
+    const Transform& play = transformOf("btn_play");
+    addButton("btn_setting", "img/button/btn_setting.png", play, {Align::Centre}, play, {Align::AfterEnd, 20});
+    const Transform& setting = transformOf("btn_setting");
+    addButton("btn_fb", "img/button/btn_fb.png", setting, {Align::Centre}, setting, {Align::AfterEnd, 20});
+    addButton("btn_rate", "img/button/btn_rate.png", screen, {Align::InsideEnd, 50}, screen,
+              {Align::InsideStart, 0});
+    addFrameImage("img_text_game", "sheet_common", "text_game", play, {Align::Centre}, play,
+                  {Align::BeforeStart, 100});
+    const Transform& rate = transformOf("btn_rate");
+    addButton("btn_highscore", "img/button/btn_highscore.png", rate, {Align::BeforeStart, 20}, rate,
+              {Align::InsideStart, 0});
+}
+
+void scene_menu::startTween() {
+    const eng::Point rate = homeOf("btn_rate");
+    const eng::Point title = homeOf("img_text_game");
+    const eng::Point highscore = homeOf("btn_highscore");
+    entranceFrom("btn_play", {.xScale = 0, .yScale = 0, .time = 500, .transition = "outBounce"});
+    entranceFrom("btn_rate", {.x = rate.x + 200, .time = 500, .delay = 500, .transition = "outBounce"});
+    entranceFrom("img_text_game", {.y = title.y + metrics().W / 2, .time = 500, .transition = "outBounce"});
+    entranceFrom("btn_highscore", {.y = highscore.y - 100, .time = 500, .transition = "outBounce"});
+}
+
+}  // namespace zen

@@ -1,0 +1,30 @@
+// The main menu: play, settings, rate, Facebook and the leaderboards, with the title. Its
+// controller does nothing; every release is handled by the view's dispatch table.
+#pragma once
+
+#include <memory>
+
+#include "scene/SceneBase.hpp"
+
+namespace zen {
+
+class FBUtil;
+
+class scene_menu : public SceneBase {
+public:
+    explicit scene_menu(eng::ScreenManager& screens);
+    ~scene_menu() override;
+
+    /// btn_play grows in, btn_rate slides in from the right after 500 ms, the title rises
+    /// from below and btn_highscore drops from above; 500 ms each, outBounce.
+    void startTween() override;
+
+protected:
+    std::shared_ptr<SceneImpl> makeImpl() override;
+    void buildControls() override;
+
+private:
+    std::shared_ptr<FBUtil> fb_;
+};
+
+}  // namespace zen

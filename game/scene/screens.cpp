@@ -1,0 +1,27 @@
+#include "scene/screens.hpp"
+
+#include "scene/scene_game.hpp"
+#include "scene/scene_gameover.hpp"
+#include "scene/scene_menu.hpp"
+#include "scene/scene_pause.hpp"
+#include "scene/scene_setting.hpp"
+
+namespace zen {
+
+namespace {
+template <class View>
+void add(eng::ScreenManager& screens, const char* name) {
+    eng::ScreenManager* manager = &screens;
+    screens.registerScene(name, [manager] { return std::make_shared<View>(*manager); });
+}
+}  // namespace
+
+void registerScreens(eng::ScreenManager& screens) {
+    add<scene_menu>(screens, "SCENE_MENU");
+    add<scene_game>(screens, "SCENE_GAME");
+    add<scene_pause>(screens, "SCENE_PAUSE");
+    add<scene_setting>(screens, "SCENE_SETTING");
+    add<scene_gameover>(screens, "SCENE_GAMEOVER");
+}
+
+}  // namespace zen

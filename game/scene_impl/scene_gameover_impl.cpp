@@ -1,0 +1,108 @@
+#include "scene_impl/scene_gameover_impl.hpp"
+
+#include "GameGlobal.hpp"
+#include "data/block_colors.hpp"
+#include "engine/core/log.hpp"
+#include "libs/BitmapString.hpp"
+#include "libs/FBUtil.hpp"
+#include "libs/GameCenter.hpp"
+#include "libs/HighScore.hpp"
+#include "libs/devinfo.hpp"
+#include "scene/SceneBase.hpp"
+
+namespace zen {
+
+namespace {
+constexpr double kCountTimeMs = 500, kCountStepMs = 50;
+
+eng::ConfettiParams confettiParams() {
+    const ScreenMetrics& m = metrics();
+    eng::ConfettiParams p;
+    p.left = m.MINX;
+    p.top = m.MINY;
+    p.width = m.W;
+    p.height = m.H;
+    for (const auto& c : data::kBlockColors) p.palette.push_back({c.r / 255.0, c.g / 255.0, c.b / 255.0, 1.0});
+    return p;
+}
+}  // namespace
+
+SCENE_GAMEOVER_IMPL::SCENE_GAMEOVER_IMPL(SceneBase& parent) : SceneImpl(parent), fb_(std::make_shared<FBUtil>()) {}
+
+SCENE_GAMEOVER_IMPL::~SCENE_GAMEOVER_IMPL() {
+    *alive_ = false;
+    destroyConfetti();
+}
+
+void SCENE_GAMEOVER_IMPL::will_show(const eng::SceneEvent&) {
+    is_new_best = false;
+    // The numbers of the last appearance never show.
+    parent.getText("txt_score")->setText("0");
+    parent.getText("txt_best")->setText("0");
+    parent.getText("txt_level")->setText("1");
+}
+
+SCENE_GAMEOVER_IMPL::Reading SCENE_GAMEOVER_IMPL::readRecord(const char* id, const char* timer, double delayMs,
+                                                             const char* board) {
+    HighScore record(id);
+    const HighScore::ScoreInfo info = record.getScoreInfo();
+    if (info.is_new_best) {
+        is_new_best = true;
+        // The score submits this game's value, the stage submits the best stage; on a new
+        // best the two are equal.
+        const int64_t submitted = info.best;
+        std::weak_ptr<bool> alive = alive_;
+        startTimer(eng::Key(timer), delayMs, [alive, submitted, board](const eng::TimerEvent&) {
+            if (alive.expired()) return;
+            if (global().gamecenter) global().gamecenter->setHighScoreByCategory(submitted, board);
+            else eng::log::warn(std::string("SCENE_GAMEOVER_IMPL: no leaderboard service for ") + board);
+        });
+    }
+    return {info.score, info.best};
+}
+
+void SCENE_GAMEOVER_IMPL::did_show(const eng::SceneEvent&) {
+    global().playSound(eng::Table::record({{"name", "over"}}));
+    const Reading score = readRecord("score", kScoreSubmitTimer, kScoreSubmitDelayMs, kScoreBoard);
+    const Reading level = readRecord("level", kLevelSubmitTimer, kLevelSubmitDelayMs, kLevelBoard);
+
+    parent.getText("txt_score")->setUpdatableValue(static_cast<double>(score.value), kCountTimeMs, kCountStepMs);
+    parent.getText("txt_level")->setUpdatableValue(static_cast<double>(level.best), kCountTimeMs, kCountStepMs);
+    parent.getText("txt_best")->setText(BitmapString::numberText(static_cast<double>(score.best)));
+
+    destroyConfetti();
+    if (is_new_best) startConfetti();
+}
+
+void SCENE_GAMEOVER_IMPL::startConfetti() {
+    auto effect = eng::Confetti::create(confettiParams());
+    // Over the panel, so the pieces fall in front of it; they take no touches.
+    parent.insert(effect);
+    effect->start();
+    confetti.push_back(effect);
+}
+
+void SCENE_GAMEOVER_IMPL::destroyConfetti() {
+    for (const auto& c : confetti) c->removeSelf();
+    confetti.clear();
+}
+
+void SCENE_GAMEOVER_IMPL::will_hide(const eng::SceneEvent&) {
+    stopTimer(eng::Key(kScoreSubmitTimer));
+    stopTimer(eng::Key(kLevelSubmitTimer));
+    destroyConfetti();
+}
+
+bool SCENE_GAMEOVER_IMPL::onClick(const ButtonEvent& event) {
+    if (event.id != "btn_fb_gameover") return false;
+    fb_->post_to_wall();
+    return true;
+}
+
+void SCENE_GAMEOVER_IMPL::destroy(const eng::SceneEvent&) {
+    stopAllTimers();
+    destroyConfetti();
+    view_->removeSelf();
+}
+
+}  // namespace zen

@@ -1,0 +1,388 @@
+// The five screens as registered for the game, driven through the navigator: the layout of
+// each screen (nothing overlaps, everything visible), the menu's buttons and entrance, the
+// settings switches, the pause overlay's report, and the game-over screen's row spacing,
+// count-ups, celebration and record submissions. The game screen is replaced by a plain
+// stand-in where the tests only need a screen to go to or to lay the pause over.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GameSetting.hpp"
+#include "SceneTransition.hpp"
+#include "engine/services/games_bridge.hpp"
+#include "game/screen_fixtures.hpp"
+#include "libs/BitmapString.hpp"
+#include "libs/GameCenter.hpp"
+#include "libs/HighScore.hpp"
+#include "libs/gui/ButtonOnOff.hpp"
+#include "scene/screens.hpp"
+#include "scene_impl/scene_gameover_impl.hpp"
+
+namespace {
+
+using zen::testing::Log;
+
+/// A games service that signs the player in at once and records what it is asked.
+class RecordingGames : public eng::GamesBridge {
+public:
+    explicit RecordingGames(std::shared_ptr<Log> log) : log_(std::move(log)) {}
+    void init(const std::string&, eng::GamesListener l) override { l({"init", true, false}); }
+    void login(bool, eng::GamesListener l) override { l({"login", true, false}); }
+    void submit(const std::string& category, int64_t value) override {
+        log_->push_back("games:submit:" + category + ":" + std::to_string(value));
+    }
+    void show(const std::string& scope) override { log_->push_back("games:show:" + scope); }
+
+private:
+    std::shared_ptr<Log> log_;
+};
+
+/// Stands in for the game screen: a view with no controls that records the overlay's report.
+class StandInGame : public zen::SceneBase {
+public:
+    StandInGame(eng::ScreenManager& screens, std::shared_ptr<Log> log) : SceneBase("SCENE_GAME", screens), log_(log) {}
+
+protected:
+    class Impl : public zen::GroupSceneImpl {
+    public:
+        Impl(zen::SceneBase& p, std::shared_ptr<Log> log) : GroupSceneImpl(p), log_(std::move(log)) {}
+        void resumeFromOverlay(const zen::OverlayReport& r) override {
+            log_->push_back("game:resume:" + r.from + ":" + r.button_clicked);
+        }
+
+    private:
+        std::shared_ptr<Log> log_;
+    };
+    std::shared_ptr<zen::SceneImpl> makeImpl() override { return std::make_shared<Impl>(*this, log_); }
+    void buildControls() override {}
+
+private:
+    std::shared_ptr<Log> log_;
+};
+
+class ScreensTest : public zen::testing::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        g->gamecenter = std::make_shared<zen::GameCenter>(std::make_shared<RecordingGames>(log), true);
+        zen::registerScreens(*screens);
+        screens->registerScene("SCENE_GAME", [this] { return std::make_shared<StandInGame>(*screens, log); });
+        g->sceneManager = std::make_shared<zen::SceneTransition>(*screens);  // shows the menu
+    }
+
+    void go(const char* event) { g->goTo(event); }
+    std::string text(const std::string& screen, const std::string& name) {
+        return view(screen).getText(name)->getView()->text();
+    }
+    std::string submitted(const char* board, int64_t value) const {
+        return "games:submit:" + zen::GameSetting().getLeaderBoardId(board).asString() + ":" + std::to_string(value);
+    }
+    /// The records a finished game leaves behind: its score and its stage.
+    static void finishGame(int64_t score, int64_t stage) {
+        zen::HighScore s("score"), l("level");
+        s.setScore(score);
+        l.setScore(stage);
+        s.saveScore();
+        l.saveScore();
+    }
+};
+
+bool overlap(const eng::Rect& a, const eng::Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// ---------------------------------------------------------------------------------------
+// Layout
+
+TEST_F(ScreensTest, NoScreenHasOverlappingControlsOrControlsOffTheVisibleArea) {
+    struct Case {
+        const char* event;
+        const char* screen;
+        std::vector<std::string> separate;  // no two of these overlap
+    } cases[] = {
+        {"event_start", "SCENE_MENU", {"btn_play", "btn_setting", "btn_fb", "btn_rate", "img_text_game", "btn_highscore"}},
+        {"event_setting", "SCENE_SETTING", {"img_setting", "btn_menu", "btn_sound", "btn_music"}},
+        {"event_game_over",
+         "SCENE_GAMEOVER",
+         {"img_gameover", "lbl_score", "lbl_best", "lbl_level", "txt_score", "txt_best", "txt_level", "btn_home_gameover",
+          "btn_replay", "btn_highscore_gameover", "btn_fb_gameover"}},
+        {"event_pause", "SCENE_PAUSE", {"img_pause", "btn_menu", "btn_newgame", "btn_resume"}},
+    };
+    finishGame(123456, 12);  // wide numbers
+    const auto& m = zen::metrics();
+    const eng::Rect visible{m.MINX, m.MINY, m.W, m.H};
+    for (const auto& c : cases) {
+        go(c.event);
+        advance(1200);  // entrances and counts done
+        zen::SceneBase& v = view(c.screen);
+        for (size_t i = 0; i < c.separate.size(); ++i) {
+            const eng::Rect a = v.get(c.separate[i])->contentBounds();
+            EXPECT_TRUE(a.x >= visible.x && a.y >= visible.y && a.x + a.w <= visible.x + visible.w &&
+                        a.y + a.h <= visible.y + visible.h)
+                << c.screen << " " << c.separate[i];
+            for (size_t j = i + 1; j < c.separate.size(); ++j)
+                EXPECT_FALSE(overlap(a, v.get(c.separate[j])->contentBounds()))
+                    << c.screen << " " << c.separate[i] << " / " << c.separate[j];
+        }
+    }
+}
+
+TEST_F(ScreensTest, PanelScreensKeepTheirContentOnThePanel) {
+    struct Case {
+        const char* event;
+        const char* screen;
+        std::vector<std::string> onPanel;
+    } cases[] = {
+        {"event_setting", "SCENE_SETTING", {"img_setting", "btn_menu", "btn_sound", "btn_music"}},
+        {"event_game_over", "SCENE_GAMEOVER",
+         {"img_gameover", "lbl_level", "txt_level", "btn_highscore_gameover", "btn_fb_gameover"}},
+        {"event_pause", "SCENE_PAUSE", {"img_pause", "btn_menu", "btn_newgame", "btn_resume"}},
+    };
+    for (const auto& c : cases) {
+        go(c.event);
+        advance(1200);
+        zen::SceneBase& v = view(c.screen);
+        const eng::Rect panel = v.get("img_layout")->contentBounds();
+        for (const auto& name : c.onPanel) {
+            const eng::Rect r = v.get(name)->contentBounds();
+            EXPECT_TRUE(r.x >= panel.x && r.y >= panel.y && r.x + r.w <= panel.x + panel.w &&
+                        r.y + r.h <= panel.y + panel.h)
+                << c.screen << " " << name;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Main menu
+
+TEST_F(ScreensTest, TheNavigatorOpensOnTheMenuWhoseButtonsLeadOn) {
+    EXPECT_EQ(screens->currentName(), "SCENE_MENU");
+    zen::SceneBase& menu = view("SCENE_MENU");
+    advance(1100);
+    tap(menu.get("btn_setting"));
+    EXPECT_EQ(screens->currentName(), "SCENE_SETTING");
+    tap(view("SCENE_SETTING").get("btn_menu"));
+    EXPECT_EQ(screens->currentName(), "SCENE_MENU");
+    EXPECT_EQ(menu.show_count, 2);
+    advance(1100);
+    takeLog();
+    tap(menu.get("btn_highscore"));
+    EXPECT_EQ(entries("games:"), (std::vector<std::string>{"games:show:AllTime"}));
+}
+
+TEST_F(ScreensTest, TheMenuEntranceGrowsThePlayButtonAndBringsTheRestToTheirPlaces) {
+    zen::SceneBase& menu = view("SCENE_MENU");
+    EXPECT_DOUBLE_EQ(menu.get("btn_play")->alpha, 0);
+    EXPECT_DOUBLE_EQ(menu.get("btn_setting")->alpha, 1);  // shown at once
+    advance(17);
+    EXPECT_DOUBLE_EQ(menu.get("btn_play")->alpha, 1);
+    EXPECT_LT(menu.get("btn_play")->xScale, 0.2);
+    EXPECT_DOUBLE_EQ(menu.get("btn_rate")->x, menu.homeOf("btn_rate").x + 200);  // still waiting
+    EXPECT_LT(menu.get("btn_highscore")->y, menu.homeOf("btn_highscore").y - 50);
+    advance(1100);
+    for (const char* name : {"btn_play", "btn_rate", "img_text_game", "btn_highscore"}) {
+        EXPECT_DOUBLE_EQ(menu.get(name)->x, menu.homeOf(name).x) << name;
+        EXPECT_DOUBLE_EQ(menu.get(name)->y, menu.homeOf(name).y) << name;
+        EXPECT_DOUBLE_EQ(menu.get(name)->xScale, 1) << name;
+    }
+}
+
+TEST_F(ScreensTest, PlayDuringTheMenuEntranceGoesToTheGameAndStopsTheEntrance) {
+    zen::SceneBase& menu = view("SCENE_MENU");
+    advance(100);
+    ASSERT_GT(menu.transitions.size(), 0u);
+    tap(menu.get("btn_play"));
+    EXPECT_EQ(screens->currentName(), "SCENE_GAME");
+    EXPECT_EQ(menu.transitions.size(), 0u);
+}
+
+TEST_F(ScreensTest, TheBackKeyChangesNothingOnAnyScreen) {
+    for (const char* event : {"event_start", "event_setting", "event_game_over", "event_play", "event_pause"}) {
+        go(event);
+        const auto before = screens->shownScreens();
+        EXPECT_TRUE(pressKey("back")) << event;
+        advance(100);
+        EXPECT_EQ(screens->shownScreens(), before) << event;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Settings
+
+TEST_F(ScreensTest, FirstSettingsShowBothSwitchesOnAndStoresThem) {
+    go("event_setting");
+    zen::SceneBase& s = view("SCENE_SETTING");
+    for (const char* name : {"btn_sound", "btn_music"})
+        EXPECT_EQ(s.getWidget<zen::ButtonOnOff>(name)->isOn, "1") << name;
+    EXPECT_EQ(g->setting->get("setting_key_sound"), eng::Value("1"));
+    EXPECT_EQ(g->setting->get("setting_key_music"), eng::Value("1"));
+}
+
+TEST_F(ScreensTest, TurningMusicOffIsKeptAcrossVisitsAndPlaysNoClickSound) {
+    go("event_setting");
+    zen::SceneBase& s = view("SCENE_SETTING");
+    auto music = s.getWidget<zen::ButtonOnOff>("btn_music");
+    takeLog();
+    tap(music->btn_on);
+    EXPECT_EQ(music->isOn, "0");
+    EXPECT_EQ(g->setting->get("setting_key_music"), eng::Value("0"));
+    EXPECT_FALSE(g->audio_manager->getEnableMusic());
+    EXPECT_TRUE(entries("sound:").empty());
+    go("event_start");
+    go("event_setting");
+    EXPECT_EQ(view("SCENE_SETTING").getWidget<zen::ButtonOnOff>("btn_music")->isOn, "0");
+    EXPECT_TRUE(music->btn_off->isVisible);
+}
+
+TEST_F(ScreensTest, TheSwitchesSitEitherSideOfThePanelsCentreLine) {
+    go("event_setting");
+    zen::SceneBase& s = view("SCENE_SETTING");
+    const zen::Transform& panel = s.transformOf("img_layout");
+    EXPECT_DOUBLE_EQ(s.get("btn_sound")->contentBounds().x, panel.cx + 50);
+    const eng::Rect music = s.get("btn_music")->contentBounds();
+    EXPECT_DOUBLE_EQ(music.x + music.w, panel.cx - 50);
+    EXPECT_DOUBLE_EQ(music.y + music.h / 2, panel.cy);
+}
+
+// ---------------------------------------------------------------------------------------
+// Pause
+
+TEST_F(ScreensTest, EachPauseButtonSlidesTheOverlayOutAndReportsItself) {
+    go("event_play");
+    for (const char* button : {"btn_resume", "btn_newgame", "btn_menu"}) {
+        go("event_pause");
+        advance(600);
+        zen::SceneBase& pause = view("SCENE_PAUSE");
+        EXPECT_TRUE(view("SCENE_GAME").rectAlpha()->isVisible);
+        takeLog();
+        tap(pause.get(button));
+        ASSERT_EQ(entries("sound:").size(), 1u) << button;
+        EXPECT_FALSE(view("SCENE_GAME").rectAlpha()->isVisible);
+        advance(900);
+        EXPECT_TRUE(entries("game:").empty()) << "still sliding";
+        advance(200);
+        EXPECT_EQ(entries("game:"), (std::vector<std::string>{std::string("game:resume:SCENE_PAUSE:") + button}));
+        EXPECT_EQ(screens->overlayName(), "");
+        EXPECT_EQ(screens->currentName(), "SCENE_GAME");
+    }
+    EXPECT_EQ(view("SCENE_GAME").show_count, 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Game over
+
+TEST_F(ScreensTest, TheGameOverRowIsCentredOnThePanel) {
+    go("event_game_over");
+    zen::SceneBase& v = view("SCENE_GAMEOVER");
+    const zen::Transform& panel = v.transformOf("img_layout");
+    const zen::Transform& hs = v.transformOf("btn_highscore_gameover");
+    const zen::Transform& fb = v.transformOf("btn_fb_gameover");
+    EXPECT_DOUBLE_EQ(panel.width(), 652);
+    EXPECT_DOUBLE_EQ(hs.left, panel.left + 176);
+    EXPECT_DOUBLE_EQ(fb.left, hs.right + 88);
+    EXPECT_DOUBLE_EQ(fb.right, panel.right - 176);
+    EXPECT_DOUBLE_EQ(hs.bottom, panel.bottom - 50);
+    EXPECT_DOUBLE_EQ(fb.cy, hs.cy);
+}
+
+TEST_F(ScreensTest, ANewBestCountsUpCelebratesAndSubmitsBothRecords) {
+    finishGame(987, 3);
+    go("event_game_over");
+    auto& ctl = static_cast<zen::SCENE_GAMEOVER_IMPL&>(*view("SCENE_GAMEOVER").impl());
+    EXPECT_EQ(text("SCENE_GAMEOVER", "txt_score"), "98");  // first step at once
+    EXPECT_EQ(text("SCENE_GAMEOVER", "txt_best"), "987");  // the best at once
+    EXPECT_EQ(text("SCENE_GAMEOVER", "txt_level"), "2");   // by ones from 1
+    EXPECT_TRUE(ctl.is_new_best);
+    ASSERT_EQ(ctl.confetti.size(), 1u);
+    EXPECT_EQ(ctl.confetti[0]->parent(), view("SCENE_GAMEOVER").getView().get());
+    EXPECT_TRUE(entries("games:").empty());
+    EXPECT_EQ(entries("sound:"), (std::vector<std::string>{"sound:s_over"}));
+
+    advance(10);  // one frame: past 10 ms
+    EXPECT_EQ(entries("games:"), (std::vector<std::string>{submitted("Sunwhirl", 987)}));
+    advance(10);  // the next: past 20 ms
+    EXPECT_EQ(entries("games:"), (std::vector<std::string>{submitted("Sunwhirl", 987), submitted("level", 3)}));
+    advance(450);
+    EXPECT_EQ(text("SCENE_GAMEOVER", "txt_score"), "987");
+    EXPECT_EQ(text("SCENE_GAMEOVER", "txt_level"), "3");
+    EXPECT_TRUE(ctl.confetti[0]->system().running());  // until the screen goes
+
+    go("event_start");
+    EXPECT_TRUE(ctl.confetti.empty());
+}
+
+TEST_F(ScreensTest, AGameBelowTheRecordsSubmitsNothingAndCelebratesNothing) {
+    finishGame(987, 3);
+    go("event_game_over");
+    go("event_start");
+    zen::HighScore("score").setScore(500);  // a later, weaker game
+    zen::HighScore("level").setScore(2);
+    takeLog();
+    go("event_game_over");
+    auto& ctl = static_cast<zen::SCENE_GAMEOVER_IMPL&>(*view("SCENE_GAMEOVER").impl());
+    EXPECT_FALSE(ctl.is_new_best);
+    EXPECT_TRUE(ctl.confetti.empty());
+    EXPECT_EQ(text("SCENE_GAMEOVER", "txt_score"), "50");
+    EXPECT_EQ(text("SCENE_GAMEOVER", "txt_best"), "987");
+    advance(600);
+    EXPECT_EQ(text("SCENE_GAMEOVER", "txt_score"), "500");
+    EXPECT_EQ(text("SCENE_GAMEOVER", "txt_level"), "3");  // the highest stage, not this game's
+    EXPECT_TRUE(entries("games:").empty());
+}
+
+TEST_F(ScreensTest, ANewHighestStageAloneCelebratesAndSubmitsOnlyTheStage) {
+    finishGame(987, 3);
+    go("event_game_over");
+    go("event_start");
+    finishGame(400, 4);
+    takeLog();
+    go("event_game_over");
+    auto& ctl = static_cast<zen::SCENE_GAMEOVER_IMPL&>(*view("SCENE_GAMEOVER").impl());
+    EXPECT_TRUE(ctl.is_new_best);
+    EXPECT_EQ(ctl.confetti.size(), 1u);
+    advance(100);
+    EXPECT_EQ(entries("games:"), (std::vector<std::string>{submitted("level", 4)}));
+}
+
+TEST_F(ScreensTest, LeavingWithinTenMsCancelsTheSubmissionsAndTheConfetti) {
+    finishGame(987, 3);
+    go("event_game_over");
+    auto& ctl = static_cast<zen::SCENE_GAMEOVER_IMPL&>(*view("SCENE_GAMEOVER").impl());
+    go("event_play");  // before the first frame
+    advance(200);
+    EXPECT_TRUE(entries("games:").empty());
+    EXPECT_TRUE(ctl.confetti.empty());
+    EXPECT_EQ(ctl.timerCount(), 0u);
+    // The record was announced: the next game-over of the same game does not celebrate.
+    go("event_game_over");
+    EXPECT_FALSE(ctl.is_new_best);
+}
+
+TEST_F(ScreensTest, AFirstGameAtStageOneShowsTheStageWithoutCounting) {
+    finishGame(10, 1);
+    go("event_game_over");
+    EXPECT_EQ(text("SCENE_GAMEOVER", "txt_score"), "1");  // ten steps of one
+    EXPECT_EQ(text("SCENE_GAMEOVER", "txt_level"), "1");
+    advance(600);
+    EXPECT_EQ(text("SCENE_GAMEOVER", "txt_score"), "10");
+    EXPECT_EQ(text("SCENE_GAMEOVER", "txt_level"), "1");
+}
+
+TEST_F(ScreensTest, TheGameOverButtonsLeadOn) {
+    go("event_game_over");
+    advance(100);
+    takeLog();
+    tap(view("SCENE_GAMEOVER").get("btn_highscore_gameover"));
+    EXPECT_EQ(entries("games:"), (std::vector<std::string>{"games:show:AllTime"}));
+    advance(200);
+    tap(view("SCENE_GAMEOVER").get("btn_replay"));
+    EXPECT_EQ(screens->currentName(), "SCENE_GAME");
+    go("event_game_over");
+    advance(200);
+    tap(view("SCENE_GAMEOVER").get("btn_home_gameover"));
+    EXPECT_EQ(screens->currentName(), "SCENE_MENU");
+}
+
+}  // namespace
