@@ -6,6 +6,7 @@
 // Add a scenario with a setup function and one BENCHMARK_CAPTURE line at the end.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,12 +14,16 @@
 #include "GameGlobal.hpp"
 #include "data/sheet_game.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/random.hpp"
+#include "engine/display/emitter.hpp"
 #include "engine/core/services.hpp"
 #include "engine/timer/timer.hpp"
 #include "engine/tween/tween.hpp"
 #include "engine/system/runtime.hpp"
 #include "libs/BitmapString.hpp"
 #include "libs/animation/Action.hpp"
+#include "libs/event/EventBus.hpp"
+#include "zgame/Grid.hpp"
 #include "zgame/ScoreAnimatorController.hpp"
 #include "zgame/StageClearAnimatorController.hpp"
 #include "zgame/component/TextBonus.hpp"
@@ -101,6 +106,52 @@ void BM_Frame(benchmark::State& state, Scene (*setup)()) {
     setGlobal(nullptr);
 }
 
+// The board's worst frame: every one of the 100 blocks of a full board moving down at once
+// on its own frame-stepped tween (the drop-in of a new board; a pass of real falls moves at
+// most 90), 100 bursts playing and 20 floating score texts in flight. Rebuilt before the
+// bottom row lands (250 ms), so every timed frame carries all 100 moves.
+size_t g_boardPeakTweens = 0;
+
+Scene setupBoardFalls() {
+    freshRuntime();
+    eng::setParticleAssetRoot(ZEN_TEST_ASSETS);
+    global().eventbus = std::make_shared<EventBus>();
+    auto grid = std::make_shared<Grid>();
+    grid->playSound = [](const eng::TablePtr&) {};
+    eng::stage().insert(grid->getView());
+    grid->getView()->setClip(eng::Rect{0, 680, 680, 680});
+    grid->centerGrid(400, 600);
+    for (uint64_t seed = 1; grid->animate_block_type != GridBase::kDropIn; ++seed) {
+        eng::rng().setSeed(seed);
+        grid->initGrid();
+    }
+    for (int i = 0; i < 100; ++i) {
+        const CellOrigin cell = GridModel::positionForCell(1 + i % 10, 11 + i / 10);
+        const eng::Point c = grid->getView()->localToContent(cell.x + 34, cell.y + 34);
+        if (auto burst = eng::Emitter::fromFile(Block::burstFile(1 + i % 5), c.x, c.y))
+            eng::stage().insert(burst);
+    }
+    for (int i = 0; i < 20; ++i) {
+        auto bonus = TextBonus::create("+" + std::to_string(5 * (i + 2)));
+        bonus->getLayout()->setXY(94 + 68 * (i % 10), 600 + 68 * (i / 10));
+        bonus->showScore(450, 120);
+    }
+    eng::Runtime::get().runFrame();
+    g_boardPeakTweens =
+        std::max(g_boardPeakTweens, eng::tweens().activeCount() + eng::stepTweens().activeCount());
+    Scene s;
+    s.keep = {grid};
+    s.frames = 13;
+    return s;
+}
+
+void BM_BoardFrame(benchmark::State& state) {
+    g_boardPeakTweens = 0;
+    BM_Frame(state, setupBoardFalls);
+    state.counters["peak_tweens"] = static_cast<double>(g_boardPeakTweens);
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_Frame, flying_texts, setupFlyingTexts)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BoardFrame)->Repetitions(5)->ReportAggregatesOnly(true);
