@@ -29,9 +29,14 @@ SdlRendererBackend::~SdlRendererBackend() { releaseRenderer(); }
 void SdlRendererBackend::adoptRenderer(SDL_Renderer* renderer) {
     renderer_ = renderer;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info;
+    // SDL's software renderer blends linearly scaled pictures through temporary surfaces,
+    // which costs more than a frame allows; it samples the nearest texel instead.
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 void SdlRendererBackend::releaseRenderer() {
+    dropScaled(0);
     for (auto& [id, t] : textures_) SDL_DestroyTexture(t.sdl);
     textures_.clear();
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -54,25 +59,118 @@ TextureId SdlRendererBackend::createTexture(const std::uint8_t* rgba, int w, int
         throw RenderError(err);
     }
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    SDL_SetTextureScaleMode(tex, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     const TextureId id = next_++;
-    textures_[id] = {tex, w, h};
+    Tex& t = textures_[id];
+    t.sdl = tex;
+    t.w = w;
+    t.h = h;
+    // Opaque parts are copied without blending, which is far cheaper in software.
+    t.wordsPerRow = (w + 63) / 64;
+    t.opaque.assign(static_cast<size_t>(t.wordsPerRow) * static_cast<size_t>(h), 0);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = rgba + static_cast<size_t>(y) * static_cast<size_t>(w) * 4;
+        std::uint64_t* bits = &t.opaque[static_cast<size_t>(y) * static_cast<size_t>(t.wordsPerRow)];
+        for (int x = 0; x < w; ++x)
+            if (row[static_cast<size_t>(x) * 4 + 3] == 255) bits[x / 64] |= std::uint64_t{1} << (x % 64);
+    }
     return id;
 }
 
 void SdlRendererBackend::destroyTexture(TextureId id) {
     auto it = textures_.find(id);
     if (it == textures_.end()) return;
+    dropScaled(id);
     SDL_DestroyTexture(it->second.sdl);
     textures_.erase(it);
 }
 
+size_t SdlRendererBackend::ScaledKeyHash::operator()(const ScaledKey& k) const {
+    size_t h = k.id;
+    for (int v : {k.sx, k.sy, k.sw, k.sh, k.w, k.h}) h = h * 1000003u ^ static_cast<size_t>(static_cast<unsigned>(v));
+    return h;
+}
+
+void SdlRendererBackend::dropScaled(TextureId id) {
+    for (auto it = scaled_.begin(); it != scaled_.end();) {
+        if (id != 0 && it->first.id != id) {
+            ++it;
+            continue;
+        }
+        SDL_DestroyTexture(it->second.sdl);
+        scaledPixels_ -= static_cast<long long>(it->first.w) * it->first.h;
+        it = scaled_.erase(it);
+    }
+    if (id == 0) seen_.clear();
+}
+
+SdlRendererBackend::Scaled* SdlRendererBackend::scaledCopy(const ScaledKey& key, Tex& tex, bool opaque) {
+    if (auto it = scaled_.find(key); it != scaled_.end()) {
+        it->second.lastFrame = frame_;
+        return &it->second;
+    }
+    // A size seen once may be a moment of an animation: copies are made on second use.
+    auto [seen, fresh] = seen_.try_emplace(key, frame_);
+    if (fresh || seen->second + 1 < frame_) {
+        seen->second = frame_;
+        return nullptr;
+    }
+    constexpr long long kMaxPixels = 24LL << 20;
+    const long long pixels = static_cast<long long>(key.w) * key.h;
+    if (scaledPixels_ + pixels > kMaxPixels) return nullptr;
+    SDL_Texture* copy = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, key.w, key.h);
+    if (!copy) return nullptr;
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+    SDL_SetRenderTarget(renderer_, copy);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    SDL_SetTextureBlendMode(tex.sdl, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(tex.sdl, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex.sdl, 255);
+    const SDL_Rect s{key.sx, key.sy, key.sw, key.sh};
+    SDL_RenderCopy(renderer_, tex.sdl, &s, nullptr);
+    SDL_SetTextureBlendMode(tex.sdl, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(renderer_, previous);
+    applyClip();
+    SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(copy, SDL_ScaleModeNearest);
+    seen_.erase(seen);
+    scaledPixels_ += pixels;
+    Scaled& entry = scaled_[key];
+    entry = {copy, frame_, opaque};
+    return &entry;
+}
+
+bool SdlRendererBackend::rectOpaque(Tex& t, int x, int y, int w, int h) {
+    const std::uint64_t key = (static_cast<std::uint64_t>(x & 0xFFFF) << 48) |
+                              (static_cast<std::uint64_t>(y & 0xFFFF) << 32) |
+                              (static_cast<std::uint64_t>(w & 0xFFFF) << 16) | static_cast<std::uint64_t>(h & 0xFFFF);
+    if (auto it = t.opaqueRects.find(key); it != t.opaqueRects.end()) return it->second;
+    bool opaque = x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= t.w && y + h <= t.h;
+    for (int row = y; opaque && row < y + h; ++row) {
+        const std::uint64_t* bits = &t.opaque[static_cast<size_t>(row) * static_cast<size_t>(t.wordsPerRow)];
+        for (int px = x; px < x + w;) {
+            const int bit = px % 64, n = std::min(64 - bit, x + w - px);
+            const std::uint64_t mask = (n == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << n) - 1)) << bit;
+            if ((bits[px / 64] & mask) != mask) {
+                opaque = false;
+                break;
+            }
+            px += n;
+        }
+    }
+    t.opaqueRects[key] = opaque;
+    return opaque;
+}
+
 void SdlRendererBackend::drawQuad(TextureId id, const SrcRect& src, const Vec2 (&corners)[4], DrawColor mod) {
     SDL_Texture* tex = nullptr;
+    Tex* entry = nullptr;
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
     if (id != 0) {
         auto it = textures_.find(id);
         if (it == textures_.end()) return;
+        entry = &it->second;
         tex = it->second.sdl;
         const float tw = static_cast<float>(it->second.w), th = static_cast<float>(it->second.h);
         u0 = src.x / tw;
@@ -82,6 +180,13 @@ void SdlRendererBackend::drawQuad(TextureId id, const SrcRect& src, const Vec2 (
     }
     const SDL_Color c = toSdl(mod);
     if (c.a == 0) return;
+    if (tex) {
+        SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(tex, c.a);
+        if (copyAligned(id, *entry, src, corners, c)) return;
+        SDL_SetTextureColorMod(tex, 255, 255, 255);  // the vertex colours modulate instead
+        SDL_SetTextureAlphaMod(tex, 255);
+    }
     const SDL_Vertex v[4] = {
         {{corners[0].x, corners[0].y}, c, {u0, v0}},
         {{corners[1].x, corners[1].y}, c, {u1, v0}},
@@ -89,6 +194,64 @@ void SdlRendererBackend::drawQuad(TextureId id, const SrcRect& src, const Vec2 (
         {{corners[3].x, corners[3].y}, c, {u0, v1}},
     };
     SDL_RenderGeometry(renderer_, tex, v, 4, kQuadIndices, 6);
+}
+
+bool SdlRendererBackend::copyAligned(TextureId id, Tex& tex, const SrcRect& src, const Vec2 (&q)[4],
+                                     const SDL_Color& mod) {
+    // Only upright, unmirrored rectangles: the common case of every unrotated picture.
+    if (q[0].y != q[1].y || q[2].y != q[3].y || q[0].x != q[3].x || q[1].x != q[2].x || q[1].x <= q[0].x ||
+        q[3].y <= q[0].y)
+        return false;
+    float x0 = q[0].x, y0 = q[0].y, x1 = q[2].x, y1 = q[2].y;
+    // Whether the caller's whole source rectangle is opaque (asked of the uncut one, so
+    // that the answer is cached once per frame rectangle).
+    const int rx = static_cast<int>(std::lround(src.x)), ry = static_cast<int>(std::lround(src.y));
+    const int rw = static_cast<int>(std::lround(src.w)), rh = static_cast<int>(std::lround(src.h));
+    const bool opaque = mod.a == 255 && rectOpaque(tex, rx, ry, rw, rh);
+    if (software_) {
+        const int dx = static_cast<int>(std::lround(x0)), dy = static_cast<int>(std::lround(y0));
+        const int dw = static_cast<int>(std::lround(x1)) - dx, dh = static_cast<int>(std::lround(y1)) - dy;
+        if (dw <= 0 || dh <= 0) return true;
+        if ((dw != rw || dh != rh) && rw > 0 && rh > 0) {
+            if (Scaled* copy = scaledCopy({id, rx, ry, rw, rh, dw, dh}, tex, rectOpaque(tex, rx, ry, rw, rh))) {
+                SDL_SetTextureColorMod(copy->sdl, mod.r, mod.g, mod.b);
+                SDL_SetTextureAlphaMod(copy->sdl, mod.a);
+                const bool plain = copy->opaque && mod.a == 255;
+                if (plain) SDL_SetTextureBlendMode(copy->sdl, SDL_BLENDMODE_NONE);
+                const SDL_Rect d{dx, dy, dw, dh};
+                SDL_RenderCopy(renderer_, copy->sdl, nullptr, &d);
+                if (plain) SDL_SetTextureBlendMode(copy->sdl, SDL_BLENDMODE_BLEND);
+                return true;
+            }
+        }
+    }
+    float sx0 = src.x, sy0 = src.y, sx1 = src.x + src.w, sy1 = src.y + src.h;
+    // Cut the picture to the output first: SDL scales a picture that sticks out through
+    // a temporary surface of its whole size.
+    const OutputSize out = outputSize();
+    const float w = x1 - x0, h = y1 - y0, sw = sx1 - sx0, sh = sy1 - sy0;
+    const float ow = static_cast<float>(out.width), oh = static_cast<float>(out.height);
+    if (x1 <= 0 || y1 <= 0 || x0 >= ow || y0 >= oh) return true;
+    if (x0 < 0) { sx0 -= x0 / w * sw; x0 = 0; }
+    if (y0 < 0) { sy0 -= y0 / h * sh; y0 = 0; }
+    if (x1 > ow) { sx1 -= (x1 - ow) / w * sw; x1 = ow; }
+    if (y1 > oh) { sy1 -= (y1 - oh) / h * sh; y1 = oh; }
+    const int ix0 = static_cast<int>(std::lround(sx0)), iy0 = static_cast<int>(std::lround(sy0));
+    const SDL_Rect s{ix0, iy0, std::max(1, static_cast<int>(std::lround(sx1)) - ix0),
+                     std::max(1, static_cast<int>(std::lround(sy1)) - iy0)};
+    const SDL_FRect d{x0, y0, x1 - x0, y1 - y0};
+    if (opaque) SDL_SetTextureBlendMode(tex.sdl, SDL_BLENDMODE_NONE);
+    if (software_) {
+        // Whole pixels, rounded as the copies are placed, so a picture does not move
+        // when its copy takes over.
+        const int dx = static_cast<int>(std::lround(x0)), dy = static_cast<int>(std::lround(y0));
+        const SDL_Rect di{dx, dy, static_cast<int>(std::lround(x1)) - dx, static_cast<int>(std::lround(y1)) - dy};
+        SDL_RenderCopy(renderer_, tex.sdl, &s, &di);
+    } else {
+        SDL_RenderCopyF(renderer_, tex.sdl, &s, &d);
+    }
+    if (opaque) SDL_SetTextureBlendMode(tex.sdl, SDL_BLENDMODE_BLEND);
+    return true;
 }
 
 void SdlRendererBackend::fillRect(float x, float y, float w, float h, DrawColor color) {
@@ -109,18 +272,37 @@ void SdlRendererBackend::fillTriangles(std::span<const Vec2> points, DrawColor c
 }
 
 void SdlRendererBackend::setClip(std::optional<ClipRect> clip) {
-    if (!clip) {
+    clip_ = clip;
+    applyClip();
+}
+
+void SdlRendererBackend::applyClip() {
+    if (!clip_) {
         SDL_RenderSetClipRect(renderer_, nullptr);
         return;
     }
     // An empty clip must hide everything; SDL would read a zero-sized rectangle as "no
     // clip" on some renderers, so it becomes one pixel outside the output.
-    SDL_Rect r{clip->x, clip->y, clip->w, clip->h};
+    SDL_Rect r{clip_->x, clip_->y, clip_->w, clip_->h};
     if (r.w <= 0 || r.h <= 0) r = {-2, -2, 1, 1};
     SDL_RenderSetClipRect(renderer_, &r);
 }
 
 void SdlRendererBackend::clear(DrawColor color) {
+    // A frame begins: copies unused for a second go, and so do sizes seen only once.
+    ++frame_;
+    if (frame_ % 30 == 0) {
+        for (auto it = scaled_.begin(); it != scaled_.end();) {
+            if (it->second.lastFrame + 60 >= frame_) {
+                ++it;
+                continue;
+            }
+            SDL_DestroyTexture(it->second.sdl);
+            scaledPixels_ -= static_cast<long long>(it->first.w) * it->first.h;
+            it = scaled_.erase(it);
+        }
+        std::erase_if(seen_, [&](const auto& e) { return e.second + 1 < frame_; });
+    }
     const SDL_Color c = toSdl(color);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
     SDL_RenderClear(renderer_);

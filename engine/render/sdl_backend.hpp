@@ -12,6 +12,7 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Window;
 struct SDL_Vertex;
+struct SDL_Color;
 
 namespace eng {
 
@@ -48,11 +49,46 @@ private:
     struct Tex {
         SDL_Texture* sdl = nullptr;
         int w = 0, h = 0;
+        std::vector<std::uint64_t> opaque;  // one bit per pixel, rows padded to 64
+        int wordsPerRow = 0;
+        std::unordered_map<std::uint64_t, bool> opaqueRects;  // source rectangles asked so far
     };
+    /// Whether every pixel of `r` (inside the texture) is fully opaque; cached per rectangle.
+    static bool rectOpaque(Tex& t, int x, int y, int w, int h);
+    /// Draws an upright, unmirrored textured rectangle as a plain copy; false for any
+    /// other quad.
+    bool copyAligned(TextureId id, Tex& tex, const SrcRect& src, const Vec2 (&corners)[4], const SDL_Color& mod);
+
+    // Software rendering blends unscaled pictures about three times faster than scaled
+    // ones, so a picture drawn again and again at one size (blocks, panels, glyphs) is
+    // drawn from a copy made at that size.
+    struct ScaledKey {
+        TextureId id;
+        int sx, sy, sw, sh, w, h;
+        bool operator==(const ScaledKey&) const = default;
+    };
+    struct ScaledKeyHash {
+        size_t operator()(const ScaledKey& k) const;
+    };
+    struct Scaled {
+        SDL_Texture* sdl = nullptr;
+        std::uint64_t lastFrame = 0;
+        bool opaque = false;
+    };
+    /// The copy for `key`, made on its second use; nullptr while there is none.
+    Scaled* scaledCopy(const ScaledKey& key, Tex& tex, bool opaque);
+    void dropScaled(TextureId id);  // every copy of one texture (0: all)
+    void applyClip();
     SDL_Renderer* renderer_ = nullptr;
     std::unordered_map<TextureId, Tex> textures_;
     TextureId next_ = 1;
+    bool software_ = false;
     std::vector<std::uint8_t> convert_;  // scratch for pixel conversion
+    std::optional<ClipRect> clip_;
+    std::uint64_t frame_ = 0;  // counts clears
+    std::unordered_map<ScaledKey, Scaled, ScaledKeyHash> scaled_;
+    std::unordered_map<ScaledKey, std::uint64_t, ScaledKeyHash> seen_;  // frame of a first use
+    long long scaledPixels_ = 0;
 };
 
 /// A resizable, high-DPI-aware window. Needs SDL's video subsystem (initialised here

@@ -105,6 +105,65 @@ TEST_F(HeadlessBackendTest, DrawsASourceRectangleOnly) {
     });
 }
 
+TEST_F(HeadlessBackendTest, RepeatedScaledDrawsLookTheSameEveryFrame) {
+    // The software backend draws a picture used again at one size from a copy made at
+    // that size; the copy must not change what shows, whatever the modulation.
+    const auto quadrants = quadrantPixels();
+    const std::vector<std::uint8_t> opaqueRed = [] {
+        std::vector<std::uint8_t> px(8 * 8 * 4);
+        for (size_t i = 0; i < px.size(); i += 4) px[i] = px[i + 3] = 255;
+        return px;
+    }();
+    struct Case {
+        const char* what;
+        DrawColor mod;
+        Rgba opaqueSample;  // the opaque red picture over white
+    };
+    const Case cases[] = {
+        {"plain", {1, 1, 1, 1}, {255, 0, 0, 255}},
+        {"half alpha", {1, 1, 1, 0.5f}, {255, 128, 128, 255}},
+        {"tinted", {0.5f, 1, 1, 1}, {128, 0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessBackend fresh(100, 80);  // no copies made yet
+        const TextureId quad = fresh.createTexture(quadrants.data(), 4, 4);
+        const TextureId red = fresh.createTexture(opaqueRed.data(), 8, 8);
+        std::vector<PixelBuffer> frames;
+        for (int f = 0; f < 4; ++f) {
+            fresh.clear({1, 1, 1, 1});
+            fresh.drawQuad(quad, {0, 0, 4, 4}, Vec2{30, 40}, Vec2{40, 40}, 0, c.mod);
+            fresh.drawQuad(quad, {0, 0, 4, 4}, Vec2{30, 40}, Vec2{40, 40}, 0, c.mod);  // twice in a frame
+            fresh.drawQuad(red, {0, 0, 8, 8}, Vec2{75, 40}, Vec2{30, 30}, 0, c.mod);
+            frames.push_back(fresh.readPixels());
+        }
+        EXPECT_TRUE(near(pixelAt(frames[0], 75, 40), c.opaqueSample));
+        for (int f = 1; f < 4; ++f) EXPECT_EQ(frames[static_cast<size_t>(f)].rgba, frames[0].rgba) << "frame " << f;
+    }
+}
+
+TEST_F(HeadlessBackendTest, PicturesStickingOutOfTheOutputKeepTheirMapping) {
+    const auto pixels = quadrantPixels();
+    const TextureId tex = backend.createTexture(pixels.data(), 4, 4);
+    struct Case {
+        Vec2 centre;
+        int x, y;  // a visible point
+        Rgba want;
+    };
+    const Case cases[] = {
+        {{0, 0}, 10, 10, {255, 255, 255, 255}},  // only the bottom-right quadrant shows
+        {{100, 80}, 90, 70, {255, 0, 0, 255}},   // only the top-left
+        {{100, 0}, 90, 10, {0, 0, 255, 255}},    // only the bottom-left
+        {{0, 80}, 10, 70, {0, 255, 0, 255}},     // only the top-right
+    };
+    for (const Case& c : cases)
+        for (int frame = 0; frame < 3; ++frame) {
+            backend.clear(kBlack);
+            backend.drawQuad(tex, {0, 0, 4, 4}, c.centre, Vec2{40, 40}, 0, {1, 1, 1, 1});
+            EXPECT_TRUE(near(pixelAt(backend.readPixels(), c.x, c.y), c.want)) << c.centre.x << "," << c.centre.y;
+        }
+}
+
 TEST_F(HeadlessBackendTest, RotatedQuadCoversTheTurnedArea) {
     // A 60x10 bar turned 90 degrees stands upright: 10 wide, 60 high.
     backend.drawQuad(0, {}, Vec2{50, 40}, Vec2{60, 10}, 90, kRed);
