@@ -336,6 +336,7 @@ TEST_F(GridTest, FallThenColumnMoveTakeTwoTimedPasses) {
         return fallStart > 0 && view->y == 19 * 68.0;
     });
     ASSERT_EQ(fallSounds.size(), 1u);
+    EXPECT_TRUE(mover->extendTransitions.contains(eng::Key(GridBase::kMoveTween)));  // the column move
     EXPECT_DOUBLE_EQ(view->x, 2 * 68.0);  // no sideways move during the fall
     EXPECT_EQ(mover->col, 1);             // the matrix is already final
     EXPECT_EQ(mover->row, 20);
@@ -423,6 +424,7 @@ TEST_F(GridTest, MissedTapWobblesTheBlockAndChangesNothing) {
     EXPECT_EQ(grid->getState(), GridBase::GridStateDefault);
     EXPECT_EQ(lone->getState(), Block::BlockStateStand);
     EXPECT_FALSE(grid->path().has_value());
+    EXPECT_TRUE(lone->extendTransitions.contains(eng::Key(GridBase::kMissTween)));
 
     double high = 0, low = 0;
     const double start = eng::Runtime::get().now();
@@ -463,6 +465,10 @@ TEST_F(GridTest, DropInStartsTenRowsHigherAndTheTopRowLandsLast) {
     ASSERT_EQ(grid->animate_block_type, GridBase::kDropIn);
     ASSERT_EQ(grid->GetActiveBlockCount(), 100);
     for (const auto& b : grid->blockViews()) ASSERT_DOUBLE_EQ(b.y, (b.row - 11) * 68.0);
+    // Registered on the board, one per cell.
+    EXPECT_EQ(grid->extendTransitions.size(), 100u);
+    EXPECT_TRUE(grid->extendTransitions.contains(eng::Key("moveBlockAtStart1020")));
+    EXPECT_TRUE(grid->extendTransitions.contains(eng::Key("moveBlockAtStart111")));
 
     std::map<int, double> landed;  // visible row -> clock time at which all its blocks are in
     firstTime([&] {
@@ -488,6 +494,8 @@ TEST_F(GridTest, FadeInSpreadsFromColumnFiveOfRowFive) {
     eng::rng().setSeed(seedFor(GridBase::kFadeIn));
     grid->initGrid();
     ASSERT_EQ(grid->animate_block_type, GridBase::kFadeIn);
+    EXPECT_EQ(grid->extendTransitions.size(), 100u);
+    EXPECT_TRUE(grid->extendTransitions.contains(eng::Key("moveBlockAtStart515")));
     for (const auto& b : grid->blockViews()) {
         EXPECT_DOUBLE_EQ(b.y, (b.row - 1) * 68.0);
         EXPECT_DOUBLE_EQ(b.alpha, 0);
