@@ -39,14 +39,25 @@ double linearScale(const Affine& t) { return std::sqrt(std::abs(t.a * t.d - t.b 
 
 }  // namespace
 
+namespace {
+// The renderer whose fonts measure the display's texts: the latest one made.
+Renderer* measuringRenderer = nullptr;
+}  // namespace
+
 Renderer::Renderer(RenderBackend& backend, TextureCache& textures, FontLibrary& fonts, Viewport& viewport)
     : backend_(backend), textures_(textures), fonts_(fonts), viewport_(viewport) {
+    measuringRenderer = this;
     setTextMeasurer([this](const std::string& f, double size, const std::string& text) {
         return measureText(f, size, text);
     });
 }
 
-Renderer::~Renderer() { setTextMeasurer(nullptr); }
+Renderer::~Renderer() {
+    // A renderer made later keeps its measurer.
+    if (measuringRenderer != this) return;
+    measuringRenderer = nullptr;
+    setTextMeasurer(nullptr);
+}
 
 TextAlign Renderer::textAlign(Text::Align a) {
     switch (a) {

@@ -23,8 +23,9 @@ class ConfettiSystem;
 
 class Renderer {
 public:
-    /// Installs the text measurer of the display (bitmap-font metrics) until destroyed;
-    /// create the renderer before the first text is measured.
+    /// Installs the text measurer of the display (bitmap-font metrics) until destroyed
+    /// or until another renderer is made; create the renderer before the first text is
+    /// measured.
     Renderer(RenderBackend& backend, TextureCache& textures, FontLibrary& fonts, Viewport& viewport);
     ~Renderer();
     Renderer(const Renderer&) = delete;

@@ -313,6 +313,14 @@ TEST_F(RendererTest, BitmapTextIsMeasuredAndDrawnTinted) {
     EXPECT_EQ(errors, 1);
 }
 
+TEST_F(RendererTest, TheLatestRendererMeasuresTextsUntilItGoes) {
+    auto second = std::make_unique<Renderer>(backend, *textures, *fonts, viewport);
+    renderer.reset();  // the older one going leaves the newer one's measurer
+    EXPECT_DOUBLE_EQ(Text::create("A", "t", 20)->width(), 14);
+    second.reset();
+    EXPECT_NE(Text::create("A", "t", 20)->width(), 14);  // back to the estimate
+}
+
 namespace {
 
 struct TestParticles : DisplayObject, ParticleSource {
@@ -384,7 +392,6 @@ TEST_F(RendererTest, OffscreenObjectsAreNotSentToTheBackend) {
 
 TEST_F(RendererTest, FollowsAResizedOutput) {
     HeadlessBackend tall(100, 200);  // content 100 x 100 letterboxed vertically
-    renderer.reset();  // one renderer at a time measures texts
     TextureCache tallTextures(tall, dir.str());
     FontLibrary tallFonts(tallTextures);
     Renderer r2(tall, tallTextures, tallFonts, viewport);
