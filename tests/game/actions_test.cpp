@@ -397,3 +397,27 @@ TEST_F(ActionsTest, CancelledSpriteActionNeverCompletes) {
     EXPECT_EQ(calls, 0);
     EXPECT_FALSE(sp->listener);
 }
+
+// A looping effect: the chain's last call starts its head again. The head must count as
+// running while its new tween runs, and no restart warning is due.
+TEST_F(ActionsTest, ChainThatStartsItsOwnHeadAgainKeepsTheHeadRunning) {
+    int loops = 0;
+    std::weak_ptr<Action> weakHead;
+    auto head = Move::to({.x = 10, .time = 100});
+    head->chain(Callback::with([&] {
+        ++loops;
+        box->x = 0;
+        if (auto h = weakHead.lock()) h->start(box);
+    }));
+    weakHead = head;
+    head->start(box);
+    advance(110);
+    EXPECT_EQ(loops, 1);
+    EXPECT_TRUE(head->started);
+    EXPECT_EQ(countLines(eng::log::Level::Warn, ""), 0);
+    advance(100);
+    EXPECT_EQ(loops, 2);
+    head->cancel();
+    advance(200);
+    EXPECT_EQ(loops, 2);
+}
