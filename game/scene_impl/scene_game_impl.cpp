@@ -1,0 +1,579 @@
+#include "scene_impl/scene_game_impl.hpp"
+
+#include <cmath>
+
+#include "GameGlobal.hpp"
+#include "driver/DriverHooks.hpp"
+#include "engine/core/log.hpp"
+#include "engine/display/image_size.hpp"
+#include "libs/BitmapString.hpp"
+#include "libs/ads/AdManager.hpp"
+#include "libs/devinfo.hpp"
+#include "libs/gui/PleaseWait.hpp"
+#include "scene/SceneBase.hpp"
+#include "zgame/ReadyGoAnimatorController.hpp"
+#include "zgame/ScoreAnimatorController.hpp"
+#include "zgame/StageClearAnimatorController.hpp"
+#include "zgame/component/TextBonus.hpp"
+
+namespace zen {
+
+namespace {
+
+using C = GridConfig;
+
+constexpr const char* kAtlas = "sheet_game";
+constexpr const char* kShowTimer = "did_show";
+constexpr const char* kHudTexts[] = {"txt_score", "txt_target", "txt_best", "txt_level"};
+constexpr const char* kPraiseImages[] = {"img_good", "img_cool", "img_great", "img_perfect"};
+
+/// The four signals and the bus methods that hear them.
+const DefinitionMap& signalListeners() {
+    static const DefinitionMap map{{"joinBlocks", "onJoinBlocks"},
+                                   {"finish_one_move", "onFinishOneMove"},
+                                   {"no_more_move", "onNoMoreMove"},
+                                   {"no_more_move_animation_done", "onNoMoreMoveAnimationDone"}};
+    return map;
+}
+
+eng::TablePtr payloadRecord(const Payload& payload) {
+    return payload.empty() ? eng::Table::make() : (payload.front().asTable() ? payload.front().asTable() : eng::Table::make());
+}
+
+}  // namespace
+
+std::shared_ptr<SceneImpl> makeSceneGameImpl(SceneBase& parent) { return std::make_shared<SCENE_GAME_IMPL>(parent); }
+
+SCENE_GAME_IMPL::SCENE_GAME_IMPL(SceneBase& view) : SceneImpl(view) {
+    view.disableTween();
+    button_click_enable = true;
+    bindBusMethod("onJoinBlocks", [this](EventBus&, const Payload& p) { onJoinBlocks(payloadRecord(p)); });
+    bindBusMethod("onFinishOneMove", [this](EventBus&, const Payload& p) { onFinishOneMove(payloadRecord(p)); });
+    bindBusMethod("onNoMoreMove", [this](EventBus&, const Payload& p) { onNoMoreMove(payloadRecord(p)); });
+    bindBusMethod("onNoMoreMoveAnimationDone",
+                  [this](EventBus&, const Payload& p) { onNoMoreMoveAnimationDone(payloadRecord(p)); });
+}
+
+// The bus holds the controller weakly: its entries are dropped once it is gone. The chains
+// built once call back into the controller, so they must not outlive it running.
+SCENE_GAME_IMPL::~SCENE_GAME_IMPL() {
+    clearHooks();
+    for (const ActionPtr& a : {ligh_effect_score_action, ready_action, stage_clear_effect_action, action_stage_clear})
+        if (a) a->cancel();
+}
+
+int64_t SCENE_GAME_IMPL::calTargetFromLevel(int64_t level) {
+    if (level < 1) level = 1;
+    return kFirstTarget + 2000 * (level - 1) + 1000 * (level / 3);
+}
+
+int64_t SCENE_GAME_IMPL::calBonusScore(int64_t blocksLeft) {
+    if (blocksLeft < 0 || blocksLeft > kBonusBlocks) return 0;
+    return kBonusMax - kBonusFactor * blocksLeft * blocksLeft;
+}
+
+EventBus* SCENE_GAME_IMPL::bus() const { return hasGlobal() ? global().eventbus.get() : nullptr; }
+
+std::shared_ptr<BitmapString> SCENE_GAME_IMPL::text(const char* name) const { return parent.getText(name); }
+
+void SCENE_GAME_IMPL::playSound(const char* name) {
+    global().playSound(eng::Table::record({{"name", name}}));
+}
+
+// ---- A. Screen creation -------------------------------------------------------------
+
+void SCENE_GAME_IMPL::create(const eng::SceneEvent&) {
+    is_enter_frame_enable = true;
+    show_count = 0;
+    const ScreenMetrics& m = metrics();
+
+    // The board sits on the screen's centre unless it would reach above the stage plate.
+    game_layout_bkg = global().newFrameImage(kAtlas, "game_layout");
+    const double bkgHalf = game_layout_bkg->height() / 2;
+    board_x = m.CX;
+    board_y = m.CY;
+    const double levelBottom = parent.transformOf("img_level").bottom;
+    if (board_y - bkgHalf < levelBottom) board_y = levelBottom + 10 + bkgHalf;
+    game_layout_bkg->setPosition(board_x, board_y);
+    insert(game_layout_bkg);
+    const double bkgTop = board_y - bkgHalf;
+
+    const eng::DisplayPtr stageclear = parent.get("img_stageclear");
+    stageclear->y = bkgTop + stageclear->height();
+
+    // The board above its background, clipped to the visible 10 x 10 cells by the mask.
+    grid = std::make_shared<Grid>(this);
+    insert(grid->getView());
+    const eng::Point mask = eng::imageSize(kMaskImage).value_or(
+        eng::Point{double(C::blockWidth * C::columns), double(C::blockHeight * C::rows)});
+    const double maskX = C::blockWidth * C::totalColumns / 2.0;
+    const double maskY = C::blockHeight * (C::offset.top + C::rows / 2.0);
+    grid->getView()->setClip(eng::Rect{maskX - mask.x / 2, maskY - mask.y / 2, mask.x, mask.y});
+
+    score_system = std::make_unique<HighScore>("score");
+    level_system = std::make_unique<HighScore>("level");
+
+    auto raised = [](const eng::DisplayPtr& v) {
+        const eng::Point p = v->contentPosition();
+        return eng::Point{p.x, p.y - v->height() / 2};
+    };
+    const eng::Point sp = raised(text("txt_score")->getView());
+    score_x = sp.x;
+    score_y = sp.y;
+    const eng::Point lp = raised(text("txt_level")->getView());
+    level_x = lp.x;
+    level_y = lp.y;
+
+    score_animation = std::make_unique<ScoreAnimatorController>();
+    stage_clear_animation = std::make_unique<StageClearAnimatorController>();
+    ready_go_animation = std::make_unique<ReadyGoAnimatorController>();
+    const auto& scoreSprite = score_animation->getSprite();
+    scoreSprite->setPosition(score_x, score_y);
+    const auto& clearSprite = stage_clear_animation->getSprite();
+    clearSprite->setPosition(m.CX, m.CY);
+    const auto& readySprite = ready_go_animation->getSprite();
+    readySprite->setPosition(m.CX, bkgTop + readySprite->height());
+    for (const auto& s : {scoreSprite, clearSprite, readySprite}) s->alpha = 0;
+
+    buildChains();
+    setHooks();
+}
+
+void SCENE_GAME_IMPL::buildChains() {
+    ligh_effect_score_action = EmptyAction::create();
+    ligh_effect_score_action->chain(ChangePropertiesAction::create({.alpha = 1}))
+        ->chain(SpriteAction::create("onscore"))
+        ->chain(ChangePropertiesAction::create({.alpha = 0}));
+
+    ready_action = EmptyAction::create();
+    for (const char* seq : {"go3", "go2", "go1", "go4"}) {
+        if (std::string(seq) == "go1")
+            ready_action->chain(Callback::with([] { playSound("readygo"); }));
+        ready_action->chain(ChangePropertiesAction::create({.xScale = 1, .yScale = 1}))
+            ->chain(ChangePropertiesAction::create({.alpha = 1}))
+            ->chain(SpriteAction::create(seq))
+            ->chain(Scale::to(1.5, {.time = 400, .transition = "outBack"}))
+            ->chain(ChangePropertiesAction::create({.alpha = 0}));
+    }
+
+    stage_clear_effect_action = EmptyAction::create();
+    stage_clear_effect_action->chain(ChangePropertiesAction::create({.xScale = 1, .yScale = 1, .alpha = 1}))
+        ->chain(Move::to({.x = level_x, .y = level_y, .time = 1000, .transition = "outBack"}));
+
+    action_stage_clear = Fade::out({.time = 100});
+    for (int i = 0; i < 5; ++i) action_stage_clear->chain(FadeIn({.time = 100}))->chain(Fade::out({.time = 100}));
+    action_stage_clear->chain(Callback::with([this] { startStageClearEffect(); }));
+}
+
+// ---- B. Showing the screen ----------------------------------------------------------
+
+void SCENE_GAME_IMPL::will_show(const eng::SceneEvent&) {
+    parent.setControlAlpha(0);
+    if (hasPleaseWait()) pleaseWait().hide();
+}
+
+void SCENE_GAME_IMPL::did_show(const eng::SceneEvent&) {
+    startTimer(eng::Key(kShowTimer), kShowDelayMs,
+               [this](const auto&) { startGame(eng::Table::record({{"call_from", "did_show"}})); });
+}
+
+// ---- C. Start chain -----------------------------------------------------------------
+
+void SCENE_GAME_IMPL::AnimateHUDOnStartGame(const Next& next, const Params&) {
+    parent.setControlAlpha(1);
+    parent.startTween();
+    waitInStartChain(kEntryMs, [this, next] {
+        for (const char* name : kHudTexts)
+            ScaleFadeIn::create({.time = 500, .transition = "outBack"})->start(text(name)->getView());
+        parent.get("img_b_bongbutton")->alpha = 1;
+        ligh_effect_score_action->start(score_animation->getSprite());
+        next();
+    });
+}
+
+void SCENE_GAME_IMPL::resetVars(const Next& next, const Params& params) {
+    ++show_count;
+    ready_action->start(ready_go_animation->getSprite());
+    resetMoveDataAndScore(params);
+    next();
+}
+
+void SCENE_GAME_IMPL::resetMoveDataAndScore(const Params& params) {
+    move_data = std::make_unique<MoveData>(kSavedGameKey, kSavedGameSize);
+    const eng::Value last = move_data->getLastItem();
+    savedData = nullptr;
+
+    if (!last.isNil() && !last.isTable()) {
+        eng::log::warn("SCENE_GAME_IMPL: saved move is not a record (" + last.debugString() + "); a new game");
+        move_data->move_stack = Stack(kSavedGameSize);
+    }
+    if (last.isTable()) {
+        // A saved move: go on from it. A damaged part is logged and replaced by what a new
+        // game would have, so bad data never reaches the board or the counters.
+        const eng::Value score = last["score"];
+        const eng::Value level = last["level"];
+        saved_score = score.isNumber() && score.asNumber() >= 0 ? score.asInt() : 0;
+        if (!score.isNumber() || score.asNumber() < 0)
+            eng::log::warn("SCENE_GAME_IMPL: saved game has no usable score (" + score.debugString() + "); using 0");
+        saved_level = level.isNumber() && level.asNumber() >= 1 ? level.asInt() : 1;
+        if (!level.isNil() && !(level.isNumber() && level.asNumber() >= 1))
+            eng::log::warn("SCENE_GAME_IMPL: saved game has no usable stage (" + level.debugString() + "); using 1");
+        savedData = checkedBoard(last["data"]);
+        // A new board replaces a damaged saved game: its first saved move starts a fresh
+        // stack, so the damaged record is not stored again.
+        if (!savedData) move_data->move_stack = Stack(kSavedGameSize);
+    } else {
+        const eng::Value action = params ? params->get("action") : eng::Value();
+        if (action.asString() == "next_level") {
+            saved_level = params->get("current_level").asInt(0) + 1;
+            saved_score = params->get("current_score").asInt(0);
+        } else {
+            saved_score = 0;
+            saved_level = 1;
+        }
+    }
+    target_score = calTargetFromLevel(saved_level);
+    score_system->setScore(saved_score);
+    level_system->setScore(saved_level);
+    stage_clear = false;
+}
+
+eng::TablePtr SCENE_GAME_IMPL::checkedBoard(const eng::Value& board) {
+    if (!board.isTable()) {
+        eng::log::warn("SCENE_GAME_IMPL: saved game has no board record; dealing a new board");
+        return nullptr;
+    }
+    GridModel probe;
+    const RebuildResult r = probe.rebuild(board.asTable());
+    if (!r.clean() || r.created.empty()) {
+        eng::log::warn(eng::log::format("SCENE_GAME_IMPL: saved board is damaged (%zu problems, %zu blocks); "
+                                        "dealing a new board",
+                                        r.problems.size(), r.created.size()));
+        return nullptr;
+    }
+    return board.asTable();
+}
+
+void SCENE_GAME_IMPL::resetGUI(const Next& next, const Params&) {
+    text("txt_score")->setText(std::to_string(saved_score));
+    text("txt_level")->setText(std::to_string(saved_level));
+    text("txt_best")->setTextf(best_format, static_cast<int>(score_system->getBestScore()));
+    text("txt_target")->setTextf(target_format, static_cast<int>(target_score));
+    next();
+}
+
+void SCENE_GAME_IMPL::buildGame(const Next& next, const Params&) {
+    grid->initGrid(savedData);
+    grid->centerGrid(board_x, board_y);
+    next();
+}
+
+void SCENE_GAME_IMPL::pushNewBoardSnapshot(const eng::TablePtr& snapshot) {
+    if (!move_data) move_data = std::make_unique<MoveData>(kSavedGameKey, kSavedGameSize);
+    move_data->addStackItem(snapshot);
+    move_data->save();
+}
+
+void SCENE_GAME_IMPL::addListeners(const Next& next, const Params&) {
+    addBaseListeners();
+    if (!signalsOn_) {
+        if (EventBus* b = bus()) {
+            b->register_(signalListeners(), std::static_pointer_cast<BusObserver>(shared_from_this()));
+            signalsOn_ = true;
+        } else {
+            eng::log::error("SCENE_GAME_IMPL: no event bus; the board's signals go unheard");
+        }
+    }
+    grid->addEventListeners();
+    next();
+}
+
+// ---- E. A group taken ---------------------------------------------------------------
+
+void SCENE_GAME_IMPL::flyText(const std::string& label, double x, double y, double toX, double toY, double scale) {
+    auto bonus = TextBonus::create(label);
+    bonus->getLayout()->setXY(x, y);
+    const auto& v = bonus->getLayout()->getView();
+    v->xScale = v->yScale = scale;
+    bonus->showScore(toX, toY);
+}
+
+void SCENE_GAME_IMPL::onJoinBlocks(const eng::TablePtr& payload) {
+    const int64_t n = payload->get("blocks_count").asInt();
+    const eng::TablePtr positions = payload->get("positionList").asTable();
+    playSound("kill");
+    const std::string each = "+" + std::to_string(pointsPerBlock(n));
+    const int64_t count = positions ? positions->length() : 0;
+    for (int64_t i = 1; i <= count; ++i) {
+        const eng::Value p = positions->at(i);
+        const double x = p["x"].asNumber(), y = p["y"].asNumber();
+        flyText(each, x, y, x, y - 50, 0.5);
+    }
+    const eng::Value first = count > 0 ? positions->at(1) : eng::Value();
+    ManageScore(groupPoints(n), first["x"].asNumber(board_x), first["y"].asNumber(board_y));
+    if (n >= kPraiseFrom) {
+        playSound("multiplierFound");
+        showPraise(n);
+    }
+}
+
+void SCENE_GAME_IMPL::showPraise(int64_t blocks) {
+    const int64_t index = std::min<int64_t>(blocks, 7) - kPraiseFrom;
+    auto praise = EmptyAction::create();
+    praise->chain(ChangePropertiesAction::create({.xScale = 1, .yScale = 1, .alpha = 1}))
+        ->chain(Scale::to(1.2, {.transition = "outBack"}))
+        ->chain(Fade::out());
+    praise->start(parent.get(kPraiseImages[index]));
+}
+
+void SCENE_GAME_IMPL::ManageScore(int64_t points, double x, double y) {
+    if (points <= 0) return;
+    score_system->addScore(points);
+    text("txt_score")->setUpdatableValue(static_cast<double>(score_system->getScore()), kCountMs, kCountStepMs);
+    if (!stage_clear && score_system->getScore() >= target_score) {
+        stage_clear = true;
+        action_stage_clear->start(parent.get("img_stageclear"));
+    }
+    flyText("+" + std::to_string(points), x, y, score_x, score_y, 1);
+    ligh_effect_score_action->start(score_animation->getSprite());
+}
+
+// ---- F. Stage clear -----------------------------------------------------------------
+
+void SCENE_GAME_IMPL::startStageClearEffect() {
+    playSound("complete");
+    const auto& sprite = stage_clear_animation->getSprite();
+    stage_clear_animation->play("normal");
+    stage_clear_effect_action->start(sprite);
+}
+
+// ---- G, H, I. Moves and the end of a board ------------------------------------------
+
+void SCENE_GAME_IMPL::onFinishOneMove(const eng::TablePtr&) {
+    if (!move_data) return;
+    move_data->addStackItem(
+        MoveData::makeItem(grid->getGridDataForSave(), score_system->getScore(), saved_level));
+}
+
+void SCENE_GAME_IMPL::onNoMoreMove(const eng::TablePtr& payload) {
+    const int64_t n = payload->get("blocks_count").asInt();
+    playSound("final");
+    const int64_t bonus = calBonusScore(n);
+    auto message = text("txt_no_more_move");
+    message->setAlpha(1);
+    message->setTextf(format_no_more_move, static_cast<int>(n), static_cast<int>(bonus));
+    const eng::Point centre = getView()->localToContent(board_x, board_y);
+    ManageScore(bonus, centre.x, centre.y);
+}
+
+void SCENE_GAME_IMPL::onNoMoreMoveAnimationDone(const eng::TablePtr&) {
+    text("txt_no_more_move")->setAlpha(0);
+    gameOver(stage_clear ? eng::Table::record({{"action", "STAGE_CLEAR"}}) : eng::Table::make());
+}
+
+// ---- J. End chain -------------------------------------------------------------------
+
+void SCENE_GAME_IMPL::onGameOver(const Next& next, const Params&) {
+    score_system->saveScore();
+    level_system->saveScore();
+    next();
+}
+
+void SCENE_GAME_IMPL::cleanGame(const Next& next, const Params&) {
+    grid->stopGrid();
+    grid->clearGrid();
+    ActionManager().clearAll();
+    next();
+}
+
+void SCENE_GAME_IMPL::removeListeners(const Next& next, const Params&) {
+    removeBaseListeners();
+    if (signalsOn_) {
+        if (EventBus* b = bus()) b->deregister(signalListeners(), std::static_pointer_cast<BusObserver>(shared_from_this()));
+        signalsOn_ = false;
+    }
+    grid->removeEventListeners();
+    next();
+}
+
+void SCENE_GAME_IMPL::AnimateHUDOnGameOver(const Next& next, const Params&) {
+    const ScreenMetrics& m = metrics();
+    parent.setControlAlpha(0);
+    for (const char* name : kHudTexts) text(name)->setAlpha(0);
+    parent.get("img_b_bongbutton")->alpha = 0;
+    const auto& clearSprite = stage_clear_animation->getSprite();
+    clearSprite->alpha = 0;
+    clearSprite->pause();
+    clearSprite->setPosition(m.CX, m.CY);
+    // The chains were cancelled where they stood: nothing they showed may stay on screen
+    // (the count-down and the sparkle lie above every screen).
+    score_animation->getSprite()->alpha = 0;
+    ready_go_animation->getSprite()->alpha = 0;
+    for (const char* name : kPraiseImages) parent.get(name)->alpha = 0;
+    parent.get("img_stageclear")->alpha = 0;
+    text("txt_no_more_move")->setAlpha(0);
+    next();
+}
+
+void SCENE_GAME_IMPL::exitGame(const Next& next, const Params& params) {
+    const std::string action = params->get("action").asString();
+    const bool over = params->get("exit_type").asString() == kGameOver;
+    const bool noAction = params->get("action").isNil();
+    // Once cleared, the finished game's moves must not be stored again by a later save.
+    auto clearSavedGame = [this] {
+        if (move_data) move_data->clear();
+        else MoveData(kSavedGameKey, kSavedGameSize).clear();
+        move_data.reset();
+    };
+
+    if (action == "btn_newgame") {
+        clearSavedGame();
+        startGame(eng::Table::make());
+    } else if (action == "btn_menu") {
+        if (move_data) move_data->save();
+        global().goTo("event_start");
+    } else if (action == "STAGE_CLEAR" && over) {
+        clearSavedGame();
+        showAds();
+        startGame(eng::Table::record({{"action", "next_level"},
+                                      {"current_level", saved_level},
+                                      {"current_score", score_system->getScore()}}));
+    } else if (noAction && over) {
+        clearSavedGame();
+        global().goTo("event_game_over");
+    } else {
+        eng::log::warn("SCENE_GAME_IMPL: no way on for action '" + action + "', exit type '" +
+                       params->get("exit_type").asString() + "'");
+    }
+    next();
+}
+
+// ---- L. Interstitial ----------------------------------------------------------------
+
+void SCENE_GAME_IMPL::showAds() {
+    if (!global().ads) {
+        eng::log::warn("SCENE_GAME_IMPL: no ad manager for the stage-clear interstitial");
+        return;
+    }
+    global().ads->loadFullscreen();
+    if (show_count % kAdsEveryStarts == 0) global().ads->showFullscreen();
+}
+
+// ---- M. Pause -----------------------------------------------------------------------
+
+bool SCENE_GAME_IMPL::onClick(const ButtonEvent& event) {
+    button_clicked = event.id;
+    eng::log::info("SCENE_GAME_IMPL: Button " + event.id + " was pressed and released");
+    if (event.id == "btn_pause" && button_click_enable) {
+        button_click_enable = false;
+        global().goTo("event_pause");
+    }
+    return false;
+}
+
+void SCENE_GAME_IMPL::resumeFromOverlay(const OverlayReport& report) {
+    if (report.button_clicked == "btn_newgame" || report.button_clicked == "btn_menu")
+        gameOver(eng::Table::record({{"action", report.button_clicked}}));
+    button_click_enable = true;
+}
+
+// ---- N. Application events ----------------------------------------------------------
+
+void SCENE_GAME_IMPL::onApplicationEvent(const std::string& type) {
+    if ((type == "applicationSuspend" || type == "applicationExit") && move_data) move_data->save();
+}
+
+// ---- Destruction --------------------------------------------------------------------
+
+void SCENE_GAME_IMPL::destroy(const eng::SceneEvent&) { destroy(); }
+
+void SCENE_GAME_IMPL::destroy() {
+    clearHooks();
+    removeBaseListeners();
+    if (signalsOn_) {
+        if (EventBus* b = bus()) b->deregister(signalListeners(), std::static_pointer_cast<BusObserver>(shared_from_this()));
+        signalsOn_ = false;
+    }
+    if (grid) {
+        grid->stopGrid();
+        grid->removeEventListeners();
+    }
+    GameV2::destroy();
+}
+
+// ---- Driver records -----------------------------------------------------------------
+
+eng::Value SCENE_GAME_IMPL::gridState() const {
+    if (!grid) return {};
+    auto matrix = eng::Table::make();
+    for (const std::vector<int>& column : grid->typeMatrix()) {
+        auto col = eng::Table::make();
+        for (int type : column) col->push(type);
+        matrix->push(col);
+    }
+    auto blocks = eng::Table::make();
+    for (const GridBase::BlockView& b : grid->blockViews())
+        blocks->push(eng::Table::record({{"col", b.col},
+                                         {"row", b.row},
+                                         {"type", b.type},
+                                         {"state", b.state},
+                                         {"x", b.x},
+                                         {"y", b.y},
+                                         {"alpha", b.alpha},
+                                         {"rotation", b.rotation}}));
+    const eng::Point origin = grid->getView()->localToContent(0, 0);
+    return eng::Table::record({{"state", grid->getState()},
+                               {"matrix", matrix},
+                               {"x", origin.x},
+                               {"y", origin.y},
+                               {"alpha", grid->getView()->alpha},
+                               {"blocks", blocks},
+                               {"animate_block_type", grid->animate_block_type}});
+}
+
+eng::Value SCENE_GAME_IMPL::gameState() const {
+    if (!score_system || !level_system) return {};
+    return eng::Table::record({{"score", score_system->getScore()},
+                               {"best", score_system->getBestScore()},
+                               {"level", level_system->getScore()},
+                               {"saved_score", saved_score},
+                               {"saved_level", saved_level},
+                               {"target_score", target_score},
+                               {"stage_clear", stage_clear},
+                               {"show_count", show_count}});
+}
+
+std::optional<eng::Point> SCENE_GAME_IMPL::cellPoint(int col, int row) const {
+    if (!grid || !GridModel::isVisible(col, row)) return std::nullopt;
+    const CellOrigin corner = GridModel::positionForCell(col, row);
+    return grid->getView()->localToContent(corner.x + C::blockWidth / 2.0, corner.y + C::blockHeight / 2.0);
+}
+
+void SCENE_GAME_IMPL::setHooks() {
+    std::weak_ptr<SCENE_GAME_IMPL> self = shared_from_this();
+    DriverHooks& hooks = driverHooks();
+    hooks.grid = [self] {
+        auto s = self.lock();
+        return s ? s->gridState() : eng::Value();
+    };
+    hooks.game = [self] {
+        auto s = self.lock();
+        return s ? s->gameState() : eng::Value();
+    };
+    hooks.cellPoint = [self](int col, int row) {
+        auto s = self.lock();
+        return s ? s->cellPoint(col, row) : std::nullopt;
+    };
+    hooked_ = true;
+}
+
+void SCENE_GAME_IMPL::clearHooks() {
+    if (!hooked_) return;
+    DriverHooks& hooks = driverHooks();
+    hooks.grid = nullptr;
+    hooks.game = nullptr;
+    hooks.cellPoint = nullptr;
+    hooked_ = false;
+}
+
+}  // namespace zen

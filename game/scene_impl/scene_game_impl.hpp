@@ -1,0 +1,163 @@
+// The game screen's controller and the heart of the game's flow. It owns the board, the
+// score and stage counters and the saved game; it starts a game or a stage (a new board,
+// the next stage with the points carried over, or the saved game restored), turns the
+// board's signals into points, pop-ups and praise, blinks the stage-clear banner when the
+// target is first reached, adds the end-of-board bonus, and then starts the next stage or
+// ends the game. It also answers the pause screen and stores the saved game when the
+// application is suspended or closes.
+//
+// One start: the display enters, 1200 ms later the texts come in, the count-down starts,
+// the saved game is read, the board is dealt or rebuilt and the listeners go on. One end
+// (within the event that ends the game): counters saved, board stopped and cleared, every
+// action chain cancelled, listeners off, display hidden, then the decision: a new game,
+// the main menu, the next stage or the game-over screen.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/value.hpp"
+#include "libs/GameV2.hpp"
+#include "libs/HighScore.hpp"
+#include "libs/MoveData.hpp"
+#include "libs/animation/Action.hpp"
+#include "libs/event/EventBus.hpp"
+#include "scene_impl/SceneImpl.hpp"
+#include "zgame/Grid.hpp"
+
+namespace zen {
+
+class BitmapString;
+class ReadyGoAnimatorController;
+class ScoreAnimatorController;
+class StageClearAnimatorController;
+
+class SCENE_GAME_IMPL : public SceneImpl,
+                        public GameV2,
+                        public BusObserver,
+                        public GridOwner,
+                        public std::enable_shared_from_this<SCENE_GAME_IMPL> {
+public:
+    static constexpr const char* target_format = "Target: %05d";
+    static constexpr const char* best_format = "Best: %05d";
+    static constexpr const char* format_no_more_move = "%d item remain\n bonus %04d";
+
+    static constexpr int kPraiseFrom = 4;               ///< blocks in a group for a praise word
+    static constexpr int kFirstTarget = 1000;
+    static constexpr int kBonusMax = 2000, kBonusFactor = 20, kBonusBlocks = 10;
+    static constexpr int kAdsEveryStarts = 3;           ///< interstitial after a clear, every 3rd start
+    static constexpr double kEntryMs = 1200;            ///< from a start to the board
+    static constexpr double kShowDelayMs = 10;          ///< from did_show to the start
+    static constexpr double kCountMs = 500, kCountStepMs = 50;
+    static constexpr const char* kMaskImage = "img/mask1.png";
+    static constexpr const char* kSavedGameKey = "MoveData";
+    static constexpr int kSavedGameSize = 2;
+
+    /// Keeps the view, turns its own entrance off (this controller runs it) and opens the
+    /// pause button's guard. Made through makeSceneGameImpl.
+    explicit SCENE_GAME_IMPL(SceneBase& view);
+    ~SCENE_GAME_IMPL() override;
+
+    /// The target of a stage: 1000 + 2000 (s - 1) + 1000 floor(s / 3).
+    static int64_t calTargetFromLevel(int64_t level);
+    /// The end-of-board bonus for n blocks left: 2000 - 20 n^2 for n <= 10, else 0.
+    static int64_t calBonusScore(int64_t blocksLeft);
+    /// Points of a group of n: 5 n for each block, 5 n^2 in all.
+    static int64_t pointsPerBlock(int64_t n) { return 5 * n; }
+    static int64_t groupPoints(int64_t n) { return 5 * n * n; }
+
+    // ---- The view's calls --------------------------------------------------------------
+    const eng::GroupPtr& getView() const override { return Sprite::getView(); }
+    void create(const eng::SceneEvent& event) override;
+    void will_show(const eng::SceneEvent& event) override;
+    void did_show(const eng::SceneEvent& event) override;
+    bool onClick(const ButtonEvent& event) override;
+    void resumeFromOverlay(const OverlayReport& report) override;
+    void destroy(const eng::SceneEvent& event) override;
+    void destroy() override;
+
+    // ---- Board owner -------------------------------------------------------------------
+    int savedScore() const override { return static_cast<int>(saved_score); }
+    int savedLevel() const override { return static_cast<int>(saved_level); }
+    void pushNewBoardSnapshot(const eng::TablePtr& snapshot) override;
+
+    // ---- Signal listeners (bus methods of the same names) -------------------------------
+    void onJoinBlocks(const eng::TablePtr& payload);
+    void onFinishOneMove(const eng::TablePtr& payload);
+    void onNoMoreMove(const eng::TablePtr& payload);
+    void onNoMoreMoveAnimationDone(const eng::TablePtr& payload);
+
+    /// Adds the points, counts the score up, starts the banner when the target is first
+    /// reached, flies the points from (x, y) (content coordinates) to the score and starts
+    /// the sparkle. Nothing at all for 0 points or less.
+    void ManageScore(int64_t points, double x, double y);
+
+    // ---- Records of the headless driver's `state` ---------------------------------------
+    eng::Value gridState() const;
+    eng::Value gameState() const;
+    /// Centre of a visible cell in content coordinates where the board is drawn now.
+    std::optional<eng::Point> cellPoint(int col, int row) const;
+
+    // ---- Fields ------------------------------------------------------------------------
+    bool button_click_enable = true;
+    int64_t show_count = 0;
+    std::shared_ptr<eng::Image> game_layout_bkg;
+    double board_x = 0, board_y = 0;
+    std::shared_ptr<Grid> grid;
+    std::unique_ptr<HighScore> score_system;
+    std::unique_ptr<HighScore> level_system;
+    double score_x = 0, score_y = 0;
+    double level_x = 0, level_y = 0;
+    std::unique_ptr<ScoreAnimatorController> score_animation;
+    std::unique_ptr<StageClearAnimatorController> stage_clear_animation;
+    std::unique_ptr<ReadyGoAnimatorController> ready_go_animation;
+    ActionPtr ligh_effect_score_action, ready_action, stage_clear_effect_action, action_stage_clear;
+    /// The saved game of the current game; none once it has been cleared at an end.
+    std::unique_ptr<MoveData> move_data;
+    eng::TablePtr savedData;
+    int64_t saved_score = 0;
+    int64_t saved_level = 1;
+    int64_t target_score = kFirstTarget;
+    bool stage_clear = false;
+    std::string button_clicked;
+
+protected:
+    void AnimateHUDOnStartGame(const Next& next, const Params& params) override;
+    void resetVars(const Next& next, const Params& params) override;
+    void resetGUI(const Next& next, const Params& params) override;
+    void buildGame(const Next& next, const Params& params) override;
+    void addListeners(const Next& next, const Params& params) override;
+    void onGameOver(const Next& next, const Params& params) override;
+    void cleanGame(const Next& next, const Params& params) override;
+    void removeListeners(const Next& next, const Params& params) override;
+    void AnimateHUDOnGameOver(const Next& next, const Params& params) override;
+    void exitGame(const Next& next, const Params& params) override;
+    void onApplicationEvent(const std::string& type) override;
+
+private:
+    /// Reads the saved game for a start: the newest saved move, or a new board at stage 1
+    /// (or the next stage with the points carried over).
+    void resetMoveDataAndScore(const Params& params);
+    /// The saved move's board when it rebuilds into a sound board, else null (logged).
+    static eng::TablePtr checkedBoard(const eng::Value& board);
+    void buildChains();
+    void startStageClearEffect();
+    void showPraise(int64_t blocks);
+    void showAds();
+    void flyText(const std::string& text, double x, double y, double toX, double toY, double scale);
+    static void playSound(const char* name);
+    void setHooks();
+    void clearHooks();
+    std::shared_ptr<BitmapString> text(const char* name) const;
+    EventBus* bus() const;
+
+    bool signalsOn_ = false;
+    bool hooked_ = false;
+};
+
+/// Builds the controller for the game screen's view.
+std::shared_ptr<SceneImpl> makeSceneGameImpl(SceneBase& parent);
+
+}  // namespace zen
