@@ -33,8 +33,9 @@ struct DriverHooks {
     std::function<std::optional<eng::Point>(int col, int row)> cellPoint;
 
     using Controls = std::vector<std::pair<std::string, eng::DisplayPtr>>;
-    /// A screen's controls by name. Without it the driver finds the controls in the
-    /// screen's view by their name prefixes (btn_, img_, txt_, lbl_).
+    /// A screen's controls by name. Without it the driver asks the screen shell, and for
+    /// any other screen finds them in its view by their name prefixes (btn_, img_, txt_,
+    /// lbl_).
     std::function<Controls(const std::string& screen)> controls;
 
     /// The running application's screen manager (null before start-up) and a picture of

@@ -10,6 +10,7 @@
 #include "engine/system/platform.hpp"
 #include "engine/system/runtime.hpp"
 #include "libs/gui/PleaseWait.hpp"
+#include "scene/SceneBase.hpp"
 
 namespace zen::driver {
 
@@ -50,7 +51,12 @@ DriverHooks::Controls controlsOf(const std::string& screen) {
     if (driverHooks().controls) return driverHooks().controls(screen);
     DriverHooks::Controls out;
     auto scene = screenManager()->get(screen);
-    if (scene && scene->view()) collectControls(*scene->view(), out);
+    if (auto* shell = dynamic_cast<SceneBase*>(scene.get())) {
+        out.assign(shell->controls().begin(), shell->controls().end());
+    } else if (scene && scene->view()) {
+        // A screen outside the shell: its controls by their name prefixes.
+        collectControls(*scene->view(), out);
+    }
     return out;
 }
 

@@ -1,0 +1,302 @@
+// The game binary run headless under the line driver, through two pipes: start-up to the
+// menu, navigation, the store across a restart and after a damaged database, and bad input
+// that is answered line by line while the game goes on.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+/// One run of the game binary with --headless --driver on a data folder.
+class GameProcess {
+public:
+    static constexpr int kTimeoutMs = 30000;
+
+    GameProcess(const fs::path& dataDir, const fs::path& logFile, std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = {ZEN_TEST_BIN, "--headless", "--driver", "--data-dir", dataDir.string(),
+                                         "--assets", ZEN_TEST_ASSETS, "--seed", "7", "--wall-clock", "1700000000"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        int toChild[2], fromChild[2];
+        if (pipe(toChild) != 0 || pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
+        pid_ = fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            dup2(toChild[0], STDIN_FILENO);
+            dup2(fromChild[1], STDOUT_FILENO);
+            const int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (log >= 0) dup2(log, STDERR_FILENO);
+            for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        in_ = toChild[1];
+        out_ = fromChild[0];
+        signal(SIGPIPE, SIG_IGN);  // a game that died shows as a failed write, not our death
+    }
+    ~GameProcess() {
+        closeInput();
+        if (out_ >= 0) close(out_);
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    bool send(const std::string& line) {
+        const std::string data = line + "\n";
+        size_t done = 0;
+        while (done < data.size()) {
+            const ssize_t n = write(in_, data.data() + done, data.size() - done);
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    /// The next answer line, or nothing when the game ended or took too long.
+    std::optional<std::string> receive() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+        for (;;) {
+            if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
+                std::string line = buffer_.substr(0, nl);
+                buffer_.erase(0, nl + 1);
+                return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return std::nullopt;
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+            char chunk[65536];
+            const ssize_t n = read(out_, chunk, sizeof chunk);
+            if (n <= 0) return std::nullopt;
+            buffer_.append(chunk, static_cast<size_t>(n));
+        }
+    }
+
+    json ask(const std::string& line) {
+        if (!send(line)) {
+            ADD_FAILURE() << "the game does not read any more: " << line;
+            return json();
+        }
+        auto answer = receive();
+        if (!answer) {
+            ADD_FAILURE() << "no answer to " << line;
+            return json();
+        }
+        try {
+            return json::parse(*answer);
+        } catch (const json::parse_error&) {
+            ADD_FAILURE() << "answer is not JSON: " << *answer;
+            return json();
+        }
+    }
+    json ask(const json& request) { return ask(request.dump()); }
+    json ok(const json& request) {
+        json r = ask(request);
+        EXPECT_EQ(r.value("ok", false), true) << request.dump() << " -> " << r.dump();
+        return r;
+    }
+
+    void closeInput() {
+        if (in_ >= 0) close(in_);
+        in_ = -1;
+    }
+    /// The exit status once the game has ended (waits up to the time-out), or nothing.
+    std::optional<int> exitCode() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            const pid_t r = waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) {
+                exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            usleep(10000);
+        }
+        return std::nullopt;
+    }
+    /// True when nothing more is written before the game ends.
+    bool noMoreOutput() { return buffer_.empty() && !receive(); }
+
+private:
+    pid_t pid_ = -1;
+    int in_ = -1, out_ = -1;
+    bool exited_ = false;
+    std::string buffer_;
+};
+
+class DriverE2ETest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int counter = 0;
+        root = fs::temp_directory_path() / ("zen_e2e_" + std::to_string(getpid()) + "_" + std::to_string(++counter));
+        fs::remove_all(root);
+        fs::create_directories(root);
+        data = root / "data";
+    }
+    void TearDown() override {
+        if (HasFailure()) {
+            std::ifstream log(root / "stderr.log");
+            std::cerr << "---- game's standard error ----\n" << log.rdbuf() << "\n";
+        }
+        fs::remove_all(root);
+    }
+    std::unique_ptr<GameProcess> start(std::vector<std::string> extra = {}) {
+        return std::make_unique<GameProcess>(data, root / "stderr.log", std::move(extra));
+    }
+    /// Runs the three start-up frames; the menu is then shown.
+    static void toMenu(GameProcess& g) {
+        g.ok({{"cmd", "frames"}, {"n", 3}});
+        ASSERT_EQ(g.ok({{"cmd", "state"}})["screens"], json::array({"SCENE_MENU"}));
+    }
+
+    fs::path root, data;
+};
+
+TEST_F(DriverE2ETest, StartsUpToTheMenuOnTheThirdFrame) {
+    auto g = start();
+    json s = g->ok({{"cmd", "state"}});
+    EXPECT_EQ(s["now_ms"], 0);
+    EXPECT_EQ(s["screens"], json::array());
+    g->ok({{"cmd", "frames"}, {"n", 2}});
+    s = g->ok({{"cmd", "state"}});
+    EXPECT_EQ(s["screens"], json::array()) << "the atlases load on the first two frames";
+    EXPECT_EQ(s["scene"], nullptr);
+    g->ok({{"cmd", "frames"}, {"n", 1}});
+    s = g->ok({{"cmd", "state"}});
+    EXPECT_EQ(s["scene"], "scene_menu");
+    EXPECT_EQ(s["screens"], json::array({"SCENE_MENU"}));
+    EXPECT_EQ(s["please_wait"], false);
+
+    const json events = g->ok({{"cmd", "events"}})["events"];
+    bool navStart = false;
+    for (const auto& e : events)
+        if (e["kind"] == "nav" && e["event"] == "event_start") navStart = true;
+    EXPECT_TRUE(navStart) << events.dump();
+
+    const json controls = g->ok({{"cmd", "controls"}})["controls"];
+    EXPECT_TRUE(controls.contains("btn_play")) << controls.dump();
+
+    g->ok({{"cmd", "quit"}});
+    EXPECT_TRUE(g->noMoreOutput());
+    EXPECT_EQ(g->exitCode(), 0);
+}
+
+TEST_F(DriverE2ETest, NavigatesBetweenScreensByTheirButtons) {
+    auto g = start();
+    toMenu(*g);
+    g->ok({{"cmd", "advance"}, {"ms", 2000}});  // past the entrance
+    auto tapAndSettle = [&](const char* button) {
+        g->ok({{"cmd", "tap_control"}, {"name", button}});
+        g->ok({{"cmd", "advance"}, {"ms", 2000}});
+        return g->ok({{"cmd", "state"}});
+    };
+    json s = tapAndSettle("btn_setting");
+    EXPECT_EQ(s["scene"], "scene_setting");
+    EXPECT_EQ(s["screens"], json::array({"SCENE_SETTING"}));
+
+    // The menu's second showing brings an interstitial behind the wait overlay, which
+    // takes every touch until it closes by itself.
+    s = tapAndSettle("btn_menu");
+    EXPECT_EQ(s["scene"], "scene_menu");
+    EXPECT_EQ(s["please_wait"], true);
+    s = tapAndSettle("btn_play");
+    EXPECT_EQ(s["screens"], json::array({"SCENE_MENU"})) << "the tap reached nothing";
+    g->ok({{"cmd", "advance"}, {"ms", 2000}});
+    ASSERT_EQ(g->ok({{"cmd", "state"}})["please_wait"], false);
+
+    s = tapAndSettle("btn_play");
+    EXPECT_EQ(s["scene"], "scene_game");
+    EXPECT_EQ(s["screens"], json::array({"SCENE_GAME"}));
+    EXPECT_TRUE(s.contains("grid") && s.contains("game")) << "the game screen shows its board";
+
+    std::vector<std::string> nav;
+    const json events = g->ok({{"cmd", "events"}})["events"];
+    for (const auto& e : events)
+        if (e["kind"] == "nav") nav.push_back(e["event"]);
+    EXPECT_EQ(nav, (std::vector<std::string>{"event_start", "event_setting", "event_start", "event_play"}));
+}
+
+TEST_F(DriverE2ETest, AStoredValueSurvivesARestartOnTheSameFolder) {
+    const json value = {{"11", {{"row", 11}, {"col", 1}, {"type", 3}}}, {"name", "zen"}, {"list", {1, 2, 3}}};
+    {
+        auto g = start();
+        toMenu(*g);
+        const json set = g->ok({{"cmd", "store_set"}, {"key", "e2e_value"}, {"value", value}});
+        EXPECT_EQ(set["persisted"], true);
+        g->ok({{"cmd", "quit"}});
+        EXPECT_EQ(g->exitCode(), 0);
+    }
+    auto g = start();
+    // The store is open before the first line is read.
+    const json got = g->ok({{"cmd", "store_get"}, {"key", "e2e_value"}});
+    EXPECT_EQ(got["value"], value);
+    EXPECT_EQ(got["persisted"], value);
+    // What the game itself stored on the first run is there too.
+    EXPECT_EQ(g->ok({{"cmd", "store_get"}, {"key", "music_enable"}})["persisted"], 1);
+}
+
+TEST_F(DriverE2ETest, ADamagedDatabaseIsSetAsideAndTheGameStarts) {
+    fs::create_directories(data);
+    {
+        std::ofstream db(data / "zenbloc.db", std::ios::binary);
+        db << "this is not a database file at all " << std::string(4096, '\x5a');
+    }
+    auto g = start();
+    toMenu(*g);
+    EXPECT_EQ(g->ok({{"cmd", "store_get"}, {"key", "HighScoreSetting_score"}})["value"], nullptr);
+    EXPECT_EQ(g->ok({{"cmd", "store_set"}, {"key", "after_damage"}, {"value", 5}})["persisted"], true);
+    EXPECT_EQ(g->ok({{"cmd", "store_get"}, {"key", "after_damage"}})["persisted"], 5);
+    bool setAside = false;
+    for (const auto& f : fs::directory_iterator(data))
+        if (f.path().filename().string().rfind("zenbloc.db.corrupt-", 0) == 0) setAside = true;
+    EXPECT_TRUE(setAside) << "the damaged file is kept beside the new one";
+}
+
+TEST_F(DriverE2ETest, GarbageLinesAreEachAnsweredAndTheGameGoesOn) {
+    auto g = start();
+    const std::vector<std::string> garbage = {
+        "hello",
+        "{\"cmd\": \"frames\", \"n\": 1.5}",
+        "[{\"cmd\": \"state\"}]",
+        "{\"cmd\": \"fly\"}",
+        std::string(200000, '['),
+        "\xc3\x28",
+        "{\"cmd\": \"store_set\", \"key\": \"bad key\", \"value\": 1}",
+        "{\"cmd\": \"tap_cell\", \"col\": 3, \"row\": 12}",
+    };
+    for (const auto& line : garbage) {
+        const json r = g->ask(line);
+        EXPECT_EQ(r.value("ok", true), false) << line.substr(0, 60);
+        EXPECT_FALSE(r.value("error", "").empty());
+    }
+    // A blank line gets no answer: the next answer belongs to the next request.
+    ASSERT_TRUE(g->send(""));
+    toMenu(*g);
+    g->closeInput();
+    EXPECT_TRUE(g->noMoreOutput());
+    EXPECT_EQ(g->exitCode(), 0) << "end of input ends the game";
+}
+
+}  // namespace
