@@ -16,6 +16,8 @@
 #include "libs/BitmapString.hpp"
 #include "libs/GameCenter.hpp"
 #include "libs/HighScore.hpp"
+#include "libs/apprater.hpp"
+#include "libs/event/EventBus.hpp"
 #include "libs/gui/ButtonOnOff.hpp"
 #include "scene/screens.hpp"
 #include "scene_impl/scene_gameover_impl.hpp"
@@ -170,6 +172,15 @@ TEST_F(ScreensTest, TheNavigatorOpensOnTheMenuWhoseButtonsLeadOn) {
     takeLog();
     tap(menu.get("btn_highscore"));
     EXPECT_EQ(entries("games:"), (std::vector<std::string>{"games:show:AllTime"}));
+}
+
+TEST_F(ScreensTest, TheRateButtonOpensTheStorePageAndEndsThePrompts) {
+    g->apprater = std::make_shared<zen::AppRater>(g->setting);
+    ASSERT_TRUE(g->apprater->record()->get("toRate").asBool());
+    advance(1100);
+    tap(view("SCENE_MENU").get("btn_rate"));
+    EXPECT_FALSE(g->apprater->record()->get("toRate").asBool(true));
+    EXPECT_EQ(screens->currentName(), "SCENE_MENU");
 }
 
 TEST_F(ScreensTest, TheMenuEntranceGrowsThePlayButtonAndBringsTheRestToTheirPlaces) {
@@ -383,6 +394,58 @@ TEST_F(ScreensTest, TheGameOverButtonsLeadOn) {
     advance(200);
     tap(view("SCENE_GAMEOVER").get("btn_home_gameover"));
     EXPECT_EQ(screens->currentName(), "SCENE_MENU");
+}
+
+// ---------------------------------------------------------------------------------------
+// Game screen view (with the game flow as its controller)
+
+class GameScreenViewTest : public zen::testing::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        g->eventbus = std::make_shared<zen::EventBus>();
+        zen::registerScreens(*screens);
+        screens->gotoScene("SCENE_GAME");
+    }
+};
+
+TEST_F(GameScreenViewTest, TheHudSitsAroundTheScoreBoardWithItsOverlaps) {
+    zen::SceneBase& v = view("SCENE_GAME");
+    const zen::Transform& screen = v.transform;
+    const zen::Transform& board = v.transformOf("img_score_bkg");
+    const zen::Transform& level = v.transformOf("img_level");
+    const zen::Transform& best = v.transformOf("img_b_best");
+    const zen::Transform& target = v.transformOf("img_b_target");
+    const zen::Transform& pause = v.transformOf("btn_pause");
+    EXPECT_DOUBLE_EQ(board.top, screen.top);
+    EXPECT_DOUBLE_EQ(board.cx, screen.cx);
+    EXPECT_DOUBLE_EQ(level.top, board.bottom - 15);
+    EXPECT_DOUBLE_EQ(best.right, level.left + 17);
+    EXPECT_DOUBLE_EQ(target.left, level.right - 17);
+    EXPECT_DOUBLE_EQ(best.cy, level.cy + 3);
+    EXPECT_DOUBLE_EQ(target.cy, level.cy + 3);
+    EXPECT_DOUBLE_EQ(v.get("img_b_best")->xScale, -1);  // mirrored
+    EXPECT_DOUBLE_EQ(pause.right, screen.right - 50);
+    EXPECT_DOUBLE_EQ(pause.top, screen.top);
+
+    struct Text {
+        const char* name;
+        const zen::Transform* on;
+        double dy;
+    } texts[] = {{"txt_score", &board, 0}, {"txt_level", &level, 15}, {"txt_best", &best, 5}, {"txt_target", &target, 5}};
+    for (const auto& t : texts) {
+        const eng::Point at = v.get(t.name)->contentPosition();
+        EXPECT_DOUBLE_EQ(at.x, t.on->cx) << t.name;
+        EXPECT_DOUBLE_EQ(at.y, t.on->cy + t.dy) << t.name;
+    }
+    for (const char* name : {"img_good", "img_cool", "img_great", "img_perfect", "txt_no_more_move"}) {
+        EXPECT_DOUBLE_EQ(v.get(name)->contentPosition().x, zen::metrics().CX) << name;
+        EXPECT_DOUBLE_EQ(v.get(name)->contentPosition().y, zen::metrics().CY) << name;
+    }
+    EXPECT_EQ(v.entranceControls(),
+              (std::vector<std::string>{"img_score_bkg", "img_level", "img_b_best", "img_b_target", "btn_pause"}));
+    // The board's group lies beneath every control.
+    EXPECT_EQ(v.getView()->child(0), v.impl()->getView());
 }
 
 }  // namespace
