@@ -1,0 +1,107 @@
+#include "engine/services/sim_panel.hpp"
+
+#include <algorithm>
+#include <memory>
+
+namespace eng {
+
+namespace {
+
+double lineCount(const std::string& text) {
+    return text.empty() ? 0 : 1 + static_cast<double>(std::count(text.begin(), text.end(), '\n'));
+}
+
+}  // namespace
+
+GroupPtr showSimPanel(const GroupPtr& layer, const Rect& v, SimPanelSpec spec) {
+    auto group = Group::create();
+    group->name = spec.name;
+    const double cx = v.x + v.w / 2, cy = v.y + v.h / 2;
+
+    auto dim = RectShape::create(v.w, v.h);
+    dim->setPosition(cx, cy);
+    dim->setFillColor(0, 0, 0, 0.6f);
+    dim->isHitTestable = true;
+    dim->setTouchListener([](const TouchEvent&) { return true; });
+    group->insert(dim);
+
+    const double lines = lineCount(spec.body);
+    const double pw = spec.fullScreen ? v.w - 40 : std::min(v.w * 0.85, 680.0);
+    const double ph = spec.fullScreen ? v.h - 40 : 200 + lines * 40;
+    auto card = RectShape::create(pw, ph, 18);
+    card->setPosition(cx, cy);
+    card->setFillColor(0.93f, 0.95f, 0.98f);
+    card->strokeWidth = 4;
+    card->stroke = {0.85f, 0.2f, 0.2f, 1};  // red edge: not a real service
+    group->insert(card);
+
+    const double top = cy - ph / 2;
+    auto title = Text::create(spec.title, "system_bold", spec.fullScreen ? 56 : 40);
+    title->setPosition(cx, spec.fullScreen ? cy - 60 : top + 44);
+    title->setFillColor(0.6f, 0.1f, 0.1f);
+    group->insert(title);
+    if (!spec.body.empty()) {
+        auto body = Text::create(spec.body, "system", 30);
+        body->setPosition(cx, spec.fullScreen ? cy + 20 + lines * 20 : top + 84 + lines * 20);
+        body->setFillColor(0.15f, 0.15f, 0.2f);
+        group->insert(body);
+    }
+
+    // Shared by the buttons: the first release answers, later ones do nothing.
+    auto answer = std::make_shared<std::function<void(int)>>(std::move(spec.onButton));
+    std::weak_ptr<Group> weakGroup = group;
+    const size_t n = std::max<size_t>(1, spec.buttons.size());
+    const double bw = std::min(240.0, (pw - 40) / static_cast<double>(n) - 16);
+    for (size_t i = 0; i < spec.buttons.size(); ++i) {
+        const double bx = cx - pw / 2 + 20 + (pw - 40) * (static_cast<double>(i) + 0.5) / static_cast<double>(n);
+        const double by = top + ph - 50;
+        auto btn = RectShape::create(bw, 64, 16);
+        btn->name = spec.name + "_button_" + std::to_string(i + 1);
+        btn->setPosition(bx, by);
+        btn->setFillColor(0.2f, 0.35f, 0.65f);
+        const int index = static_cast<int>(i) + 1;
+        btn->setTouchListener([index, answer, weakGroup](const TouchEvent& e) {
+            if (e.phase != TouchEvent::Phase::Ended || !*answer) return true;
+            auto fn = std::move(*answer);
+            *answer = nullptr;
+            if (auto g = weakGroup.lock()) g->removeSelf();
+            fn(index);
+            return true;
+        });
+        group->insert(btn);
+        auto label = Text::create(spec.buttons[i], "system_bold", 30);
+        label->setPosition(bx, by);
+        group->insert(label);
+    }
+    layer->insert(group);
+    return group;
+}
+
+GroupPtr showSimStrip(const GroupPtr& layer, const std::string& name, const std::string& label, double x, double y,
+                      double w, double h) {
+    auto group = Group::create();
+    group->name = name;
+    auto strip = RectShape::create(w, h);
+    strip->setPosition(x + w / 2, y + h / 2);
+    strip->setFillColor(0.2f, 0.2f, 0.25f, 0.9f);
+    strip->strokeWidth = 2;
+    strip->stroke = {0.85f, 0.2f, 0.2f, 1};
+    strip->setTouchListener([](const TouchEvent&) { return true; });
+    group->insert(strip);
+    auto text = Text::create(label, "system_bold", std::max(16.0, h * 0.35));
+    text->setPosition(x + w / 2, y + h / 2);
+    text->setFillColor(1, 1, 1);
+    group->insert(text);
+    layer->insert(group);
+    return group;
+}
+
+DisplayObject* simPanelButton(const GroupPtr& panel, int index) {
+    if (!panel) return nullptr;
+    const std::string want = panel->name + "_button_" + std::to_string(index);
+    for (const auto& c : panel->children())
+        if (c->name == want) return c.get();
+    return nullptr;
+}
+
+}  // namespace eng

@@ -1,0 +1,68 @@
+#include "services.hpp"
+
+#include <memory>
+
+#include "GameGlobal.hpp"
+#include "GameSetting.hpp"
+#include "Setting.hpp"
+#include "data/game_setting.hpp"
+#include "engine/display/display.hpp"
+#include "engine/services/simulators.hpp"
+#include "init.hpp"
+#include "libs/FB.hpp"
+#include "libs/GameCenter.hpp"
+#include "libs/ads/AdManager.hpp"
+#include "libs/apprater.hpp"
+#include "libs/bridges/DriverBridges.hpp"
+#include "libs/devinfo.hpp"
+
+namespace zen {
+
+namespace {
+
+struct Bridges {
+    eng::AdsBridgePtr ads;
+    eng::GamesBridgePtr games;
+    eng::FbBridgePtr fb;
+};
+
+Bridges driverBridges() {
+    return {std::make_shared<DriverAdsBridge>(), std::make_shared<DriverGamesBridge>(),
+            std::make_shared<DriverFbBridge>()};
+}
+
+Bridges simulatorBridges(const std::shared_ptr<Setting>& setting) {
+    // Above every screen and the please-wait overlay, as the services' own screens are.
+    auto layer = eng::Group::create();
+    layer->name = "service_simulators";
+    eng::stage().insert(layer);
+    eng::VisibleArea area = [] {
+        const ScreenMetrics& m = metrics();
+        return eng::Rect{m.MINX, m.MINY, m.W, m.H};
+    };
+    eng::SimStorage storage{[setting](const std::string& key) { return setting->get(key); },
+                            [setting](const std::string& key, const eng::Value& v) { setting->set(key, v); }};
+    const GameSetting config;
+    std::vector<std::pair<std::string, std::string>> boards;
+    for (const auto& [key, label] : {std::pair{"Sunwhirl", "Best score"}, std::pair{"level", "Highest stage"}}) {
+        const eng::Value id = config.getLeaderBoardId(key);
+        if (id.isString()) boards.emplace_back(id.asString(), label);
+    }
+    return {std::make_shared<eng::SimulatedAds>(layer, area),
+            std::make_shared<eng::SimulatedGames>(layer, area, storage, std::move(boards)),
+            std::make_shared<eng::SimulatedFacebook>(layer, area)};
+}
+
+}  // namespace
+
+void buildServices(GameGlobal& g, const StartOptions& options) {
+    std::shared_ptr<Setting> setting = g.setting ? g.setting : Setting::shared();
+    if (options.adUnitInterstitial) setInterstitialUnitId(*options.adUnitInterstitial);
+    const Bridges b = options.driver ? driverBridges() : simulatorBridges(setting);
+    g.ads = std::make_shared<AdManager>(b.ads);
+    g.apprater = std::make_shared<AppRater>(setting);
+    g.gamecenter = std::make_shared<GameCenter>(b.games, !devinfo().isAndroid);
+    FB::setShared(std::make_shared<FB>(b.fb, setting));
+}
+
+}  // namespace zen
