@@ -1,0 +1,157 @@
+// Start-up of the whole game in-process, on the virtual clock and the headless backend:
+// the atlases one per frame behind the loading screen, the menu on the third frame, the
+// navigator's events, the uncaught-error alert and audio stopping on suspend.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "GameGlobal.hpp"
+#include "SceneTransition.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/error.hpp"
+#include "engine/render/headless_backend.hpp"
+#include "engine/system/platform.hpp"
+#include "engine/system/runtime.hpp"
+#include "init.hpp"
+#include "libs/devinfo.hpp"
+#include "libs/loading/LoadingBase.hpp"
+
+using namespace zen;
+
+namespace {
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("zen_startup_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        eng::setAudio(eng::createAudio(eng::AudioBackendKind::Silent));
+        eng::Runtime::get().reset();
+        eng::Runtime::get().setClockMode(eng::ClockMode::Virtual);
+    }
+    void TearDown() override {
+        App::get().shutdown();
+        eng::setAudio(nullptr);
+        std::filesystem::remove_all(dir_);
+    }
+    void start(const std::string& model = "Desktop") {
+        StartOptions o;
+        o.headless = true;
+        o.seed = 3;
+        o.dataDir = dir_.string();
+        o.assetsDir = ZEN_TEST_ASSETS;
+        o.model = model;
+        App::get().start(o, backend_);
+    }
+    std::vector<std::string> shown() { return App::get().screens().shownScreens(); }
+
+    std::filesystem::path dir_;
+    eng::HeadlessBackend backend_{640, 960};
+};
+
+}  // namespace
+
+TEST_F(StartupTest, AtlasesLoadOnePerFrameAndTheMenuComesOnTheThirdFrame) {
+    start();
+    GameGlobal& g = global();
+    ASSERT_TRUE(g.loading);
+    EXPECT_EQ(g.loading->state(), "loading");  // event_start goes straight through prepare
+    EXPECT_EQ(g.total_texture, 2);
+
+    eng::Runtime::get().runFrame();
+    ASSERT_EQ(g.image_sheet_list.size(), 1u);
+    EXPECT_TRUE(g.image_sheet_list.count("sheet_game"));  // the last of the list comes first
+    // The first frame's time is 50 ms: the spinner turns 100 degrees per millisecond.
+    EXPECT_DOUBLE_EQ(std::dynamic_pointer_cast<LoadingImpl>(g.loading)->spinner()->rotation, 5000);
+
+    eng::Runtime::get().runFrame();
+    EXPECT_EQ(g.image_sheet_list.size(), 2u);
+    EXPECT_TRUE(shown().empty());
+    EXPECT_FALSE(g.sceneManager);
+
+    eng::Runtime::get().runFrame();
+    EXPECT_FALSE(g.loading);
+    ASSERT_TRUE(g.sceneManager);
+    EXPECT_EQ(g.sceneManager->state(), "scene_menu");
+    EXPECT_EQ(shown(), (std::vector<std::string>{"SCENE_MENU"}));
+    EXPECT_EQ(App::get().backgroundGroup()->numChildren(), 1u);
+    EXPECT_EQ(App::get().backgroundGroup()->child(0)->name, "bkg_game");
+    EXPECT_EQ(g.getFrameIndex("sheet_game", "effect_1"), 15);
+    EXPECT_THROW(g.getFrameIndex("sheet_game", "no_such_frame"), AtlasError);
+    EXPECT_THROW(g.getImageSheet("sheet_nothing"), AtlasError);
+}
+
+TEST_F(StartupTest, NavigationKeepsScreensAndShowsThePauseOverlayEveryTime) {
+    start();
+    eng::Runtime::get().advance(100);
+    GameGlobal& g = global();
+    g.goTo("event_play");
+    EXPECT_EQ(shown(), (std::vector<std::string>{"SCENE_GAME"}));
+    auto game = App::get().screens().get("SCENE_GAME");
+    g.goTo("event_start");
+    g.goTo("event_play");
+    EXPECT_EQ(App::get().screens().get("SCENE_GAME"), game);  // the same screen object
+
+    for (int i = 0; i < 2; ++i) {
+        g.goTo("event_pause");
+        EXPECT_EQ(shown(), (std::vector<std::string>{"SCENE_GAME", "SCENE_PAUSE"})) << i;
+        App::get().screens().hideOverlay(0);
+        EXPECT_EQ(shown(), (std::vector<std::string>{"SCENE_GAME"}));
+        EXPECT_EQ(g.sceneManager->state(), "scene_pause");  // hiding fires no event
+    }
+    g.goTo("event_no_such_thing");
+    EXPECT_EQ(g.sceneManager->state(), "scene_pause");
+}
+
+TEST_F(StartupTest, AnUncaughtErrorShowsOneAlertAndTheGameGoesOn) {
+    start();
+    eng::Runtime::get().advance(100);
+    auto fired = std::make_shared<bool>(false);
+    eng::Runtime::get().onEnterFrame([fired](double) {
+        if (*fired) return;
+        *fired = true;
+        throw std::runtime_error("listener broke");
+    });
+    eng::Runtime::get().advance(100);
+    const auto& alerts = eng::Platform::get().openAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "Opp!");
+    EXPECT_EQ(alerts[0].message, "Something break, please restart your game, we so sorry about that.");
+    EXPECT_EQ(alerts[0].buttons, std::vector<std::string>{"OK"});
+    EXPECT_TRUE(eng::Platform::get().pressAlertButton(1));
+    EXPECT_TRUE(eng::Platform::get().openAlerts().empty());
+    eng::Runtime::get().advance(100);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"SCENE_MENU"}));
+}
+
+TEST_F(StartupTest, SuspendAndExitStopAllAudio) {
+    start();
+    eng::Runtime::get().advance(1500);  // the menu's music is playing
+    auto playing = [] {
+        int n = 0;
+        for (const auto& c : eng::audio().channels()) n += c.playing ? 1 : 0;
+        return n;
+    };
+    ASSERT_GT(playing(), 0);
+    eng::Runtime::get().dispatchSystem({"applicationSuspend"});
+    EXPECT_EQ(playing(), 0);
+    eng::Runtime::get().dispatchSystem({"applicationResume"});
+    EXPECT_EQ(playing(), 0);  // stopped channels do not come back
+}
+
+TEST_F(StartupTest, DeviceRecordFollowsTheModel) {
+    struct Case {
+        const char* model;
+        bool android;
+        const char* platform;
+    };
+    for (const Case c : {Case{"iPhone", false, "iPhone OS"}, Case{"iPad", false, "iPhone OS"},
+                         Case{"Kindle Fire", true, "Android"}, Case{"Desktop", true, "Android"}}) {
+        start(c.model);
+        EXPECT_EQ(devinfo().isAndroid, c.android) << c.model;
+        EXPECT_EQ(devinfo().platformName, c.platform) << c.model;
+        App::get().shutdown();
+    }
+}
