@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,19 +32,20 @@ int runHeadless(const StartOptions& o) {
     eng::setAudio(eng::createAudio(eng::AudioBackendKind::Silent));
     eng::Runtime::get().setClockMode(eng::ClockMode::Virtual);
     if (!o.renderWhat.empty()) return zen::renderCommand(o, backend);
+    // The driver is made before start-up, so that its event log sees start-up too.
+    std::unique_ptr<zen::Driver> driver;
+    if (o.driver || !o.script.empty()) driver = std::make_unique<zen::Driver>();
     App::get().start(o, backend);
     int rc = 0;
     if (o.driver) {
-        zen::Driver driver;
-        rc = driver.run(std::cin, std::cout);
+        rc = driver->run(std::cin, std::cout);
     } else if (!o.script.empty()) {
         std::ifstream in(o.script);
         if (!in) {
             std::fprintf(stderr, "zenbloc: cannot read script %s\n", o.script.c_str());
             rc = 1;
         } else {
-            zen::Driver driver;
-            rc = driver.run(in, std::cout);
+            rc = driver->run(in, std::cout);
         }
     } else {
         std::fprintf(stderr, "zenbloc: --headless needs --driver, --script FILE or --render WHAT OUT.png\n");
