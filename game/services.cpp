@@ -32,10 +32,15 @@ Bridges driverBridges() {
 }
 
 Bridges simulatorBridges(const std::shared_ptr<Setting>& setting) {
-    // Above every screen and the please-wait overlay, as the services' own screens are.
+    // Above every screen and the please-wait overlay, as the services' own screens are,
+    // but under the system alerts.
     auto layer = eng::Group::create();
     layer->name = "service_simulators";
-    eng::stage().insert(layer);
+    eng::Stage& stage = eng::stage();
+    size_t at = stage.numChildren();
+    for (size_t i = 0; i < stage.numChildren(); ++i)
+        if (stage.child(i)->name == "alerts") at = i;
+    stage.insert(at, layer);
     eng::VisibleArea area = [] {
         const ScreenMetrics& m = metrics();
         return eng::Rect{m.MINX, m.MINY, m.W, m.H};

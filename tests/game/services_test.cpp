@@ -1,0 +1,160 @@
+// Building the platform services at start-up: the driver's bridges or the labelled window
+// simulators, the interstitial unit option, and the games provider following the device.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GameGlobal.hpp"
+#include "GameSetting.hpp"
+#include "data/game_setting.hpp"
+#include "engine/services/sim_panel.hpp"
+#include "init.hpp"
+#include "libs/FBUtil.hpp"
+#include "libs/GameCenter.hpp"
+#include "libs/ads/AdManager.hpp"
+#include "libs/apprater.hpp"
+#include "services.hpp"
+#include "services_fixtures.hpp"
+
+namespace zen::testing {
+namespace {
+
+class BuildServicesTest : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        for (const char* p : {"ios", "android"}) savedUnits_.push_back(unit(p));
+        g = std::make_shared<GameGlobal>();
+        g->setting = setting_;
+        setGlobal(g);
+    }
+    void TearDown() override {
+        for (size_t i = 0; i < 2; ++i)
+            game_setting()->get(i == 0 ? "ios" : "android")["ads_setting"]["admob"].asTable()->set("fullscreen",
+                                                                                                  savedUnits_[i]);
+        g.reset();
+        ServicesTest::TearDown();
+    }
+    static std::string unit(const char* platform) {
+        return GameSetting().getAdsConfig(platform, "admob")["fullscreen"].asString();
+    }
+    static eng::GroupPtr simulatorLayer() {
+        for (const auto& c : eng::stage().children())
+            if (c->name == "service_simulators") return std::static_pointer_cast<eng::Group>(c);
+        return nullptr;
+    }
+    static eng::GroupPtr panelNamed(const eng::GroupPtr& layer, const std::string& name) {
+        for (const auto& c : layer->children())
+            if (c->name == name && !c->removed()) return std::static_pointer_cast<eng::Group>(c);
+        return nullptr;
+    }
+
+    std::shared_ptr<GameGlobal> g;
+    std::vector<std::string> savedUnits_;
+};
+
+TEST_F(BuildServicesTest, DriverModeBuildsEveryServiceOverTheDriversBridges) {
+    StartOptions options;
+    options.driver = true;
+    buildServices(*g, options);
+    ASSERT_TRUE(g->ads && g->apprater && g->gamecenter && FB::shared());
+    for (const char* s : {"ads", "games", "fb"}) EXPECT_TRUE(BridgeHub::get().hasHandler(s)) << s;
+    EXPECT_FALSE(simulatorLayer());
+    const auto ads = calls("ads");
+    ASSERT_EQ(ads.size(), 1u);
+    EXPECT_EQ(ads[0]["call"], "init");
+    // The rating prompt took its start-up decision while it was built.
+    EXPECT_EQ(persisted(AppRater::kKey)["timesUsed"], eng::Value(2));
+    // Nothing logs in to the games service at start-up.
+    EXPECT_TRUE(calls("games").empty());
+}
+
+TEST_F(BuildServicesTest, InterstitialUnitOption) {
+    struct Case {
+        const char* unit;
+        bool loads;
+    };
+    for (const Case c : {Case{"", false}, Case{"ca-app-pub-test/42", true}}) {
+        SCOPED_TRACE(c.unit);
+        StartOptions options;
+        options.driver = true;
+        options.adUnitInterstitial = c.unit;
+        buildServices(*g, options);
+        EXPECT_EQ(unit("ios"), c.unit);
+        EXPECT_EQ(unit("android"), c.unit);
+        calls("ads");
+        g->ads->loadFullscreen();
+        const auto made = calls("ads");
+        if (c.loads) {
+            ASSERT_EQ(made.size(), 2u);
+            EXPECT_EQ(made[1], (Json{{"call", "load"}, {"type", "interstitial"}, {"unitId", c.unit}}));
+        } else {
+            EXPECT_TRUE(made.empty());
+        }
+    }
+}
+
+TEST_F(BuildServicesTest, GamesProviderFollowsTheDevice) {
+    for (const char* platform : {"iPhone OS", "Android"}) {
+        SCOPED_TRACE(platform);
+        device(platform, false);
+        StartOptions options;
+        options.driver = true;
+        buildServices(*g, options);
+        g->gamecenter->showLeaderboard();
+        const auto made = calls("games");
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0]["provider"], std::string(platform) == "Android" ? "google" : "gamecenter");
+    }
+}
+
+TEST_F(BuildServicesTest, WindowBuildUsesSimulatorsThatAnswerOnTheirOwn) {
+    auto alertLayer = eng::Group::create();
+    alertLayer->name = "alerts";
+    eng::stage().insert(alertLayer);
+    StartOptions options;
+    buildServices(*g, options);
+    const eng::GroupPtr layer = simulatorLayer();
+    ASSERT_TRUE(layer);
+    // Under the system alerts.
+    EXPECT_EQ(eng::stage().indexOf(layer.get()) + 1, eng::stage().indexOf(alertLayer.get()));
+    EXPECT_FALSE(BridgeHub::get().hasHandler("ads"));
+
+    // Leaderboards: initialise, log in and show, without anyone answering for the service.
+    g->gamecenter->showLeaderboard();
+    eng::Runtime::get().advance(1000);
+    EXPECT_TRUE(g->gamecenter->isLoggedIn);
+    EXPECT_TRUE(panelNamed(layer, "sim_leaderboards"));
+
+    // A share ends in the "Success" alert after the player logs in and posts.
+    FBUtil().post_to_wall();
+    auto login = panelNamed(layer, "sim_fb_login");
+    ASSERT_TRUE(login);
+    const auto pressAt = [](eng::DisplayObject* b) {
+        ASSERT_NE(b, nullptr);
+        const eng::Point p = b->contentPosition();
+        eng::stage().dispatchTouch({eng::TouchEvent::Phase::Began, p.x, p.y});
+        eng::stage().dispatchTouch({eng::TouchEvent::Phase::Ended, p.x, p.y});
+    };
+    pressAt(eng::simPanelButton(login, 2));
+    auto feed = panelNamed(layer, "sim_fb_feed");
+    ASSERT_TRUE(feed);
+    pressAt(eng::simPanelButton(feed, 2));
+    ASSERT_EQ(alerts().size(), 1u);
+    EXPECT_EQ(alerts()[0].title, "Success");
+    EXPECT_EQ(persisted(FB::kDidLoginKey), eng::Value("1"));
+
+    // An interstitial a moment after it was asked for.
+    g->ads->loadFullscreen();
+    eng::Runtime::get().advance(1000);
+    device("Android", false);
+    EXPECT_TRUE(g->ads->showFullscreen());
+    frames(2);
+    EXPECT_TRUE(panelNamed(layer, "sim_ad_interstitial"));
+    EXPECT_FALSE(pleaseWait().is_show);  // "shown" took the overlay down
+}
+
+}  // namespace
+}  // namespace zen::testing
