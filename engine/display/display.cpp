@@ -88,10 +88,10 @@ Point DisplayObject::contentToLocal(double cx, double cy) const {
 
 Point DisplayObject::contentPosition() const { return localToContent(0, 0); }
 
-Rect DisplayObject::contentBounds() const {
-    const Affine t = contentTransform();
-    const double w = width(), h = height();
-    const Point pts[4] = {t.apply(0, 0), t.apply(w, 0), t.apply(0, h), t.apply(w, h)};
+// Axis-aligned box around a rectangle after a transform.
+static Rect transformedBounds(const Affine& t, const Rect& r) {
+    const Point pts[4] = {t.apply(r.x, r.y), t.apply(r.x + r.w, r.y), t.apply(r.x, r.y + r.h),
+                          t.apply(r.x + r.w, r.y + r.h)};
     double x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
     for (const Point& p : pts) {
         x0 = std::min(x0, p.x);
@@ -101,6 +101,8 @@ Rect DisplayObject::contentBounds() const {
     }
     return {x0, y0, x1 - x0, y1 - y0};
 }
+
+Rect DisplayObject::contentBounds() const { return transformedBounds(contentTransform(), {0, 0, width(), height()}); }
 
 double DisplayObject::effectiveAlpha() const {
     double a = alpha;
@@ -240,20 +242,7 @@ Rect Group::localBounds() const {
 double Group::width() const { return localBounds().w; }
 double Group::height() const { return localBounds().h; }
 
-Rect Group::contentBounds() const {
-    const Rect lb = localBounds();
-    const Affine t = contentTransform();
-    const Point pts[4] = {t.apply(lb.x, lb.y), t.apply(lb.x + lb.w, lb.y), t.apply(lb.x, lb.y + lb.h),
-                          t.apply(lb.x + lb.w, lb.y + lb.h)};
-    double x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
-    for (const Point& p : pts) {
-        x0 = std::min(x0, p.x);
-        x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y);
-        y1 = std::max(y1, p.y);
-    }
-    return {x0, y0, x1 - x0, y1 - y0};
-}
+Rect Group::contentBounds() const { return transformedBounds(contentTransform(), localBounds()); }
 
 // ---------------------------------------------------------------- Image, Rect
 

@@ -49,11 +49,16 @@ std::shared_ptr<Emitter> Emitter::fromFile(const std::string& path, double x, do
     return e;
 }
 
+// Milliseconds since the previous frame (0 on the first).
+static double frameDelta(double& last, double nowMs) {
+    if (last < 0) last = nowMs;
+    const double dt = nowMs - last;
+    last = nowMs;
+    return dt;
+}
+
 void Emitter::advance(double nowMs) {
-    if (last_ < 0) last_ = nowMs;
-    const double dt = nowMs - last_;
-    last_ = nowMs;
-    if (dt > 0) sys_->step(dt);
+    if (const double dt = frameDelta(last_, nowMs); dt > 0) sys_->step(dt);
     if (sys_->finished()) removeSelf();
 }
 
@@ -67,10 +72,7 @@ std::shared_ptr<Confetti> Confetti::create(ConfettiParams params) {
 }
 
 void Confetti::advance(double nowMs) {
-    if (last_ < 0) last_ = nowMs;
-    const double dt = nowMs - last_;
-    last_ = nowMs;
-    if (dt > 0) sys_->step(dt);
+    if (const double dt = frameDelta(last_, nowMs); dt > 0) sys_->step(dt);
 }
 
 }  // namespace eng

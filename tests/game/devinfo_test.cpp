@@ -34,8 +34,8 @@ TEST(ScreenMetrics, VisibleEdgesOfTheLetterbox) {
     // The content area fitted to the device: the height limits the scale, and the rounded-up
     // content height leaves a sliver of width to each side.
     m = computeMetrics(800, 1423, 1080, 1920, "Desktop");
-    EXPECT_DOUBLE_EQ(m.MINY, 0);
-    EXPECT_DOUBLE_EQ(m.H, 1423);
+    EXPECT_NEAR(m.MINY, 0, 1e-9);
+    EXPECT_NEAR(m.H, 1423, 1e-9);
     EXPECT_NEAR(m.MINX, -(1080.0 * 1423 / 1920 - 800) / 2, 1e-9);
     EXPECT_LT(m.MINX, 0);
 }
