@@ -144,6 +144,10 @@ void DisplayObject::setProp(Prop p, double v) {
 
 GroupPtr Group::create() { return std::make_shared<Group>(); }
 
+Group::~Group() {
+    for (auto& c : children_) c->parent_ = nullptr;
+}
+
 void Group::insert(const DisplayPtr& child) { insert(children_.size(), child); }
 
 void Group::insert(size_t index, const DisplayPtr& child) {

@@ -139,6 +139,8 @@ class Group : public DisplayObject {
 public:
     Kind kind() const override { return Kind::Group; }
     static GroupPtr create();
+    /// Children that outlive their group (held elsewhere) are left without a parent.
+    ~Group() override;
 
     /// Adds on top (or at a 0-based index); an object is first taken from its old parent.
     void insert(const DisplayPtr& child);

@@ -209,3 +209,15 @@ TEST(RuntimeTest, VirtualClockMovesOnlyWithFramesAndListenersMayUnregister) {
     EXPECT_EQ(order, (std::vector<int>{2, 1}));
     rt.reset();
 }
+
+TEST_F(DisplayTest, AChildOutlivingItsGroupHasNoParentAndCanStillBeRemoved) {
+    auto child = box(1, 1, 0, 0);
+    {
+        auto g = Group::create();
+        g->insert(child);
+        EXPECT_EQ(child->parent(), g.get());
+    }
+    EXPECT_EQ(child->parent(), nullptr);
+    child->removeSelf();  // must not reach the freed group
+    EXPECT_FALSE(child->inDisplay());
+}
