@@ -1,0 +1,331 @@
+// One run of the game binary with --headless --driver, spoken to through two pipes, plus
+// the few looks at its answers that whole-game stories keep needing: the board as a
+// matrix, its groups, the texts of controls, the events seen so far.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace zen::e2e {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+struct RunOptions {
+    std::string seed = "7";
+    /// Off: as on a phone, an interstitial shows only when the network has one loaded.
+    bool simulator = false;
+    std::string model;   // empty: the driver's default
+    std::string device;  // empty: the driver's default
+    std::vector<std::string> extra;
+};
+
+class GameRun {
+public:
+    static constexpr int kTimeoutMs = 30000;
+
+    GameRun(const fs::path& dataDir, const fs::path& errLog, const RunOptions& o = {}) {
+        std::vector<std::string> args = {ZEN_TEST_BIN, "--headless",  "--driver",  "--data-dir", dataDir.string(),
+                                         "--assets",   ZEN_TEST_ASSETS, "--seed", o.seed,      "--wall-clock",
+                                         "1700000000", "--simulator", o.simulator ? "1" : "0"};
+        if (!o.model.empty()) args.insert(args.end(), {"--model", o.model});
+        if (!o.device.empty()) args.insert(args.end(), {"--device", o.device});
+        args.insert(args.end(), o.extra.begin(), o.extra.end());
+        int toChild[2], fromChild[2];
+        if (pipe(toChild) != 0) throw std::runtime_error("pipe failed");
+        if (pipe(fromChild) != 0) {
+            close(toChild[0]);
+            close(toChild[1]);
+            throw std::runtime_error("pipe failed");
+        }
+        signal(SIGPIPE, SIG_IGN);  // a game that died shows as a failed write
+        pid_ = fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            dup2(toChild[0], STDIN_FILENO);
+            dup2(fromChild[1], STDOUT_FILENO);
+            const int log = open(errLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (log >= 0) dup2(log, STDERR_FILENO);
+            for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        in_ = toChild[1];
+        out_ = fromChild[0];
+    }
+    GameRun(const GameRun&) = delete;
+    GameRun& operator=(const GameRun&) = delete;
+    ~GameRun() {
+        if (in_ >= 0) close(in_);
+        if (out_ >= 0) close(out_);
+        if (pid_ > 0 && !reaped_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    /// One request, its one answer; a dead or silent game is a test failure and gives null.
+    json ask(const json& request) {
+        const std::string line = request.dump() + "\n";
+        for (size_t done = 0; done < line.size();) {
+            const ssize_t n = write(in_, line.data() + done, line.size() - done);
+            if (n <= 0) {
+                ADD_FAILURE() << "the game does not read any more: " << request.dump();
+                return json();
+            }
+            done += static_cast<size_t>(n);
+        }
+        const std::optional<std::string> answer = receive();
+        if (!answer) {
+            ADD_FAILURE() << "no answer to " << request.dump();
+            return json();
+        }
+        try {
+            return json::parse(*answer);
+        } catch (const json::parse_error&) {
+            ADD_FAILURE() << "answer is not JSON: " << *answer;
+            return json();
+        }
+    }
+    /// The same, expecting {"ok": true}.
+    json ok(const json& request) {
+        json r = ask(request);
+        EXPECT_EQ(r.value("ok", false), true) << request.dump() << " -> " << r.dump();
+        return r;
+    }
+
+    double frames(int n) { return ok({{"cmd", "frames"}, {"n", n}}).value("now_ms", -1.0); }
+    double advance(double ms) { return ok({{"cmd", "advance"}, {"ms", ms}}).value("now_ms", -1.0); }
+    json state() { return ok({{"cmd", "state"}}); }
+    std::vector<std::string> screens() { return state().value("screens", std::vector<std::string>{}); }
+    /// name -> control record of the topmost screen, or of `screen`.
+    json controls(const std::string& screen = "") {
+        json req = {{"cmd", "controls"}};
+        if (!screen.empty()) req["screen"] = screen;
+        return ok(req).value("controls", json::object());
+    }
+    std::string text(const std::string& control, const std::string& screen = "") {
+        return controls(screen).value(control, json::object()).value("text", "<no text>");
+    }
+    void tapControl(const std::string& name, const std::string& screen = "") {
+        json req = {{"cmd", "tap_control"}, {"name", name}};
+        if (!screen.empty()) req["screen"] = screen;
+        ok(req);
+    }
+    void tapCell(int col, int row) { ok({{"cmd", "tap_cell"}, {"col", col}, {"row", row}}); }
+    void app(const std::string& event) { ok({{"cmd", "app"}, {"event", event}}); }
+    json storeGet(const std::string& key) { return ok({{"cmd", "store_get"}, {"key", key}}); }
+    void storeSet(const std::string& key, const json& value) {
+        ok({{"cmd", "store_set"}, {"key", key}, {"value", value}});
+    }
+    json display() { return ok({{"cmd", "display"}}).value("tree", json()); }
+
+    /// The events since the previous call (also kept in `seen()`).
+    json events() {
+        json fresh = ok({{"cmd", "events"}}).value("events", json::array());
+        for (const auto& e : fresh) seen_.push_back(e);
+        return fresh;
+    }
+    /// Every event fetched so far in this run, oldest first.
+    const json& seen() const { return seen_; }
+
+    /// Runs frames of `stepFrames` until `done` holds; false when `maxMs` pass first.
+    bool advanceUntil(const std::function<bool()>& done, double maxMs, int stepFrames = 3) {
+        const double until = frames(0) + maxMs;
+        while (!done()) {
+            if (frames(stepFrames) > until) return done();
+        }
+        return true;
+    }
+
+    /// Ends the process the hard way, the driver's `quit`; gives its exit status.
+    std::optional<int> quit() {
+        json r = ask({{"cmd", "quit"}});
+        EXPECT_EQ(r.value("ok", false), true) << r.dump();
+        return waitExit();
+    }
+    /// End of input; gives the exit status.
+    std::optional<int> closeInput() {
+        if (in_ >= 0) close(in_);
+        in_ = -1;
+        return waitExit();
+    }
+    /// Peak resident memory of the ended process, in KiB (0 while it runs).
+    long peakRssKiB() const { return reaped_ ? usage_.ru_maxrss : 0; }
+
+private:
+    std::optional<std::string> receive() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+        for (;;) {
+            if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
+                std::string line = buffer_.substr(0, nl);
+                buffer_.erase(0, nl + 1);
+                return line;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return std::nullopt;
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+            char chunk[65536];
+            const ssize_t n = read(out_, chunk, sizeof chunk);
+            if (n <= 0) return std::nullopt;
+            buffer_.append(chunk, static_cast<size_t>(n));
+        }
+    }
+    std::optional<int> waitExit() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+        while (!reaped_ && std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (wait4(pid_, &status, WNOHANG, &usage_) == pid_) {
+                reaped_ = true;
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            usleep(5000);
+        }
+        return reaped_ ? std::optional<int>(status_) : std::nullopt;
+    }
+
+    pid_t pid_ = -1;
+    int in_ = -1, out_ = -1;
+    bool reaped_ = false;
+    int status_ = -1;
+    rusage usage_{};
+    std::string buffer_;
+    json seen_ = json::array();
+};
+
+// ---- The board as the driver shows it ------------------------------------------------
+
+/// matrix[col - 1][row - 11]: the block type at (col, row), 0 for empty.
+using Matrix = std::vector<std::vector<int>>;
+
+inline Matrix matrixOf(const json& state) {
+    if (!state.contains("grid")) return {};
+    return state["grid"]["matrix"].get<Matrix>();
+}
+
+inline int blockCount(const Matrix& m) {
+    int n = 0;
+    for (const auto& col : m)
+        for (int t : col) n += t != 0;
+    return n;
+}
+
+struct Group {
+    int col = 0, row = 0;  // one cell of the group
+    int size = 0;
+};
+
+/// Every group of two or more same-type blocks joined left, right, up or down.
+inline std::vector<Group> groupsOf(const Matrix& m) {
+    std::vector<Group> out;
+    const int cols = static_cast<int>(m.size());
+    if (cols == 0) return out;
+    const int rows = static_cast<int>(m[0].size());
+    std::vector<std::vector<bool>> seen(cols, std::vector<bool>(rows, false));
+    for (int c = 0; c < cols; ++c)
+        for (int r = 0; r < rows; ++r) {
+            if (m[c][r] == 0 || seen[c][r]) continue;
+            int size = 0;
+            std::vector<std::pair<int, int>> todo{{c, r}};
+            seen[c][r] = true;
+            while (!todo.empty()) {
+                auto [x, y] = todo.back();
+                todo.pop_back();
+                ++size;
+                const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+                for (const auto& [nx, ny] : next)
+                    if (nx >= 0 && nx < cols && ny >= 0 && ny < rows && !seen[nx][ny] && m[nx][ny] == m[c][r]) {
+                        seen[nx][ny] = true;
+                        todo.push_back({nx, ny});
+                    }
+            }
+            if (size >= 2) out.push_back({c + 1, r + 11, size});
+        }
+    return out;
+}
+
+/// The board record the game saves, from a matrix: 10 column records keyed "11" to "20".
+inline json savedBoardOf(const Matrix& m) {
+    json board = json::array();
+    for (int c = 0; c < static_cast<int>(m.size()); ++c) {
+        json column = json::object();
+        for (int r = 0; r < static_cast<int>(m[c].size()); ++r) {
+            const int row = r + 11;
+            column[std::to_string(row)] =
+                m[c][r] ? json{{"row", row}, {"col", c + 1}, {"type", m[c][r]}} : json::object();
+        }
+        board.push_back(column);
+    }
+    return board;
+}
+
+/// A settled board from its columns, each written bottom up ("123" is type 1 on row 20,
+/// 2 on row 19, 3 on row 18); columns not given are empty.
+inline Matrix boardFromColumns(const std::vector<std::string>& columns) {
+    Matrix m(10, std::vector<int>(10, 0));
+    for (size_t c = 0; c < columns.size() && c < 10; ++c)
+        for (size_t i = 0; i < columns[c].size() && i < 10; ++i) m[c][9 - i] = columns[c][i] - '0';
+    return m;
+}
+
+/// The stored form of a saved game holding one saved move.
+inline json savedGameOf(const Matrix& board, int score, int level) {
+    return {{"undos", json::array({{{"data", savedBoardOf(board)}, {"score", score}, {"level", level}}})},
+            {"redos", json::array()}};
+}
+
+/// The board of a saved move as a matrix.
+inline Matrix matrixOfSavedBoard(const json& board) {
+    Matrix m(10, std::vector<int>(10, 0));
+    if (!board.is_array()) return m;
+    for (int c = 0; c < 10 && c < static_cast<int>(board.size()); ++c)
+        for (int r = 0; r < 10; ++r) {
+            const std::string key = std::to_string(r + 11);
+            if (board[c].is_object() && board[c].contains(key) && board[c][key].contains("type"))
+                m[c][r] = board[c][key]["type"].get<int>();
+        }
+    return m;
+}
+
+/// Every node of a display tree (depth first) for which `pick` holds.
+inline void findNodes(const json& node, const std::function<bool(const json&)>& pick, std::vector<json>& out) {
+    if (node.is_array()) {
+        for (const auto& n : node) findNodes(n, pick, out);
+        return;
+    }
+    if (!node.is_object()) return;
+    if (pick(node)) out.push_back(node);
+    if (node.contains("children")) findNodes(node["children"], pick, out);
+}
+
+inline std::vector<json> findNodes(const json& tree, const std::function<bool(const json&)>& pick) {
+    std::vector<json> out;
+    findNodes(tree, pick, out);
+    return out;
+}
+
+}  // namespace zen::e2e
