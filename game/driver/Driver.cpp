@@ -332,6 +332,8 @@ struct Driver::Observers {
 
 Driver::Driver() : observers_(std::make_unique<Observers>()) {
     DriverEvents::enable(true);
+    // Signals: a nested signal path is named by its parts joined with "."; the payload is
+    // the one record a game signal posts (a list when a poster sends several values).
     EventBus::setTap([](const std::vector<std::string>& path, const Payload& payload) {
         if (!DriverEvents::enabled()) return;
         std::string name;
