@@ -9,6 +9,7 @@
 #include "Setting.hpp"
 #include "data/sheet_common.hpp"
 #include "data/sheet_game.hpp"
+#include "driver/DriverEvents.hpp"
 #include "driver/DriverHooks.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/error.hpp"
@@ -135,6 +136,7 @@ void App::buildGlobal() {
     const std::filesystem::path dataDir =
         options_.dataDir.empty() ? eng::userDataDir() : std::filesystem::path(options_.dataDir);
     g->setting = Setting::openShared(dataDir);
+    DriverEvents::watchStore(g->setting->store());  // the driver's log sees start-up's writes
     setGlobal(g);
     AudioManagerConfig ac;
     ac.assetRoot = assetRoot_;

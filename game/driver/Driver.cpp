@@ -387,9 +387,7 @@ void Driver::attachObservers() {
     if (Setting::hasShared()) {
         std::shared_ptr<Setting> s = Setting::shared();
         if (observers_->store.lock() != s) {
-            s->store().setWriteObserver([](const std::string& key, bool persisted) {
-                DriverEvents::push("store", {{"key", key}, {"persisted", persisted}});
-            });
+            DriverEvents::watchStore(s->store());
             observers_->store = s;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "engine/storage/kv_store.hpp"
 #include "engine/system/runtime.hpp"
 
 namespace zen {
@@ -40,6 +41,12 @@ void DriverEvents::push(std::string_view kind, const nlohmann::json& fields) {
         ++l.dropped;
     }
     l.entries.push_back(std::move(e));
+}
+
+void DriverEvents::watchStore(eng::KvStore& store) {
+    store.setWriteObserver([](const std::string& key, bool persisted) {
+        push("store", {{"key", key}, {"persisted", persisted}});
+    });
 }
 
 nlohmann::ordered_json DriverEvents::take() {

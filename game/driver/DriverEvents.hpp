@@ -8,6 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+namespace eng {
+class KvStore;
+}
+
 namespace zen {
 
 class DriverEvents {
@@ -23,6 +27,11 @@ public:
     /// event's own fields; a "t" or "kind" in it is ignored) or null for none.
     /// Kinds: signal, sound, music, nav, alert, url, store, ads, games, fb.
     static void push(std::string_view kind, const nlohmann::json& fields = nullptr);
+
+    /// Reports every write to `store` as a `store` event (`key`, `persisted`). The driver
+    /// watches the game's store itself from its first request on; start-up calls this
+    /// right after opening the store so that the writes made while starting are seen too.
+    static void watchStore(eng::KvStore& store);
 
     /// The entries as a JSON array, oldest first; the log is emptied.
     static nlohmann::ordered_json take();

@@ -189,13 +189,16 @@ TEST_F(DriverE2ETest, StartsUpToTheMenuOnTheThirdFrame) {
     EXPECT_EQ(s["screens"], json::array({"SCENE_MENU"}));
     EXPECT_EQ(s["please_wait"], false);
 
-    // The log covers start-up itself: the ad network is initialised before any frame.
+    // The log covers start-up itself: on a first run the switches are stored and the ad
+    // network is initialised before any frame.
     const json events = g->ok({{"cmd", "events"}})["events"];
-    bool adsInit = false, navStart = false;
+    bool stored = false, adsInit = false, navStart = false;
     for (const auto& e : events) {
+        if (e["kind"] == "store" && e["key"] == "music_enable" && e["t"] == 0) stored = true;
         if (e["kind"] == "ads" && e["call"] == "init" && e["t"] == 0) adsInit = true;
         if (e["kind"] == "nav" && e["event"] == "event_start") navStart = true;
     }
+    EXPECT_TRUE(stored) << events.dump();
     EXPECT_TRUE(adsInit) << events.dump();
     EXPECT_TRUE(navStart) << events.dump();
 
