@@ -30,7 +30,8 @@ using json = nlohmann::json;
 struct RunOptions {
     std::string seed = "7";
     /// Off: as on a phone, an interstitial shows only when the network has one loaded.
-    bool simulator = false;
+    /// Empty: the driver's default (the development simulator).
+    std::optional<bool> simulator = false;
     std::string model;   // empty: the driver's default
     std::string device;  // empty: the driver's default
     std::vector<std::string> extra;
@@ -41,9 +42,10 @@ public:
     static constexpr int kTimeoutMs = 30000;
 
     GameRun(const fs::path& dataDir, const fs::path& errLog, const RunOptions& o = {}) {
-        std::vector<std::string> args = {ZEN_TEST_BIN, "--headless",  "--driver",  "--data-dir", dataDir.string(),
-                                         "--assets",   ZEN_TEST_ASSETS, "--seed", o.seed,      "--wall-clock",
-                                         "1700000000", "--simulator", o.simulator ? "1" : "0"};
+        std::vector<std::string> args = {ZEN_TEST_BIN, "--headless", "--driver", "--data-dir", dataDir.string(),
+                                         "--assets",   ZEN_TEST_ASSETS, "--seed", o.seed,  "--wall-clock",
+                                         "1700000000"};
+        if (o.simulator) args.insert(args.end(), {"--simulator", *o.simulator ? "1" : "0"});
         if (!o.model.empty()) args.insert(args.end(), {"--model", o.model});
         if (!o.device.empty()) args.insert(args.end(), {"--device", o.device});
         args.insert(args.end(), o.extra.begin(), o.extra.end());
@@ -54,7 +56,6 @@ public:
             close(toChild[1]);
             throw std::runtime_error("pipe failed");
         }
-        signal(SIGPIPE, SIG_IGN);  // a game that died shows as a failed write
         pid_ = fork();
         if (pid_ < 0) throw std::runtime_error("fork failed");
         if (pid_ == 0) {
@@ -73,6 +74,7 @@ public:
         close(fromChild[1]);
         in_ = toChild[1];
         out_ = fromChild[0];
+        signal(SIGPIPE, SIG_IGN);  // a game that died shows as a failed write, not our death
     }
     GameRun(const GameRun&) = delete;
     GameRun& operator=(const GameRun&) = delete;
@@ -85,20 +87,25 @@ public:
         }
     }
 
-    /// One request, its one answer; a dead or silent game is a test failure and gives null.
-    json ask(const json& request) {
-        const std::string line = request.dump() + "\n";
-        for (size_t done = 0; done < line.size();) {
-            const ssize_t n = write(in_, line.data() + done, line.size() - done);
-            if (n <= 0) {
-                ADD_FAILURE() << "the game does not read any more: " << request.dump();
-                return json();
-            }
+    /// Writes one raw line (a request, or anything else); false when the game reads no more.
+    bool send(const std::string& line) {
+        const std::string data = line + "\n";
+        for (size_t done = 0; done < data.size();) {
+            const ssize_t n = write(in_, data.data() + done, data.size() - done);
+            if (n <= 0) return false;
             done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+    /// One raw line, its one answer; a dead or silent game is a test failure and gives null.
+    json ask(const std::string& line) {
+        if (!send(line)) {
+            ADD_FAILURE() << "the game does not read any more: " << line.substr(0, 200);
+            return json();
         }
         const std::optional<std::string> answer = receive();
         if (!answer) {
-            ADD_FAILURE() << "no answer to " << request.dump();
+            ADD_FAILURE() << "no answer to " << line.substr(0, 200);
             return json();
         }
         try {
@@ -108,6 +115,7 @@ public:
             return json();
         }
     }
+    json ask(const json& request) { return ask(request.dump()); }
     /// The same, expecting {"ok": true}.
     json ok(const json& request) {
         json r = ask(request);
@@ -161,16 +169,31 @@ public:
 
     /// Ends the process the hard way, the driver's `quit`; gives its exit status.
     std::optional<int> quit() {
-        json r = ask({{"cmd", "quit"}});
+        json r = ask(json{{"cmd", "quit"}});
         EXPECT_EQ(r.value("ok", false), true) << r.dump();
-        return waitExit();
+        return exitCode();
     }
-    /// End of input; gives the exit status.
-    std::optional<int> closeInput() {
+    /// End of input, which ends the game as `quit` does.
+    void closeInput() {
         if (in_ >= 0) close(in_);
         in_ = -1;
-        return waitExit();
     }
+    /// The exit status once the game has ended (waits up to the time-out), or nothing.
+    std::optional<int> exitCode() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+        while (!reaped_ && std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (wait4(pid_, &status, WNOHANG, &usage_) == pid_) {
+                reaped_ = true;
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            usleep(5000);
+        }
+        return reaped_ ? std::optional<int>(status_) : std::nullopt;
+    }
+    /// True when nothing more is written before the game ends.
+    bool noMoreOutput() { return buffer_.empty() && !receive(); }
     /// Peak resident memory of the ended process, in KiB (0 while it runs).
     long peakRssKiB() const { return reaped_ ? usage_.ru_maxrss : 0; }
 
@@ -194,20 +217,6 @@ private:
             buffer_.append(chunk, static_cast<size_t>(n));
         }
     }
-    std::optional<int> waitExit() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
-        while (!reaped_ && std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (wait4(pid_, &status, WNOHANG, &usage_) == pid_) {
-                reaped_ = true;
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                break;
-            }
-            usleep(5000);
-        }
-        return reaped_ ? std::optional<int>(status_) : std::nullopt;
-    }
-
     pid_t pid_ = -1;
     int in_ = -1, out_ = -1;
     bool reaped_ = false;

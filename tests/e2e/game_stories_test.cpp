@@ -251,7 +251,12 @@ TEST_F(GameStory, TheFirstGameEverPlaysToGameOverAndLeavesItsRecords) {
     const json saved = g->storeGet("MoveData");
     EXPECT_EQ(saved["persisted"], json::object()) << "the finished game is cleared";
     EXPECT_EQ(saved["value"], json::object());
-    std::cout << "[ story ] first game: " << moves << " moves, " << tally << " points, stage " << stage << "\n";
+    EXPECT_EQ(g->quit(), 0);
+    std::cout << "[ story ] first game: " << moves << " moves, " << tally << " points, stage " << stage
+              << ", peak memory " << g->peakRssKiB() / 1024 << " MiB\n";
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(g->peakRssKiB(), 60 * 1024) << "a whole headless game stays within its memory budget";
+#endif
 }
 
 // ---- The end of a board --------------------------------------------------------------
@@ -827,7 +832,9 @@ TEST_F(GameStory, TheBackKeyDoesNothingAnywhere) {
         EXPECT_EQ(matrixOf(after), matrixOf(before));
         EXPECT_EQ(navEvents(g->events()), std::vector<std::string>{});
     }
-    EXPECT_EQ(g->closeInput(), 0) << "the game never closed itself";
+    EXPECT_EQ(g->state()["screens"].get<std::vector<std::string>>(), kGameOver) << "the game never closed itself";
+    g->closeInput();
+    EXPECT_EQ(g->exitCode(), 0);
 }
 
 }  // namespace
