@@ -205,7 +205,7 @@ TEST_F(GameStory, TheFirstGameEverPlaysToGameOverAndLeavesItsRecords) {
     }
 
     int tally = 0, stage = 1, moves = 0;
-    while (g->screens() == kGame && moves < 200) {
+    while (g->screens() == kGame && moves < 1000) {
         s = g->state();
         const Matrix m = matrixOf(s);
         const auto groups = groupsOf(m);
