@@ -52,6 +52,8 @@ const char* DisplayObject::kindName(Kind k) {
 }
 
 void DisplayObject::removeSelf() {
+    // The parent may hold the last reference: keep the object alive until it is done.
+    auto self = weak_from_this().lock();
     if (parent_) parent_->detach(this);
     markRemoved();
 }

@@ -52,7 +52,10 @@ void GameCenter::gamesServiceListener(const eng::GamesEvent& e, const Continuati
 
 void GameCenter::showLeaderboard() {
     if (ios_user_cancel) eng::Platform::get().showAlert(kAlertTitle, kAlertMessage, {kAlertButton});
-    auto show = [bridge = bridge_] { bridge->show(kScope); };
+    // The continuation waits inside the bridge: it must not own the bridge.
+    auto show = [weak = std::weak_ptr<eng::GamesBridge>(bridge_)] {
+        if (auto bridge = weak.lock()) bridge->show(kScope);
+    };
     if (isLoggedIn) show();
     else login(show);
 }
@@ -63,7 +66,9 @@ void GameCenter::setHighScoreByCategory(int64_t value, const std::string& key) {
         eng::log::warn("no leaderboard configured for " + key + "; nothing submitted");
         return;
     }
-    auto submit = [bridge = bridge_, category = id.asString(), value] { bridge->submit(category, value); };
+    auto submit = [weak = std::weak_ptr<eng::GamesBridge>(bridge_), category = id.asString(), value] {
+        if (auto bridge = weak.lock()) bridge->submit(category, value);
+    };
     if (isLoggedIn) submit();
     else login(submit);
 }

@@ -209,9 +209,10 @@ TEST_F(SimulatorsTest, PanelTakesTouchesMeantForWhatIsBeneathAndAnswersOnce) {
     stage().dispatchTouch({TouchEvent::Phase::Began, 5, 5});
     stage().dispatchTouch({TouchEvent::Phase::Ended, 5, 5});
     EXPECT_FALSE(beneath);
-    DisplayObject* b = simPanelButton(panel, 2);
-    tap(b);
-    tap(b);
+    // Held here: the first press closes the panel and drops the display's references.
+    const DisplayPtr b = simPanelButton(panel, 2)->shared_from_this();
+    tap(b.get());
+    tap(b.get());
     EXPECT_EQ(answers, 1);
     EXPECT_TRUE(panel->removed());
     EXPECT_EQ(simPanelButton(panel, 3), nullptr);
