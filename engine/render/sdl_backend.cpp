@@ -50,10 +50,12 @@ TextureId SdlRendererBackend::createTexture(const std::uint8_t* rgba, int w, int
     // per-pixel format conversion.
     SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
     if (!tex) throw RenderError(sdlError("SDL_CreateTexture"));
-    convert_.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    if (SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, rgba, w * 4, SDL_PIXELFORMAT_ARGB8888, convert_.data(),
+    // The converted copy lives only for the upload: keeping an atlas-sized scratch buffer
+    // for the whole run would cost as much memory as the atlas itself.
+    std::vector<std::uint8_t> converted(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    if (SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, rgba, w * 4, SDL_PIXELFORMAT_ARGB8888, converted.data(),
                           w * 4) != 0 ||
-        SDL_UpdateTexture(tex, nullptr, convert_.data(), w * 4) != 0) {
+        SDL_UpdateTexture(tex, nullptr, converted.data(), w * 4) != 0) {
         std::string err = sdlError("texture upload");
         SDL_DestroyTexture(tex);
         throw RenderError(err);

@@ -83,7 +83,6 @@ private:
     std::unordered_map<TextureId, Tex> textures_;
     TextureId next_ = 1;
     bool software_ = false;
-    std::vector<std::uint8_t> convert_;  // scratch for pixel conversion
     std::optional<ClipRect> clip_;
     std::uint64_t frame_ = 0;  // counts clears
     std::unordered_map<ScaledKey, Scaled, ScaledKeyHash> scaled_;
