@@ -119,6 +119,7 @@ void ScreenManager::hideOverlay(double slideMs, std::function<void()> done) {
     }
     auto ov = get(overlay_);
     const std::string parent = current_;
+    hiding_ = overlay_;
     overlay_.clear();
     if (slide_) {
         tweens().cancel(slide_);
@@ -128,6 +129,7 @@ void ScreenManager::hideOverlay(double slideMs, std::function<void()> done) {
     std::weak_ptr<Scene> weak = ov;
     auto finish = [this, weak, parent, done] {
         slide_.reset();
+        hiding_.clear();
         if (auto s = weak.lock()) {
             s->view_->isVisible = false;
             s->view_->x = 0;
@@ -154,6 +156,7 @@ std::vector<std::string> ScreenManager::shownScreens() const {
     std::vector<std::string> out;
     if (!current_.empty()) out.push_back(current_);
     if (!overlay_.empty()) out.push_back(overlay_);
+    else if (!hiding_.empty()) out.push_back(hiding_);
     return out;
 }
 

@@ -74,7 +74,7 @@ public:
     std::shared_ptr<Scene> get(const std::string& name) const;
     const std::string& currentName() const { return current_; }
     const std::string& overlayName() const { return overlay_; }
-    /// Shown screens, bottom to top.
+    /// Shown screens, bottom to top; an overlay counts until it has slid out.
     std::vector<std::string> shownScreens() const;
     /// Offers a key to the topmost screen.
     bool dispatchKey(const std::string& keyName);
@@ -88,6 +88,7 @@ private:
     std::map<std::string, Factory> factories_;
     std::map<std::string, std::shared_ptr<Scene>> scenes_;
     std::string current_, overlay_;
+    std::string hiding_;  // an overlay sliding out: still drawn and still taking touches
     std::shared_ptr<RectShape> blocker_;
     TweenHandle slide_;
     double minX_ = 0, width_ = 800;

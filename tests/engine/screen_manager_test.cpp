@@ -72,10 +72,12 @@ TEST_F(ScreenManagerTest, OverlaySlidesInIsModalAndSlidesOutToTheLeft) {
     Runtime::get().advance(500);
     EXPECT_FALSE(done);
     EXPECT_LT(view->x, 0);
+    EXPECT_EQ(screens.shownScreens(), (std::vector<std::string>{"A", "P"}));  // still on its way out
     Runtime::get().advance(520);
     EXPECT_TRUE(done);
     EXPECT_FALSE(view->isVisible);
     EXPECT_EQ(log.back(), "P hide did over A");
+    EXPECT_EQ(screens.shownScreens(), (std::vector<std::string>{"A"}));
     stage().dispatchTouch({TouchEvent::Phase::Began, 400, 600});
     EXPECT_EQ(below, 1);
 }
