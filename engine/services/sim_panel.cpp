@@ -13,9 +13,9 @@ double lineCount(const std::string& text) {
 
 }  // namespace
 
-GroupPtr showSimPanel(const GroupPtr& layer, const Rect& v, SimPanelSpec spec) {
+GroupPtr showSimPanel(const GroupPtr& layer, const Rect& v, SimPanelSpec form) {
     auto group = Group::create();
-    group->name = spec.name;
+    group->name = form.name;
     const double cx = v.x + v.w / 2, cy = v.y + v.h / 2;
 
     auto dim = RectShape::create(v.w, v.h);
@@ -25,9 +25,9 @@ GroupPtr showSimPanel(const GroupPtr& layer, const Rect& v, SimPanelSpec spec) {
     dim->setTouchListener([](const TouchEvent&) { return true; });
     group->insert(dim);
 
-    const double lines = lineCount(spec.body);
-    const double pw = spec.fullScreen ? v.w - 40 : std::min(v.w * 0.85, 680.0);
-    const double ph = spec.fullScreen ? v.h - 40 : 200 + lines * 40;
+    const double lines = lineCount(form.body);
+    const double pw = form.fullScreen ? v.w - 40 : std::min(v.w * 0.85, 680.0);
+    const double ph = form.fullScreen ? v.h - 40 : 200 + lines * 40;
     auto card = RectShape::create(pw, ph, 18);
     card->setPosition(cx, cy);
     card->setFillColor(0.93f, 0.95f, 0.98f);
@@ -36,27 +36,27 @@ GroupPtr showSimPanel(const GroupPtr& layer, const Rect& v, SimPanelSpec spec) {
     group->insert(card);
 
     const double top = cy - ph / 2;
-    auto title = Text::create(spec.title, "system_bold", spec.fullScreen ? 56 : 40);
-    title->setPosition(cx, spec.fullScreen ? cy - 60 : top + 44);
+    auto title = Text::create(form.title, "system_bold", form.fullScreen ? 56 : 40);
+    title->setPosition(cx, form.fullScreen ? cy - 60 : top + 44);
     title->setFillColor(0.6f, 0.1f, 0.1f);
     group->insert(title);
-    if (!spec.body.empty()) {
-        auto body = Text::create(spec.body, "system", 30);
-        body->setPosition(cx, spec.fullScreen ? cy + 20 + lines * 20 : top + 84 + lines * 20);
+    if (!form.body.empty()) {
+        auto body = Text::create(form.body, "system", 30);
+        body->setPosition(cx, form.fullScreen ? cy + 20 + lines * 20 : top + 84 + lines * 20);
         body->setFillColor(0.15f, 0.15f, 0.2f);
         group->insert(body);
     }
 
     // Shared by the buttons: the first release answers, later ones do nothing.
-    auto answer = std::make_shared<std::function<void(int)>>(std::move(spec.onButton));
+    auto answer = std::make_shared<std::function<void(int)>>(std::move(form.onButton));
     std::weak_ptr<Group> weakGroup = group;
-    const size_t n = std::max<size_t>(1, spec.buttons.size());
+    const size_t n = std::max<size_t>(1, form.buttons.size());
     const double bw = std::min(240.0, (pw - 40) / static_cast<double>(n) - 16);
-    for (size_t i = 0; i < spec.buttons.size(); ++i) {
+    for (size_t i = 0; i < form.buttons.size(); ++i) {
         const double bx = cx - pw / 2 + 20 + (pw - 40) * (static_cast<double>(i) + 0.5) / static_cast<double>(n);
         const double by = top + ph - 50;
         auto btn = RectShape::create(bw, 64, 16);
-        btn->name = spec.name + "_button_" + std::to_string(i + 1);
+        btn->name = form.name + "_button_" + std::to_string(i + 1);
         btn->setPosition(bx, by);
         btn->setFillColor(0.2f, 0.35f, 0.65f);
         const int index = static_cast<int>(i) + 1;
@@ -69,7 +69,7 @@ GroupPtr showSimPanel(const GroupPtr& layer, const Rect& v, SimPanelSpec spec) {
             return true;
         });
         group->insert(btn);
-        auto label = Text::create(spec.buttons[i], "system_bold", 30);
+        auto label = Text::create(form.buttons[i], "system_bold", 30);
         label->setPosition(bx, by);
         group->insert(label);
     }

@@ -25,7 +25,7 @@ struct SimPanelSpec {
 
 /// Builds the panel into `layer`, sized for the visible content rectangle `visible`.
 /// Each button is a rectangle named "<name>_button_<index>".
-GroupPtr showSimPanel(const GroupPtr& layer, const Rect& visible, SimPanelSpec spec);
+GroupPtr showSimPanel(const GroupPtr& layer, const Rect& visible, SimPanelSpec form);
 
 /// A labelled strip of the given size with its top left corner at (x, y), in `layer`.
 GroupPtr showSimStrip(const GroupPtr& layer, const std::string& name, const std::string& label, double x, double y,

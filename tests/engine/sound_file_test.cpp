@@ -10,7 +10,7 @@ using namespace audio_fixtures;
 TEST(SoundFile, WavLengthFromItsChunks) {
     struct Case {
         const char* what;
-        WavSpec spec;
+        WavSpec form;
         int64_t frames;
         double ms;
     };
@@ -28,12 +28,12 @@ TEST(SoundFile, WavLengthFromItsChunks) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string error;
-        auto info = parseSoundFile(wavBytes(c.spec), "t.wav", error);
+        auto info = parseSoundFile(wavBytes(c.form), "t.wav", error);
         ASSERT_TRUE(info) << error;
         EXPECT_EQ(info->format, "wav");
         EXPECT_EQ(info->frames, c.frames);
-        EXPECT_EQ(info->channels, c.spec.channels);
-        EXPECT_EQ(info->sampleRate, c.spec.rate);
+        EXPECT_EQ(info->channels, c.form.channels);
+        EXPECT_EQ(info->sampleRate, c.form.rate);
         EXPECT_NEAR(info->lengthMs, c.ms, 1e-9);
     }
 }
@@ -41,7 +41,7 @@ TEST(SoundFile, WavLengthFromItsChunks) {
 TEST(SoundFile, Mp3LengthFromItsFrames) {
     struct Case {
         const char* what;
-        Mp3Spec spec;
+        Mp3Spec form;
         int64_t samples;
         int rate;
     };
@@ -59,7 +59,7 @@ TEST(SoundFile, Mp3LengthFromItsFrames) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string error;
-        auto info = parseSoundFile(mp3Bytes(c.spec), "t.mp3", error);
+        auto info = parseSoundFile(mp3Bytes(c.form), "t.mp3", error);
         ASSERT_TRUE(info) << error;
         EXPECT_EQ(info->format, "mp3");
         EXPECT_EQ(info->frames, c.samples);

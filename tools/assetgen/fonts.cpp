@@ -117,22 +117,22 @@ int pack(std::vector<Cell>& cells, int pageWidth) {
     return (y + shelf + kSpacing + 3) / 4 * 4;
 }
 
-bool writeFont(const std::string& out, const FontSpec& spec) {
+bool writeFont(const std::string& out, const FontSpec& form) {
     TextRenderer& tr = TextRenderer::get();
-    const float size = static_cast<float>(spec.size);
-    const float reach = lookReach(spec.look);
-    const float outlineAll = spec.look.outlineWidth + spec.look.outerOutlineWidth;
-    const LineMetrics lm = tr.lineMetrics(spec.face, size);
+    const float size = static_cast<float>(form.size);
+    const float reach = lookReach(form.look);
+    const float outlineAll = form.look.outlineWidth + form.look.outerOutlineWidth;
+    const LineMetrics lm = tr.lineMetrics(form.face, size);
     // The fill gradient spans the capital height, so every glyph shares one gradient.
-    const TextBox cap = tr.measure(spec.face, "H", size);
-    TextLook look = spec.look;
+    const TextBox cap = tr.measure(form.face, "H", size);
+    TextLook look = form.look;
     look.fillFrom = cap.inkY;
     look.fillTo = 0;
 
     std::vector<Cell> cells;
     for (char32_t ch = kFirstChar; ch <= kLastChar; ++ch) {
         const std::string text(1, static_cast<char>(ch));
-        const TextBox box = tr.measure(spec.face, text, size);
+        const TextBox box = tr.measure(form.face, text, size);
         Cell c{ch};
         if (box.inkW > 0) {
             c.left = static_cast<int>(std::floor(box.inkX - reach));
@@ -144,19 +144,19 @@ bool writeFont(const std::string& out, const FontSpec& spec) {
         c.xadvance = static_cast<int>(std::lround(box.advance + 0.6f * outlineAll));
         cells.push_back(c);
     }
-    const int pageWidth = spec.size <= 40 ? 512 : 1024;
+    const int pageWidth = form.size <= 40 ? 512 : 1024;
     const int pageHeight = pack(cells, pageWidth);
     const int base = static_cast<int>(std::lround(lm.ascender + outlineAll));
     const int lineHeight = static_cast<int>(std::ceil(lm.ascender + lm.descender + 2 * outlineAll));
 
     bool ok = true;
-    const std::string stem = out + "/fonts/" + spec.name;
+    const std::string stem = out + "/fonts/" + form.name;
     for (int s : {1, 2}) {
         Image page(pageWidth * s, pageHeight * s);
         for (const Cell& c : cells) {
             if (c.width == 0) continue;
             Canvas cv(c.width, c.height, s);
-            drawTextAt(cv, spec.face, std::string(1, static_cast<char>(c.id)), size,
+            drawTextAt(cv, form.face, std::string(1, static_cast<char>(c.id)), size,
                        static_cast<float>(-c.left), static_cast<float>(-c.top), look);
             page.put(cv.toRgba8(), c.width * s, c.height * s, c.x * s, c.y * s);
         }
@@ -164,13 +164,13 @@ bool writeFont(const std::string& out, const FontSpec& spec) {
     }
 
     std::ostringstream fnt;
-    fnt << "info face=\"" << faceName(spec.face) << "\" size=" << spec.size
-        << " bold=" << (spec.face == Face::Sans ? 0 : 1)
+    fnt << "info face=\"" << faceName(form.face) << "\" size=" << form.size
+        << " bold=" << (form.face == Face::Sans ? 0 : 1)
         << " italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 padding=0,0,0,0 spacing="
         << kSpacing << "," << kSpacing << " outline=" << static_cast<int>(std::lround(outlineAll)) << "\n";
     fnt << "common lineHeight=" << lineHeight << " base=" << base << " scaleW=" << pageWidth
         << " scaleH=" << pageHeight << " pages=1 packed=0 alphaChnl=0 redChnl=0 greenChnl=0 blueChnl=0\n";
-    fnt << "page id=0 file=\"" << spec.name << "_0.png\"\n";
+    fnt << "page id=0 file=\"" << form.name << "_0.png\"\n";
     fnt << "chars count=" << cells.size() << "\n";
     for (const Cell& c : cells)
         fnt << "char id=" << static_cast<unsigned>(c.id) << " x=" << c.x << " y=" << c.y
@@ -179,7 +179,7 @@ bool writeFont(const std::string& out, const FontSpec& spec) {
     std::vector<std::string> kerns;
     for (char32_t a = kFirstChar; a <= kLastChar; ++a)
         for (char32_t b = kFirstChar; b <= kLastChar; ++b) {
-            const long amount = std::lround(tr.kerning(spec.face, a, b, size));
+            const long amount = std::lround(tr.kerning(form.face, a, b, size));
             if (amount != 0)
                 kerns.push_back("kerning first=" + std::to_string(a) + " second=" + std::to_string(b) +
                                 " amount=" + std::to_string(amount) + "\n");
@@ -207,7 +207,7 @@ bool generateFonts(const std::string& out) {
             return false;
         }
         bool ok = true;
-        for (const FontSpec& spec : fontSpecs()) ok = writeFont(out, spec) && ok;
+        for (const FontSpec& form : fontSpecs()) ok = writeFont(out, form) && ok;
         return ok;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "assetgen: fonts: %s\n", e.what());

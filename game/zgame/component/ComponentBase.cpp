@@ -25,21 +25,21 @@ void ComponentFSM::doEvent(const std::string& input, std::vector<eng::Value> arg
     machine_.fire(input, std::move(args));
 }
 
-ComponentBase::ComponentBase(eng::TablePtr params, const ComponentSpec& spec) : GameObject(std::move(params)) {
-    if (!spec.fsmId.empty()) {
-        fsm_ = std::make_unique<ComponentFSM>(spec.fsmId, *this, spec.rules);
+ComponentBase::ComponentBase(eng::TablePtr params, const ComponentSpec& form) : GameObject(std::move(params)) {
+    if (!form.fsmId.empty()) {
+        fsm_ = std::make_unique<ComponentFSM>(form.fsmId, *this, form.rules);
         component_name_list.insert("FSM");
     }
-    if (spec.makeLayout) {
+    if (form.makeLayout) {
         auto lp = eng::Table::make();
-        layout_ = spec.makeLayout(lp);
+        layout_ = form.makeLayout(lp);
         insert(layout_->getView());
         component_name_list.insert("Layout");
     }
-    if (spec.withData) {
+    if (form.withData) {
         data_ = eng::Table::make();
         auto config = eng::Table::make();
-        config->set("id", spec.name);
+        config->set("id", form.name);
         data_->set("config", config);
         component_name_list.insert("Data");
     }

@@ -63,7 +63,7 @@ struct ComponentSpec {
 
 class ComponentBase : public GameObject {
 public:
-    ComponentBase(eng::TablePtr params, const ComponentSpec& spec);
+    ComponentBase(eng::TablePtr params, const ComponentSpec& form);
     ~ComponentBase() override;
 
     ComponentLayout* getLayout() const { return layout_.get(); }
