@@ -264,8 +264,12 @@ std::optional<SoundFileInfo> readSoundFileInfo(const std::string& path, std::str
         error = path + ": cannot open file";
         return std::nullopt;
     }
-    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    // One read of the whole file: byte-by-byte stream iteration made start-up slow.
+    std::error_code sizeError;
+    const auto size = std::filesystem::file_size(path, sizeError);
+    Bytes bytes(sizeError ? 0 : static_cast<size_t>(size));
+    if (!bytes.empty()) in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad() || sizeError || static_cast<size_t>(in.gcount()) != bytes.size()) {
         error = path + ": read error";
         return std::nullopt;
     }
