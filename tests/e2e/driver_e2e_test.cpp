@@ -3,148 +3,25 @@
 // that is answered line by line while the game goes on.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "e2e/game_harness.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-/// One run of the game binary with --headless --driver on a data folder.
-class GameProcess {
-public:
-    static constexpr int kTimeoutMs = 30000;
-
-    GameProcess(const fs::path& dataDir, const fs::path& logFile, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {ZEN_TEST_BIN, "--headless", "--driver", "--data-dir", dataDir.string(),
-                                         "--assets", ZEN_TEST_ASSETS, "--seed", "7", "--wall-clock", "1700000000"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        int toChild[2], fromChild[2];
-        if (pipe(toChild) != 0 || pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
-        pid_ = fork();
-        if (pid_ < 0) throw std::runtime_error("fork failed");
-        if (pid_ == 0) {
-            dup2(toChild[0], STDIN_FILENO);
-            dup2(fromChild[1], STDOUT_FILENO);
-            const int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-            if (log >= 0) dup2(log, STDERR_FILENO);
-            for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(toChild[0]);
-        close(fromChild[1]);
-        in_ = toChild[1];
-        out_ = fromChild[0];
-        signal(SIGPIPE, SIG_IGN);  // a game that died shows as a failed write, not our death
-    }
-    ~GameProcess() {
-        closeInput();
-        if (out_ >= 0) close(out_);
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    bool send(const std::string& line) {
-        const std::string data = line + "\n";
-        size_t done = 0;
-        while (done < data.size()) {
-            const ssize_t n = write(in_, data.data() + done, data.size() - done);
-            if (n <= 0) return false;
-            done += static_cast<size_t>(n);
-        }
-        return true;
-    }
-
-    /// The next answer line, or nothing when the game ended or took too long.
-    std::optional<std::string> receive() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
-        for (;;) {
-            if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
-                std::string line = buffer_.substr(0, nl);
-                buffer_.erase(0, nl + 1);
-                return line;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return std::nullopt;
-            pollfd p{out_, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
-            char chunk[65536];
-            const ssize_t n = read(out_, chunk, sizeof chunk);
-            if (n <= 0) return std::nullopt;
-            buffer_.append(chunk, static_cast<size_t>(n));
-        }
-    }
-
-    json ask(const std::string& line) {
-        if (!send(line)) {
-            ADD_FAILURE() << "the game does not read any more: " << line;
-            return json();
-        }
-        auto answer = receive();
-        if (!answer) {
-            ADD_FAILURE() << "no answer to " << line;
-            return json();
-        }
-        try {
-            return json::parse(*answer);
-        } catch (const json::parse_error&) {
-            ADD_FAILURE() << "answer is not JSON: " << *answer;
-            return json();
-        }
-    }
-    json ask(const json& request) { return ask(request.dump()); }
-    json ok(const json& request) {
-        json r = ask(request);
-        EXPECT_EQ(r.value("ok", false), true) << request.dump() << " -> " << r.dump();
-        return r;
-    }
-
-    void closeInput() {
-        if (in_ >= 0) close(in_);
-        in_ = -1;
-    }
-    /// The exit status once the game has ended (waits up to the time-out), or nothing.
-    std::optional<int> exitCode() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            const pid_t r = waitpid(pid_, &status, WNOHANG);
-            if (r == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            usleep(10000);
-        }
-        return std::nullopt;
-    }
-    /// True when nothing more is written before the game ends.
-    bool noMoreOutput() { return buffer_.empty() && !receive(); }
-
-private:
-    pid_t pid_ = -1;
-    int in_ = -1, out_ = -1;
-    bool exited_ = false;
-    std::string buffer_;
-};
+// One run of the game binary with --headless --driver, in the development simulator as
+// the driver starts it by default.
+using GameProcess = zen::e2e::GameRun;
 
 class DriverE2ETest : public ::testing::Test {
 protected:
@@ -163,7 +40,10 @@ protected:
         fs::remove_all(root);
     }
     std::unique_ptr<GameProcess> start(std::vector<std::string> extra = {}) {
-        return std::make_unique<GameProcess>(data, root / "stderr.log", std::move(extra));
+        zen::e2e::RunOptions o;
+        o.simulator = std::nullopt;
+        o.extra = std::move(extra);
+        return std::make_unique<GameProcess>(data, root / "stderr.log", o);
     }
     /// Runs the three start-up frames; the menu is then shown.
     static void toMenu(GameProcess& g) {
