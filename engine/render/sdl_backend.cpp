@@ -50,15 +50,21 @@ TextureId SdlRendererBackend::createTexture(const std::uint8_t* rgba, int w, int
     // per-pixel format conversion.
     SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
     if (!tex) throw RenderError(sdlError("SDL_CreateTexture"));
-    // The converted copy lives only for the upload: keeping an atlas-sized scratch buffer
-    // for the whole run would cost as much memory as the atlas itself.
-    std::vector<std::uint8_t> converted(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    if (SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, rgba, w * 4, SDL_PIXELFORMAT_ARGB8888, converted.data(),
-                          w * 4) != 0 ||
-        SDL_UpdateTexture(tex, nullptr, converted.data(), w * 4) != 0) {
-        std::string err = sdlError("texture upload");
-        SDL_DestroyTexture(tex);
-        throw RenderError(err);
+    // Converted and uploaded a band of rows at a time, so that loading an atlas never holds
+    // a second full copy of it.
+    constexpr int kBandRows = 64;
+    std::vector<std::uint8_t> band(static_cast<size_t>(w) * 4 * static_cast<size_t>(std::min(h, kBandRows)));
+    for (int y = 0; y < h; y += kBandRows) {
+        const int rows = std::min(kBandRows, h - y);
+        const SDL_Rect area{0, y, w, rows};
+        const std::uint8_t* src = rgba + static_cast<size_t>(y) * static_cast<size_t>(w) * 4;
+        if (SDL_ConvertPixels(w, rows, SDL_PIXELFORMAT_RGBA32, src, w * 4, SDL_PIXELFORMAT_ARGB8888, band.data(),
+                              w * 4) != 0 ||
+            SDL_UpdateTexture(tex, &area, band.data(), w * 4) != 0) {
+            std::string err = sdlError("texture upload");
+            SDL_DestroyTexture(tex);
+            throw RenderError(err);
+        }
     }
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);

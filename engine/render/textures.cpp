@@ -20,9 +20,14 @@ std::uint8_t Texture::alphaAt(double cx, double cy) const {
 PixelBuffer loadImagePixels(const std::string& fullPath) {
     SDL_Surface* raw = IMG_Load(fullPath.c_str());
     if (!raw) throw AssetError("cannot load image '" + fullPath + "': " + IMG_GetError());
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(raw);
-    if (!s) throw AssetError("cannot convert image '" + fullPath + "': " + SDL_GetError());
+    // PNGs with alpha usually decode straight to RGBA32: convert only when they do not, so
+    // that a large atlas is not held twice while it loads.
+    SDL_Surface* s = raw;
+    if (raw->format->format != SDL_PIXELFORMAT_RGBA32) {
+        s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(raw);
+        if (!s) throw AssetError("cannot convert image '" + fullPath + "': " + SDL_GetError());
+    }
     PixelBuffer out;
     out.width = s->w;
     out.height = s->h;
