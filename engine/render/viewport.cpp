@@ -39,8 +39,9 @@ void Viewport::setOutputSize(int w, int h) {
 
 VisibleArea Viewport::visible() const {
     VisibleArea v;
-    v.minX = -offX_ / scale_;
-    v.minY = -offY_ / scale_;
+    // "+ 0.0" turns a negative zero (no bars on that side) into a plain zero.
+    v.minX = -offX_ / scale_ + 0.0;
+    v.minY = -offY_ / scale_ + 0.0;
     v.w = contentW_ - 2 * v.minX;
     v.h = contentH_ - 2 * v.minY;
     v.maxX = v.minX + v.w;
