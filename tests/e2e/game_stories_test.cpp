@@ -267,6 +267,7 @@ struct EndCase {
     int startScore;  // points of the saved game, stage 1
     bool nextStage;  // target reached
 };
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 // One move on a known board, then no group: the message, the bonus, and where it leads.
 const EndCase kEndCases[] = {
@@ -503,6 +504,7 @@ struct KillCase {
     const char* name;
     bool suspendFirst;
 };
+void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
 class GameStoryKilled : public GameStory, public ::testing::WithParamInterface<KillCase> {};
 
 // Three moves, maybe a suspend, then the process is killed. The next run (on another seed,
@@ -600,6 +602,7 @@ struct SwitchCase {
     const char* settingKey;  // "1" / "0"
     const char* enableKey;   // 1 / 0
 };
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.control; }
 class GameStorySwitch : public GameStory, public ::testing::WithParamInterface<SwitchCase> {};
 
 bool switchShowsOff(GameRun& g, const std::string& control) {
@@ -686,6 +689,7 @@ struct AdCase {
     // Per showing, in the walk menu, game, menu, game, ...: the calls it made (sorted).
     std::vector<std::vector<std::string>> calls;
 };
+void PrintTo(const AdCase& c, std::ostream* os) { *os << c.name; }
 class GameStoryAds : public GameStory, public ::testing::WithParamInterface<AdCase> {};
 
 // The menu and the game screen, four showings each, going back to the menu through the
