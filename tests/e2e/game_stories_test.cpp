@@ -841,5 +841,81 @@ TEST_F(GameStory, TheBackKeyDoesNothingAnywhere) {
     EXPECT_EQ(g->exitCode(), 0);
 }
 
+
+// ---- Determinism ---------------------------------------------------------------------
+
+/// FNV-1a, 64 bits: a hash that is the same on every machine and compiler.
+uint64_t fnv1a(uint64_t h, const std::string& bytes) {
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+struct DeterminismRun {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    int moves = 0;
+};
+
+/// A seeded game played by a greedy player (the largest group, the first in column order
+/// on a tie) until it is over or `maxMoves` were made. After every move the hash takes in
+/// the board, the game's figures, every event since the move before (signals with their
+/// payloads, sounds, music, navigation, store writes, service calls, each with its time)
+/// and the stored records.
+DeterminismRun playHashed(GameRun& g, int maxMoves) {
+    DeterminismRun out;
+    toMenu(g);
+    g.events();  // start-up is not part of the game
+    play(g);
+    auto take = [&](const json& v) { out.hash = fnv1a(out.hash, v.dump()); };
+    while (out.moves < maxMoves) {
+        json s = g.state();
+        if (s.value("screens", std::vector<std::string>{}) != kGame) {
+            if (!waitForScreens(g, kGame, 4000)) break;  // a stage clear shows a banner in between
+            s = waitForStage(g, s["game"].value("saved_level", 1) + 1);
+        }
+        const auto groups = groupsOf(matrixOf(s));
+        if (groups.empty()) break;
+        const Group pick = *std::max_element(groups.begin(), groups.end(),
+                                             [](const Group& a, const Group& b) { return a.size < b.size; });
+        const json end = move(g, pick.col, pick.row);
+        ++out.moves;
+        if (end.value("name", "") == "no_more_move") g.advance(4000);  // the end of the board plays out
+        s = g.state();
+        take(s.value("screens", json()));
+        take(matrixOf(s));
+        take(s.value("game", json()));
+        take(g.events());
+        for (const char* key : {"MoveData", "HighScoreSetting_score", "HighScoreSetting_level"})
+            take(g.storeGet(key)["persisted"]);
+        if (s.value("screens", std::vector<std::string>{}) == kGameOver) break;
+    }
+    return out;
+}
+
+// The same seed and the same taps give the same game: board, score, the order and timing
+// of signals and sounds, and the store, move for move; and the same as recorded, so a
+// change of the engine or of the code's shape that alters play shows here.
+TEST_F(GameStory, ASeededGameHashesTheSameMoveForMove) {
+    constexpr uint64_t kRecorded = 0x1af310142ebbb4e0;
+    DeterminismRun runs[2];
+    for (DeterminismRun& r : runs) {
+        fs::remove_all(data);
+        RunOptions o;
+        o.seed = "20261224";
+        auto g = start(o);
+        r = playHashed(*g, 120);
+        ASSERT_FALSE(HasFailure());
+        EXPECT_EQ(g->quit(), 0);
+    }
+    EXPECT_GT(runs[0].moves, 20);
+    EXPECT_EQ(runs[0].moves, runs[1].moves);
+    EXPECT_EQ(runs[0].hash, runs[1].hash) << "two runs of one seed differ";
+    std::cout << "[ story ] determinism: " << runs[0].moves << " moves, hash 0x" << std::hex << runs[0].hash
+              << std::dec << "\n";
+    EXPECT_EQ(runs[0].hash, kRecorded) << "play differs from the recorded game";
+}
+
 }  // namespace
 }  // namespace zen::e2e
