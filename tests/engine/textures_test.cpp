@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/render/headless_backend.hpp"
 #include "engine/render/screenshot.hpp"
 #include "engine/render/textures.hpp"
@@ -121,13 +123,17 @@ TEST(Screenshot, WritesAPngThatReloadsWithTheSamePixels) {
 
 TEST(Screenshot, FailureToWriteIsAnErrorNamingThePath) {
     rendertest::ScratchDir dir;
-    const std::vector<std::uint8_t> px(4 * 4 * 4, 255);
-    const std::string path = dir.str() + "/no/such/folder/shot.png";
-    try {
-        writePng(px.data(), 4, 4, path);
-        ADD_FAILURE() << "no error";
-    } catch (const RenderError& e) {
-        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    const std::vector<std::uint8_t> px(64 * 64 * 4, 255);
+    std::vector<std::string> paths = {dir.str() + "/no/such/folder/shot.png", dir.str()};
+    // A device that takes no bytes: the write looks fine until the buffered bytes go out.
+    if (std::filesystem::exists("/dev/full")) paths.push_back("/dev/full");
+    for (const std::string& path : paths) {
+        try {
+            writePng(px.data(), 64, 64, path);
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const RenderError& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
     }
     EXPECT_THROW(writePng(px.data(), 0, 4, dir.file("empty.png")), RenderError);
 }
