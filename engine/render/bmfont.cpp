@@ -7,6 +7,8 @@
 #include <optional>
 #include <sstream>
 
+#include "engine/core/file_paths.hpp"
+
 namespace eng {
 
 namespace {
@@ -326,7 +328,10 @@ std::string FontLibrary::fontPath(const std::string& name) const {
         name.find("..") != std::string::npos)
         throw AssetError("bad font name '" + name + "'");
     const std::string& root = textures_.assetRoot();
-    return (root.empty() ? std::string() : root + "/") + "fonts/" + name + ".fnt";
+    std::string path = (root.empty() ? std::string() : root + "/") + "fonts/" + name + ".fnt";
+    if (!root.empty() && !liesWithin(root, path))
+        throw AssetError("font '" + path + "' leads outside the asset folder");
+    return path;
 }
 
 const BitmapFont& FontLibrary::metrics(const std::string& name) {
