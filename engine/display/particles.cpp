@@ -176,7 +176,7 @@ ParticleDesc parseParticleDesc(std::string_view text, const std::string& source)
     json j;
     try {
         j = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // a syntax error, or a number beyond a double
         throw ParticleDescError(source + ": not valid JSON (" + e.what() + ")");
     }
     if (!j.is_object()) throw ParticleDescError(source + ": a particle description must be a JSON object");

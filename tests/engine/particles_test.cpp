@@ -107,6 +107,7 @@ TEST(ParticleDesc, BadDescriptionsGiveErrorsNamingFileAndField) {
     };
     const Case cases[] = {
         {"{\"maxParticles\": 3,", "not valid JSON"},
+        {"{\"speed\": 1e400}", "not valid JSON"},  // a number beyond a double
         {"[1, 2]", "must be a JSON object"},
         {without("maxParticles"), "missing field \"maxParticles\""},
         {without("particleLifespan"), "missing field \"particleLifespan\""},
