@@ -27,6 +27,7 @@ struct FieldLimit {
     double max;
 };
 constexpr FieldLimit kFieldLimits[] = {
+    {"maxParticles", kMaxParticlesLimit},
     {"startParticleSize", 1024},         {"startParticleSizeVariance", 1024},
     {"finishParticleSize", 1024},        {"finishParticleSizeVariance", 1024},
     {"particleLifespan", 60},            {"particleLifespanVariance", 60},

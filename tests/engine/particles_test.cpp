@@ -162,6 +162,7 @@ TEST(ParticleDesc, RunawayNumbersAreClampedNamingTheField) {
         {"gravityy", 1e300, [](const ParticleDesc& d) { return d.gravityy; }, 100000},
         {"sourcePositionVariancex", 1e20, [](const ParticleDesc& d) { return d.sourcePositionVariancex; }, 10000},
         {"rotatePerSecond", -1e15, [](const ParticleDesc& d) { return d.rotatePerSecond; }, -36000},
+        {"maxParticles", 1e9, [](const ParticleDesc& d) { return d.maxParticles; }, 10000},
         // Within range: kept as given, nothing logged.
         {"startParticleSize", 1024, [](const ParticleDesc& d) { return d.startParticleSize; }, 1024},
         {"speed", -300, [](const ParticleDesc& d) { return d.speed; }, -300},
