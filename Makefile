@@ -1,7 +1,7 @@
 # The two commands of the README: `make play` and `make test`.
 JOBS ?= $(shell n=$$(nproc); [ $$n -gt 6 ] && n=6; echo $$n)
 
-.PHONY: play test bench deps build build-asan test-asan clean
+.PHONY: play test bench deps build build-asan test-asan fuzz clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -26,5 +26,10 @@ build-asan: deps
 test-asan: build-asan
 	ctest --preset asan -j $(JOBS)
 
+# Replays the kept crashers, then runs each fuzz target FUZZ_SECONDS (default 60);
+# fails on any report.
+fuzz: deps
+	@JOBS=$(JOBS) bash tools/fuzz.sh
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Setting.hpp"
+#include "engine/core/file_paths.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/services.hpp"
 
@@ -48,7 +49,10 @@ AudioManager::AudioManager(std::shared_ptr<Setting> setting, AudioManagerConfig 
         e.file = item.file;
         e.isBackground = item.music;
         const std::string path = joinPath(config.assetRoot, item.file);
-        e.soundHandle = item.music ? audio_.loadStream(path) : audio_.loadSound(path);
+        if (!config.assetRoot.empty() && !eng::liesWithin(config.assetRoot, path))
+            eng::log::error("sound " + path + " leads outside the asset folder; it stays silent");
+        else
+            e.soundHandle = item.music ? audio_.loadStream(path) : audio_.loadSound(path);
         if (e.soundHandle) e.soundHandle->setName(item.key);
         loadedSounds.emplace(item.key, std::move(e));
     }

@@ -20,6 +20,7 @@
 #include "engine/render/sdl_backend.hpp"
 #include "engine/system/platform.hpp"
 #include "engine/system/runtime.hpp"
+#include "engine/system/signals.hpp"
 #include "init.hpp"
 
 namespace {
@@ -204,6 +205,7 @@ int runWindow(const StartOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    eng::ignoreFileSizeSignal();
     std::vector<std::string> args(argv + 1, argv + argc);
     StartOptions o;
     std::string error;

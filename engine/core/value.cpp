@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 
 namespace eng {
 
@@ -20,11 +21,26 @@ Value::Value(TablePtr t) {
     if (t) v_ = std::move(t);
 }
 
+// 2^63 is exact as a double; every whole double in [-2^63, 2^63) fits an int64.
+constexpr double kTwo63 = 9223372036854775808.0;
+
 int64_t Value::asInt(int64_t fallback) const {
     if (!isNumber()) return fallback;
     double d = std::get<double>(v_);
     if (!std::isfinite(d)) return fallback;
-    return static_cast<int64_t>(std::floor(d));
+    d = std::floor(d);
+    if (d >= kTwo63) return std::numeric_limits<int64_t>::max();
+    if (d < -kTwo63) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(d);
+}
+
+std::optional<int64_t> Value::wholeNumberIn(int64_t lo, int64_t hi) const {
+    if (!isNumber()) return std::nullopt;
+    const double d = std::get<double>(v_);
+    if (!std::isfinite(d) || d != std::floor(d) || d >= kTwo63 || d < -kTwo63) return std::nullopt;
+    const int64_t n = static_cast<int64_t>(d);
+    if (n < lo || n > hi) return std::nullopt;
+    return n;
 }
 
 const std::string& Value::asString() const {
@@ -120,6 +136,8 @@ void Table::set(const Key& k, Value v) {
         index_.erase(it);
         entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(pos));
         for (size_t i = pos; i < entries_.size(); ++i) index_[entries_[i].first] = i;
+        // Removing key n of the list part ends the list just before it.
+        if (k.isNumber() && k.number() >= 1 && k.number() <= length_) length_ = k.number() - 1;
         return;
     }
     if (it != index_.end()) {
@@ -128,17 +146,17 @@ void Table::set(const Key& k, Value v) {
     }
     index_.emplace(k, entries_.size());
     entries_.emplace_back(k, std::move(v));
-}
-
-int64_t Table::length() const {
-    int64_t n = 0;
-    while (index_.count(Key(n + 1))) ++n;
-    return n;
+    // A new key right after the list part extends it, over any keys already set beyond.
+    if (k.isNumber() && k.number() == length_ + 1) {
+        ++length_;
+        while (index_.count(Key(length_ + 1))) ++length_;
+    }
 }
 
 void Table::clear() {
     entries_.clear();
     index_.clear();
+    length_ = 0;
 }
 
 }  // namespace eng

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -75,7 +76,12 @@ public:
     // Typed reads; a read of the wrong kind gives the fallback.
     bool asBool(bool fallback = false) const { return isBool() ? std::get<bool>(v_) : fallback; }
     double asNumber(double fallback = 0) const { return isNumber() ? std::get<double>(v_) : fallback; }
+    /// The number rounded down; a number beyond 64 bits gives the nearest 64-bit limit,
+    /// a non-finite one the fallback.
     int64_t asInt(int64_t fallback = 0) const;
+    /// The number when it is finite, whole and within [lo, hi]; nullopt otherwise. The read
+    /// for stored numbers, which must not be trusted to be in range.
+    std::optional<int64_t> wholeNumberIn(int64_t lo, int64_t hi) const;
     const std::string& asString() const;  // empty text when not a text
     std::string asString(const std::string& fallback) const { return isString() ? asString() : fallback; }
     const TablePtr& asTable() const;      // null when not a table
@@ -118,8 +124,9 @@ public:
     void set(const Key& k, Value v);
     void erase(const Key& k) { set(k, Value()); }
 
-    /// Number of consecutive whole-number keys from 1 (the list part).
-    int64_t length() const;
+    /// Number of consecutive whole-number keys from 1 (the list part). Kept up to date by
+    /// set(), so reading it costs nothing.
+    int64_t length() const { return length_; }
     /// Appends at length() + 1.
     void push(Value v) { set(Key(length() + 1), std::move(v)); }
     Value at(int64_t i) const { return get(Key(i)); }
@@ -133,6 +140,7 @@ public:
 private:
     std::vector<Entry> entries_;
     std::unordered_map<Key, size_t, KeyHash> index_;
+    int64_t length_ = 0;
 };
 
 }  // namespace eng

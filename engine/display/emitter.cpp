@@ -1,5 +1,6 @@
 #include "engine/display/emitter.hpp"
 
+#include "engine/core/file_paths.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
 
@@ -38,7 +39,12 @@ std::shared_ptr<Emitter> Emitter::create(std::shared_ptr<const ParticleDesc> des
 }
 
 std::shared_ptr<Emitter> Emitter::fromFile(const std::string& path, double x, double y) {
-    const std::string full = assetRoot().empty() || (!path.empty() && path[0] == '/') ? path : assetRoot() + "/" + path;
+    const bool inRoot = !assetRoot().empty() && !(!path.empty() && path[0] == '/');
+    const std::string full = inRoot ? assetRoot() + "/" + path : path;
+    if (inRoot && !liesWithin(assetRoot(), full)) {
+        log::error("particle effect " + path + " cannot be played: it leads outside the asset folder");
+        return nullptr;
+    }
     auto desc = particleDescCache().get(full);
     if (!desc) {
         log::error("particle effect " + path + " cannot be played: " + particleDescCache().lastError());

@@ -27,6 +27,9 @@ inline constexpr Point kDefaultImageSize{100, 100};
 /// imageSize, or kDefaultImageSize with a warning naming the file.
 Point imageSizeOrDefault(const std::string& path);
 
+/// The longest side, in pixels, of a picture the game decodes.
+inline constexpr int kMaxPictureSide = 8192;
+
 /// Pixel width and height from a PNG file's header; nullopt when the file is missing or is
 /// not a PNG.
 std::optional<Point> readPngSize(const std::string& fullPath);

@@ -19,6 +19,40 @@ constexpr double kDegToRad = M_PI / 180.0;
 constexpr int kMaxParticlesLimit = 10000;  // one emitter; guards against absurd files
 constexpr double kSubstep = 1.0 / 60.0;    // s: long frames are split for a steady course
 
+/// The largest magnitude each number field may have; a larger one is clamped, with a log
+/// line naming the field. Far beyond any effect worth drawing, small enough that sizes,
+/// positions and their products stay finite and drawable.
+struct FieldLimit {
+    const char* key;
+    double max;
+};
+constexpr FieldLimit kFieldLimits[] = {
+    {"maxParticles", kMaxParticlesLimit},
+    {"startParticleSize", 1024},         {"startParticleSizeVariance", 1024},
+    {"finishParticleSize", 1024},        {"finishParticleSizeVariance", 1024},
+    {"particleLifespan", 60},            {"particleLifespanVariance", 60},
+    {"duration", 3600},                  {"speed", 10000},
+    {"speedVariance", 10000},            {"gravityx", 100000},
+    {"gravityy", 100000},                {"radialAcceleration", 100000},
+    {"radialAccelVariance", 100000},     {"tangentialAcceleration", 100000},
+    {"tangentialAccelVariance", 100000}, {"maxRadius", 10000},
+    {"maxRadiusVariance", 10000},        {"minRadius", 10000},
+    {"minRadiusVariance", 10000},        {"sourcePositionVariancex", 10000},
+    {"sourcePositionVariancey", 10000},  {"angle", 36000},
+    {"angleVariance", 36000},            {"rotatePerSecond", 36000},
+    {"rotatePerSecondVariance", 36000},  {"rotationStart", 36000},
+    {"rotationStartVariance", 36000},    {"rotationEnd", 36000},
+    {"rotationEndVariance", 36000},
+};
+/// Any other number field (whole numbers and fractions are checked further by kind).
+constexpr double kDefaultFieldLimit = 1e6;
+
+double fieldLimit(std::string_view key) {
+    for (const FieldLimit& l : kFieldLimits)
+        if (key == l.key) return l.max;
+    return kDefaultFieldLimit;
+}
+
 std::string fmtNumber(double v) {
     std::ostringstream o;
     o << v;
@@ -41,6 +75,12 @@ public:
         if (!it->is_number()) fail(std::string("field \"") + key + "\" must be a number");
         double v = it->get<double>();
         if (!std::isfinite(v)) fail(std::string("field \"") + key + "\" must be a finite number");
+        const double limit = fieldLimit(key);
+        if (std::fabs(v) > limit) {
+            const double kept = std::copysign(limit, v);
+            log::warn(source_ + ": field \"" + key + "\" is " + fmtNumber(v) + "; clamped to " + fmtNumber(kept));
+            v = kept;
+        }
         return v;
     }
 
@@ -137,7 +177,7 @@ ParticleDesc parseParticleDesc(std::string_view text, const std::string& source)
     json j;
     try {
         j = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // a syntax error, or a number beyond a double
         throw ParticleDescError(source + ": not valid JSON (" + e.what() + ")");
     }
     if (!j.is_object()) throw ParticleDescError(source + ": a particle description must be a JSON object");

@@ -7,6 +7,8 @@
 #include <optional>
 #include <sstream>
 
+#include "engine/core/file_paths.hpp"
+
 namespace eng {
 
 namespace {
@@ -96,6 +98,13 @@ private:
     int line_;
 };
 
+/// Whether the glyph's rectangle lies within a page of w x h pixels; summed in 64 bits,
+/// so that no field of a hostile file can overflow the check.
+bool glyphFits(const Glyph& g, long long w, long long h) {
+    return g.x >= 0 && g.y >= 0 && g.width >= 0 && g.height >= 0 &&
+           static_cast<long long>(g.x) + g.width <= w && static_cast<long long>(g.y) + g.height <= h;
+}
+
 }  // namespace
 
 const Glyph* BitmapFont::glyph(std::uint32_t id) const {
@@ -168,8 +177,7 @@ BitmapFont parseBmFont(std::string_view text, const std::string& sourceName) {
             g.xadvance = p.integer("xadvance");
             g.page = p.integerOr("page", 0);
             if (g.x < 0 || g.y < 0 || g.width < 0 || g.height < 0) p.fail("char rectangle must not be negative");
-            if (font.scaleW > 0 && font.scaleH > 0 &&
-                (g.x + g.width > font.scaleW || g.y + g.height > font.scaleH))
+            if (font.scaleW > 0 && font.scaleH > 0 && !glyphFits(g, font.scaleW, font.scaleH))
                 p.fail("char " + std::to_string(id) + " lies outside the page");
             font.glyphs[g.id] = g;
             charLines.push_back(lineNo);
@@ -320,7 +328,10 @@ std::string FontLibrary::fontPath(const std::string& name) const {
         name.find("..") != std::string::npos)
         throw AssetError("bad font name '" + name + "'");
     const std::string& root = textures_.assetRoot();
-    return (root.empty() ? std::string() : root + "/") + "fonts/" + name + ".fnt";
+    std::string path = (root.empty() ? std::string() : root + "/") + "fonts/" + name + ".fnt";
+    if (!root.empty() && !liesWithin(root, path))
+        throw AssetError("font '" + path + "' leads outside the asset folder");
+    return path;
 }
 
 const BitmapFont& FontLibrary::metrics(const std::string& name) {
@@ -334,6 +345,13 @@ const FontLibrary::Loaded& FontLibrary::get(const std::string& name) {
     Loaded loaded;
     loaded.font = metrics(name);
     for (const std::string& page : loaded.font.pages) loaded.pages.push_back(textures_.get("fonts/" + page));
+    // The pages' real sizes: a font that gives none, or a wrong one, is checked here.
+    for (const auto& [id, g] : loaded.font.glyphs) {
+        const Texture& page = *loaded.pages[static_cast<size_t>(g.page)];
+        if (!glyphFits(g, page.pixelWidth, page.pixelHeight))
+            throw AssetError("font '" + name + "': char " + std::to_string(id) + " lies outside its page " +
+                             loaded.font.pages[static_cast<size_t>(g.page)]);
+    }
     metrics_.erase(name);
     return fonts_.emplace(name, std::move(loaded)).first->second;
 }

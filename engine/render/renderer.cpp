@@ -12,6 +12,21 @@ namespace {
 
 Vec2 toVec(const Point& p) { return {static_cast<float>(p.x), static_cast<float>(p.y)}; }
 
+/// Farthest a corner may lie from the output's origin, in output pixels: far beyond any
+/// screen, and small enough for every backend's float arithmetic.
+constexpr double kMaxCoordinate = 1e6;
+
+/// The output corners of the box (x, y, w, h) under t; false, and nothing to draw, when
+/// one is not finite or lies beyond kMaxCoordinate (a runaway size or position).
+bool boxCorners(const Affine& t, double x, double y, double w, double h, Vec2 (&out)[4]) {
+    const Point p[4] = {t.apply(x, y), t.apply(x + w, y), t.apply(x + w, y + h), t.apply(x, y + h)};
+    for (int i = 0; i < 4; ++i) {
+        if (!(std::fabs(p[i].x) <= kMaxCoordinate && std::fabs(p[i].y) <= kMaxCoordinate)) return false;
+        out[i] = toVec(p[i]);
+    }
+    return true;
+}
+
 DrawColor modulate(const Color& c, double alpha) {
     return {c.r, c.g, c.b, static_cast<float>(c.a * alpha)};
 }
@@ -225,8 +240,8 @@ void Renderer::drawGroup(const Group& g, const Ctx& c) {
 
 void Renderer::quad(const Texture& tex, const SrcRect& src, const Affine& t, double x, double y, double w, double h,
                     DrawColor mod) {
-    const Vec2 corners[4] = {toVec(t.apply(x, y)), toVec(t.apply(x + w, y)), toVec(t.apply(x + w, y + h)),
-                             toVec(t.apply(x, y + h))};
+    Vec2 corners[4];
+    if (!boxCorners(t, x, y, w, h, corners)) return;
     // Skip what lies wholly outside the output or the clip.
     float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
     for (const Vec2& p : corners) {
@@ -371,8 +386,8 @@ void Renderer::drawConfetti(const ConfettiSystem& cs, const Ctx& c) {
         const double w = p.width * std::abs(p.flip);
         if (p.a <= 0 || w <= 0 || p.height <= 0) continue;
         const Affine t = c.t * Affine::translate(p.x, p.y) * Affine::rotateDeg(p.rotation);
-        const Vec2 corners[4] = {toVec(t.apply(-w / 2, -p.height / 2)), toVec(t.apply(w / 2, -p.height / 2)),
-                                 toVec(t.apply(w / 2, p.height / 2)), toVec(t.apply(-w / 2, p.height / 2))};
+        Vec2 corners[4];
+        if (!boxCorners(t, -w / 2, -p.height / 2, w, p.height, corners)) continue;
         backend_.drawQuad(0, {}, corners, {p.r, p.g, p.b, static_cast<float>(p.a * c.alpha)});
         ++stats_.particles;
         ++stats_.shapes;

@@ -12,9 +12,18 @@ void writePng(const std::uint8_t* rgba, int w, int h, const std::string& path) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba), w, h, 32, w * 4,
                                                         SDL_PIXELFORMAT_RGBA32);
     if (!s) throw RenderError("cannot write '" + path + "': " + SDL_GetError());
-    const int rc = IMG_SavePNG(s, path.c_str());
+    SDL_RWops* out = SDL_RWFromFile(path.c_str(), "wb");
+    if (!out) {
+        SDL_FreeSurface(s);
+        throw RenderError("cannot write '" + path + "': " + SDL_GetError());
+    }
+    const int rc = IMG_SavePNG_RW(s, out, 0);
     SDL_FreeSurface(s);
-    if (rc != 0) throw RenderError("cannot write '" + path + "': " + IMG_GetError());
+    const std::string saveError = rc != 0 ? IMG_GetError() : "";
+    // Buffered bytes reach the file only on close: a full disk shows there, not before.
+    const int closed = SDL_RWclose(out);
+    if (rc != 0) throw RenderError("cannot write '" + path + "': " + saveError);
+    if (closed != 0) throw RenderError("cannot write '" + path + "' completely: " + SDL_GetError());
 }
 
 }  // namespace eng

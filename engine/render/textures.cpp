@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/core/file_paths.hpp"
+#include "engine/display/image_size.hpp"
 #include "engine/render/viewport.hpp"
 
 namespace eng {
@@ -18,6 +20,12 @@ std::uint8_t Texture::alphaAt(double cx, double cy) const {
 }
 
 PixelBuffer loadImagePixels(const std::string& fullPath) {
+    // Read from the header before decoding: a picture that claims to be huge would
+    // otherwise be allocated whole first.
+    if (const auto size = readPngSize(fullPath); size && (size->x > kMaxPictureSide || size->y > kMaxPictureSide))
+        throw AssetError("image '" + fullPath + "' is " + std::to_string(static_cast<long long>(size->x)) + " x " +
+                         std::to_string(static_cast<long long>(size->y)) + " pixels; at most " +
+                         std::to_string(kMaxPictureSide) + " on a side are accepted");
     SDL_Surface* raw = IMG_Load(fullPath.c_str());
     if (!raw) throw AssetError("cannot load image '" + fullPath + "': " + IMG_GetError());
     // PNGs with alpha usually decode straight to RGBA32: convert only when they do not, so
@@ -73,6 +81,8 @@ TexturePtr TextureCache::get(const std::string& path) {
             tex->doubleRes = true;
         }
     }
+    if (!root_.empty() && tex->path.front() != '/' && !liesWithin(root_, fullPath(tex->path)))
+        throw AssetError("image '" + fullPath(tex->path) + "' leads outside the asset folder");
     const PixelBuffer px = loadImagePixels(fullPath(tex->path));
     tex->pixelWidth = px.width;
     tex->pixelHeight = px.height;

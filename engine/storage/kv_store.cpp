@@ -20,10 +20,47 @@ namespace eng {
 
 namespace {
 
+/// True for a failure that lies with the file rather than with its surroundings. Opening
+/// runs fixed, valid SQL, so an error there (an unsupported file format, a schema that is
+/// not ours) says the file is not a store of ours. Busy, locked, out of memory, I/O, no
+/// permission, read-only, full: the file may be fine, and it is left alone.
 bool isDamageCode(int rc) {
-    rc &= 0xff;
-    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
+    switch (rc & 0xff) {
+        case SQLITE_OK:
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_NOMEM:
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_READONLY:
+        case SQLITE_FULL:
+        case SQLITE_INTERRUPT:
+        case SQLITE_AUTH:
+        case SQLITE_NOLFS: return false;
+        default: return true;
+    }
 }
+
+/// What stands at `path` when it is something other than a regular file (a link is
+/// followed): "a directory", "a named pipe" ...; empty for a regular file or nothing.
+std::string nonRegularKind(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    switch (st.type()) {
+        case fs::file_type::not_found:
+        case fs::file_type::none:
+        case fs::file_type::regular: return {};
+        case fs::file_type::directory: return "a directory";
+        case fs::file_type::fifo: return "a named pipe";
+        case fs::file_type::socket: return "a socket";
+        case fs::file_type::block: return "a block device";
+        case fs::file_type::character: return "a character device";
+        default: return ec ? "unreadable (" + ec.message() + ")" : "not a regular file";
+    }
+}
+
+const char* const kSideFiles[] = {"-journal", "-wal", "-shm"};
 
 /// A key as it may safely appear in a message: printable ASCII, the rest as \xNN.
 std::string quoted(std::string_view key) {
@@ -110,7 +147,18 @@ void KvStore::close() {
 // Opens the file; a damaged one is moved aside once and a fresh file opened instead.
 bool KvStore::open() {
     const std::string where = path_.string();
-    if (!mayBeDatabase(path_)) {
+    // Looked at before anything opens it: opening a named pipe would block start-up, and
+    // a directory in the place of the file or its journal fails every write.
+    std::string odd = nonRegularKind(path_);
+    for (const char* suffix : kSideFiles) {
+        if (!odd.empty()) break;
+        if (std::string kind = nonRegularKind(where + suffix); !kind.empty())
+            odd = "unusable: its " + std::string(suffix + 1) + " is " + kind;
+    }
+    if (!odd.empty()) {
+        log::error("store: " + where + " is " + odd + ", not a regular file");
+        if (!moveAside()) return false;
+    } else if (!mayBeDatabase(path_)) {
         log::error("store: " + where + " is not a database");
         if (!moveAside()) return false;
     }
@@ -125,11 +173,15 @@ bool KvStore::open() {
             outcome = {isDamageCode(rc) ? OpenResult::Damaged : OpenResult::Failed,
                        db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)};
         }
-        if (outcome.result == OpenResult::Ok) {
-            if (sqlite3_db_readonly(db_, "main") == 1)
+        if (outcome.result == OpenResult::Ok && sqlite3_db_readonly(db_, "main") == 1) {
+            // A file and folder we may write, opened read-only: its header forbids writing
+            // (a newer write version), which no later run would change.
+            if (access(where.c_str(), W_OK) == 0 && access(path_.parent_path().c_str(), W_OK) == 0)
+                outcome = {OpenResult::Damaged, "its header allows no writing"};
+            else
                 log::warn("store: " + where + " is read-only; changes last only for this run");
-            return true;
         }
+        if (outcome.result == OpenResult::Ok) return true;
         close();
         if (outcome.result == OpenResult::Failed || attempt == 1) {
             log::error("store: cannot open " + where + ": " + outcome.problem);
@@ -191,30 +243,37 @@ KvStore::Outcome KvStore::prepare() {
                            nullptr) == SQLITE_OK &&
         sqlite3_prepare_v2(db_, "DELETE FROM kv WHERE key = ?1", -1, &erase_, nullptr) == SQLITE_OK;
     if (ready) return {OpenResult::Ok, {}};
-    Outcome out = failure();
-    // A table of that name but another shape is not ours to use.
-    if (existed && (sqlite3_extended_errcode(db_) & 0xff) == SQLITE_ERROR) out.result = OpenResult::Damaged;
-    return out;
+    // A table of that name but another shape is not ours to use: isDamageCode says so.
+    return failure();
 }
 
 bool KvStore::moveAside() {
     std::error_code ec;
     const std::string base = path_.string();
+    auto present = [&ec](const std::string& p) { return fs::symlink_status(p, ec).type() != fs::file_type::not_found; };
     int n = 1;
-    while (fs::exists(base + ".corrupt-" + std::to_string(n), ec)) ++n;
+    while (present(base + ".corrupt-" + std::to_string(n))) ++n;
     const std::string target = base + ".corrupt-" + std::to_string(n);
-    fs::rename(path_, target, ec);
-    if (ec) {
-        log::error("store: cannot move " + base + " aside: " + ec.message());
-        return false;
+    if (present(base)) {
+        fs::rename(path_, target, ec);
+        if (ec) {
+            log::error("store: cannot move " + base + " aside: " + ec.message());
+            return false;
+        }
+        log::error("store: moved the damaged file to " + target + "; starting a fresh store");
     }
-    log::error("store: moved the damaged file to " + target + "; starting a fresh store");
     // Its journal goes with it: a leftover journal would otherwise be played into the new
     // file. Named so that the moved file and its journal still pair up.
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        if (!fs::exists(base + suffix, ec)) continue;
+    for (const char* suffix : kSideFiles) {
+        if (!present(base + suffix)) continue;
         fs::rename(base + suffix, target + suffix, ec);
-        if (ec) log::error("store: cannot move " + base + suffix + " aside: " + ec.message());
+        if (ec) {
+            log::error("store: cannot move " + base + suffix + " aside: " + ec.message());
+            // A journal that is no file would break the fresh store as it broke this one.
+            if (!nonRegularKind(base + suffix).empty()) return false;
+        } else {
+            log::error("store: moved " + base + suffix + " to " + target + suffix);
+        }
     }
     return true;
 }

@@ -15,6 +15,7 @@
 #include "driver/DriverLook.hpp"
 #include "driver/LineReader.hpp"
 #include "driver/RequestArgs.hpp"
+#include "driver/RequestLine.hpp"
 #include "engine/core/json_value.hpp"
 #include "engine/display/display.hpp"
 #include "engine/render/screenshot.hpp"
@@ -418,20 +419,9 @@ std::optional<std::string> Driver::handleLine(std::string_view line) {
 
 std::optional<std::string> Driver::answer(std::string_view line) {
     if (driver::isBlank(line)) return std::nullopt;
-    if (!eng::isValidUtf8(line)) return errorLine("request line is not valid UTF-8");
-    if (driver::nestingDepth(line, kMaxDepth) > kMaxDepth)
-        return errorLine("request nested deeper than " + std::to_string(kMaxDepth) + " levels");
     Json request;
-    try {
-        request = Json::parse(line.begin(), line.end());
-    } catch (const Json::exception& e) {  // parse errors, and numbers beyond a double
-        std::string what = e.what();
-        // Drop the library's "[json.exception.parse_error.101] " tag.
-        if (auto cut = what.find("] "); what.rfind("[json.exception", 0) == 0 && cut != std::string::npos)
-            what = what.substr(cut + 2);
-        return errorLine("request line is not one JSON value: " + what);
-    }
-    if (!request.is_object()) return errorLine("a request is one JSON object, not " + driver::describe(request));
+    if (std::string refused = driver::parseRequestLine(line, kMaxDepth, request); !refused.empty())
+        return errorLine(refused);
     auto cmd = request.find("cmd");
     if (cmd == request.end()) return errorLine("missing field 'cmd'");
     if (!cmd->is_string()) return errorLine("field 'cmd' must be a text, not " + driver::describe(*cmd));

@@ -1,5 +1,6 @@
 #include "libs/HighScore.hpp"
 
+#include <algorithm>
 #include <cinttypes>
 #include <stdexcept>
 
@@ -39,8 +40,16 @@ void HighScore::loadScore() {
     const eng::Value stored = setting_->get(DATA_KEY);
     if (stored.isTable()) {
         data = stored.asTable();
-        for (const char* key : kNumbers)
-            if (!data->get(key).isNumber()) data->set(key, 0);
+        for (const char* key : kNumbers) {
+            const eng::Value v = data->get(key);
+            if (v.isNumber() && !v.wholeNumberIn(0, kMaxValue)) {
+                eng::log::warn("HighScore: " + DATA_KEY + " holds an impossible " + key + " (" + v.debugString() +
+                               "); using 0");
+                data->set(key, 0);
+            } else if (!v.isNumber()) {
+                data->set(key, 0);
+            }
+        }
         if (!data->get("id").isString()) data->set("id", id);
         return;
     }
@@ -51,18 +60,23 @@ void HighScore::loadScore() {
     saveScore();
 }
 
-int64_t HighScore::field(const char* key) const { return data->get(key).asInt(); }
+int64_t HighScore::field(const char* key) const {
+    return std::clamp<int64_t>(data->get(key).asInt(), 0, kMaxValue);
+}
 
 void HighScore::checkBest() {
     if (field(KEY_BEST) < field(KEY_SESSION)) data->set(KEY_BEST, field(KEY_SESSION));
 }
 
 void HighScore::setScore(int64_t value) {
-    data->set(KEY_SESSION, value);
+    data->set(KEY_SESSION, std::clamp<int64_t>(value, 0, kMaxValue));
     checkBest();
 }
 
-void HighScore::addScore(int64_t amount) { setScore(field(KEY_SESSION) + amount); }
+void HighScore::addScore(int64_t amount) {
+    // Both sides lie within +-kMaxValue, so the sum cannot overflow.
+    setScore(field(KEY_SESSION) + std::clamp<int64_t>(amount, -kMaxValue, kMaxValue));
+}
 
 int64_t HighScore::getScore() const { return field(KEY_SESSION); }
 

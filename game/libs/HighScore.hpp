@@ -28,6 +28,10 @@ public:
     static constexpr const char* KEY_BEST = "KEY_BEST";
     static constexpr const char* KEY_LAST_BEST = "KEY_LAST_BEST";
 
+    /// The largest value a counter holds: arithmetic stops there, and a stored number
+    /// beyond it (or negative, or not whole) is damaged.
+    static constexpr int64_t kMaxValue = 1'000'000'000'000'000;
+
     struct ScoreInfo {
         int64_t score = 0;
         int64_t best = 0;
@@ -46,11 +50,12 @@ public:
 
     /// Takes the stored record; a missing one is created with all values 0 and stored at
     /// once. A stored value that is not a record is logged and replaced the same way; a
-    /// record missing some numbers gets them as 0.
+    /// record missing some numbers gets them as 0, and a number that is not whole or lies
+    /// outside 0..kMaxValue is logged and replaced by 0.
     void loadScore();
-    /// KEY_SESSION = value, then the best check.
+    /// KEY_SESSION = value (held within 0..kMaxValue), then the best check.
     void setScore(int64_t value);
-    /// KEY_SESSION += amount, then the best check.
+    /// KEY_SESSION += amount, saturating within 0..kMaxValue, then the best check.
     void addScore(int64_t amount);
     int64_t getScore() const;
     int64_t getBestScore() const;

@@ -1,5 +1,6 @@
 #include "scene_impl/scene_game_impl.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "GameGlobal.hpp"
@@ -63,7 +64,7 @@ SCENE_GAME_IMPL::~SCENE_GAME_IMPL() {
 }
 
 int64_t SCENE_GAME_IMPL::calTargetFromLevel(int64_t level) {
-    if (level < 1) level = 1;
+    level = std::clamp<int64_t>(level, 1, kMaxStage);
     return kFirstTarget + 2000 * (level - 1) + 1000 * (level / 3);
 }
 
@@ -212,11 +213,13 @@ void SCENE_GAME_IMPL::resetMoveDataAndScore(const Params& params) {
         // game would have, so bad data never reaches the board or the counters.
         const eng::Value score = last["score"];
         const eng::Value level = last["level"];
-        saved_score = score.isNumber() && score.asNumber() >= 0 ? score.asInt() : 0;
-        if (!score.isNumber() || score.asNumber() < 0)
+        const auto goodScore = score.wholeNumberIn(0, HighScore::kMaxValue);
+        saved_score = goodScore.value_or(0);
+        if (!goodScore)
             eng::log::warn("SCENE_GAME_IMPL: saved game has no usable score (" + score.debugString() + "); using 0");
-        saved_level = level.isNumber() && level.asNumber() >= 1 ? level.asInt() : 1;
-        if (!level.isNil() && !(level.isNumber() && level.asNumber() >= 1))
+        const auto goodLevel = level.wholeNumberIn(1, kMaxStage);
+        saved_level = goodLevel.value_or(1);
+        if (!level.isNil() && !goodLevel)
             eng::log::warn("SCENE_GAME_IMPL: saved game has no usable stage (" + level.debugString() + "); using 1");
         savedData = checkedBoard(last["data"]);
         // A new board replaces a damaged saved game: its first saved move starts a fresh
@@ -225,8 +228,8 @@ void SCENE_GAME_IMPL::resetMoveDataAndScore(const Params& params) {
     } else {
         const eng::Value action = params ? params->get("action") : eng::Value();
         if (action.asString() == "next_level") {
-            saved_level = params->get("current_level").asInt(0) + 1;
-            saved_score = params->get("current_score").asInt(0);
+            saved_level = std::clamp<int64_t>(params->get("current_level").asInt(0), 0, kMaxStage - 1) + 1;
+            saved_score = std::clamp<int64_t>(params->get("current_score").asInt(0), 0, HighScore::kMaxValue);
         } else {
             saved_score = 0;
             saved_level = 1;

@@ -54,13 +54,16 @@ public:
     static constexpr const char* kMaskImage = "img/mask1.png";
     static constexpr const char* kSavedGameKey = "MoveData";
     static constexpr int kSavedGameSize = 2;
+    /// The highest stage a game can reach; a stored stage beyond it is damaged.
+    static constexpr int64_t kMaxStage = 1'000'000;
 
     /// Keeps the view, turns its own entrance off (this controller runs it) and opens the
     /// pause button's guard. Made through makeSceneGameImpl.
     explicit SCENE_GAME_IMPL(SceneBase& view);
     ~SCENE_GAME_IMPL() override;
 
-    /// The target of a stage: 1000 + 2000 (s - 1) + 1000 floor(s / 3).
+    /// The target of a stage: 1000 + 2000 (s - 1) + 1000 floor(s / 3), the stage taken
+    /// within 1..kMaxStage.
     static int64_t calTargetFromLevel(int64_t level);
     /// The end-of-board bonus for n blocks left: 2000 - 20 n^2 for n <= 10, else 0.
     static int64_t calBonusScore(int64_t blocksLeft);

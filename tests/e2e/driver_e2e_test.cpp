@@ -3,10 +3,13 @@
 // that is answered line by line while the game goes on.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -159,6 +162,43 @@ TEST_F(DriverE2ETest, ADamagedDatabaseIsSetAsideAndTheGameStarts) {
     for (const auto& f : fs::directory_iterator(data))
         if (f.path().filename().string().rfind("zenbloc.db.corrupt-", 0) == 0) setAside = true;
     EXPECT_TRUE(setAside) << "the damaged file is kept beside the new one";
+}
+
+TEST_F(DriverE2ETest, ANamedPipeForTheStoreIsSetAsideAndStartUpDoesNotBlock) {
+    fs::create_directories(data);
+    ASSERT_EQ(mkfifo((data / "zenbloc.db").c_str(), 0644), 0);
+    const auto began = std::chrono::steady_clock::now();
+    auto g = start({"--verbose"});
+    toMenu(*g);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_LT(seconds, 10.0);
+    EXPECT_EQ(g->ok({{"cmd", "store_set"}, {"key", "after_pipe"}, {"value", 5}})["persisted"], true);
+    EXPECT_TRUE(fs::is_fifo(data / "zenbloc.db.corrupt-1")) << "the pipe is kept aside";
+    EXPECT_TRUE(fs::is_regular_file(data / "zenbloc.db"));
+    std::ifstream log(root / "stderr.log");
+    const std::string text{std::istreambuf_iterator<char>(log), {}};
+    EXPECT_NE(text.find("named pipe"), std::string::npos) << text;
+}
+
+TEST_F(DriverE2ETest, AFileSizeLimitMakesAFailedWriteNotADeath) {
+    zen::e2e::RunOptions o;
+    o.simulator = std::nullopt;
+    o.fileSizeLimit = 256 * 1024;  // room for the game's own records, not for a large value
+    o.extra = {"--verbose"};
+    GameProcess g(data, root / "stderr.log", o);
+    toMenu(g);
+    const json big = g.ask(json{{"cmd", "store_set"}, {"key", "big"}, {"value", std::string(600000, 'b')}});
+    EXPECT_EQ(big.value("ok", false), true) << big.dump().substr(0, 200);
+    EXPECT_EQ(big.value("persisted", true), false);
+    const json got = g.ok({{"cmd", "store_get"}, {"key", "big"}});
+    EXPECT_EQ(got["value"].get<std::string>().size(), 600000u) << "kept for the run";
+    EXPECT_EQ(got["persisted"], nullptr);
+    EXPECT_EQ(g.ok({{"cmd", "store_set"}, {"key", "small"}, {"value", 1}})["persisted"], true);
+    g.ok({{"cmd", "quit"}});
+    EXPECT_EQ(g.exitCode(), 0);
+    std::ifstream log(root / "stderr.log");
+    const std::string text{std::istreambuf_iterator<char>(log), {}};
+    EXPECT_NE(text.find("cannot write key big"), std::string::npos) << text.substr(0, 2000);
 }
 
 TEST_F(DriverE2ETest, GarbageLinesAreEachAnsweredAndTheGameGoesOn) {

@@ -35,6 +35,8 @@ struct RunOptions {
     std::string model;   // empty: the driver's default
     std::string device;  // empty: the driver's default
     std::vector<std::string> extra;
+    /// Largest file the game may write, in bytes (as ulimit -f sets it); none when unset.
+    std::optional<rlim_t> fileSizeLimit;
 };
 
 class GameRun {
@@ -64,6 +66,10 @@ public:
             const int log = open(errLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
             if (log >= 0) dup2(log, STDERR_FILENO);
             for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
+            if (o.fileSizeLimit) {
+                const rlimit limit{*o.fileSizeLimit, *o.fileSizeLimit};
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+            }
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);

@@ -86,6 +86,13 @@ TEST(BmFont, MalformedFilesNameTheLine) {
         {1, "", "bad.fnt:3:", "before the common line"},
         {2, "", "bad.fnt:2:", "page 0 has no page line"},
         {4, "char id=32 x=0 y=0 width=-1 height=0 xoffset=0 yoffset=0 xadvance=4", "bad.fnt:5:", "negative"},
+        // Sums that would overflow 32 bits still lie outside the page.
+        {7, "char id=63 x=30 y=0 width=2147483647 height=8 xoffset=0 yoffset=2 xadvance=5", "bad.fnt:8:",
+         "outside the page"},
+        {7, "char id=63 x=2147483647 y=0 width=1 height=8 xoffset=0 yoffset=2 xadvance=5", "bad.fnt:8:",
+         "outside the page"},
+        {7, "char id=63 x=0 y=2147483000 width=1 height=2147483000 xoffset=0 yoffset=2 xadvance=5", "bad.fnt:8:",
+         "outside the page"},
     };
     for (const Case& c : cases) {
         auto lines = kFontLines;
@@ -184,10 +191,19 @@ TEST(FontLibrary, LoadsFontsByNameWithTheirPages) {
     EXPECT_EQ(f.pages[0]->pixelWidth, 32);
     EXPECT_EQ(&fonts.get("test"), &f);
 
+    // Without a page size in the file, the page image's own size is the bound.
+    auto unsized = kFontLines;
+    unsized[1] = "common lineHeight=12 base=9 pages=1";
+    dir.write("fonts/fits.fnt", joinLines(unsized));
+    unsized[7] = "char id=63 x=16 y=0 width=2147483647 height=8 xoffset=0 yoffset=2 xadvance=5 page=0";
+    dir.write("fonts/wide.fnt", joinLines(unsized));
+    EXPECT_EQ(fonts.get("fits").pages.size(), 1u);
+
     // Metrics alone need no page image.
     EXPECT_EQ(fonts.metrics("nopage").size, 10);
     const std::pair<const char*, const char*> bad[] = {
-        {"nope", "fonts/nope.fnt"}, {"nopage", "fonts/gone.png"}, {"../test", "bad font name"}};
+        {"nope", "fonts/nope.fnt"}, {"nopage", "fonts/gone.png"}, {"../test", "bad font name"},
+        {"wide", "char 63 lies outside its page"}};
     for (const auto& [name, mention] : bad) {
         try {
             fonts.get(name);

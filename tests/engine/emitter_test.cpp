@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
 #include "engine/display/emitter.hpp"
 #include "engine/system/runtime.hpp"
 
@@ -40,4 +45,21 @@ TEST(Confetti, FallsWhileRunningAndEndsWhenStopped) {
     Runtime::get().advance(4000);
     EXPECT_TRUE(c->confettiSystem()->finished());
     Runtime::get().reset();
+}
+
+TEST(Emitter, ADescriptionLinkedFromOutsideTheAssetFolderGivesNoEmitter) {
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path() / ("zen_emitter_" + std::to_string(getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base / "assets" / "particles");
+    fs::create_directories(base / "elsewhere");
+    fs::copy_file(fs::path(ZEN_TEST_ASSETS) / "particles" / "explode3.json", base / "elsewhere" / "effect.json");
+    fs::copy_file(fs::path(ZEN_TEST_ASSETS) / "particles" / "explode3.json", base / "assets" / "particles" / "own.json");
+    fs::create_symlink(base / "elsewhere" / "effect.json", base / "assets" / "particles" / "linked.json");
+    setParticleAssetRoot((base / "assets").string());
+    EXPECT_NE(Emitter::fromFile("particles/own.json", 0, 0), nullptr);
+    EXPECT_EQ(Emitter::fromFile("particles/linked.json", 0, 0), nullptr);
+    setParticleAssetRoot("");
+    Runtime::get().reset();
+    fs::remove_all(base);
 }

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -328,6 +330,63 @@ TEST_F(KvStoreTest, ATableOfAnotherShapeIsMovedAside) {
     EXPECT_TRUE(store.set("a", 1));
     EXPECT_TRUE(fs::exists(dir / "zenbloc.db.corrupt-1"));
     EXPECT_EQ(KvStore(dir).get("a").asNumber(), 1);
+}
+
+// Damage the library reports with an error of its own (not "not a database"): the file is
+// set aside all the same, once, so that later runs save again.
+TEST_F(KvStoreTest, EveryKindOfUnusableFileIsSetAsideOnce) {
+    auto flipHeader = [this](size_t at) {
+        { KvStore(dir).set("old", 1); }
+        std::string bytes = readFile(dbPath());
+        bytes[at] = static_cast<char>(~bytes[at]);
+        writeFile(dbPath(), bytes);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* reason;            // in the log
+        fs::file_type keptAs;          // what lies at zenbloc.db.corrupt-1
+        const char* journalKeptAs;     // a journal moved beside it, or null
+    };
+    const Case cases[] = {
+        {"schema format flipped", [&] { flipHeader(47); }, "unsupported file format", fs::file_type::regular, nullptr},
+        {"write version flipped", [&] { flipHeader(18); }, "allows no writing", fs::file_type::regular, nullptr},
+        {"read version flipped", [&] { flipHeader(19); }, "not a database", fs::file_type::regular, nullptr},
+        {"a view named kv", [this] { rawSql(dbPath(), "CREATE VIEW kv AS SELECT 1 AS key, 2 AS value;"); },
+         "kv already exists", fs::file_type::regular, nullptr},
+        {"a directory for the journal",
+         [this] {
+             { KvStore(dir).set("old", 1); }
+             fs::create_directories(dir / "zenbloc.db-journal" / "inside");
+         },
+         "journal is a directory", fs::file_type::regular, "zenbloc.db.corrupt-1-journal"},
+        {"a directory for the file", [this] { fs::create_directories(dbPath() / "inside"); }, "is a directory",
+         fs::file_type::directory, nullptr},
+        {"a named pipe for the file", [this] { ASSERT_EQ(mkfifo(dbPath().c_str(), 0644), 0); }, "named pipe",
+         fs::file_type::fifo, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        c.arrange();
+        logs.clear();
+        {
+            KvStore store(dir);
+            EXPECT_TRUE(store.isPersistent());
+            EXPECT_TRUE(store.get("old").isNil());
+            EXPECT_TRUE(store.set("k", "fresh"));
+        }
+        EXPECT_TRUE(logged(c.reason)) << (logs.empty() ? "no log" : logs.front());
+        EXPECT_EQ(fs::symlink_status(dir / "zenbloc.db.corrupt-1").type(), c.keptAs);
+        if (c.journalKeptAs) EXPECT_TRUE(fs::is_directory(dir / c.journalKeptAs));
+        EXPECT_FALSE(fs::exists(dir / "zenbloc.db-journal"));
+        // Set aside once: the next run opens the fresh store and moves nothing.
+        logs.clear();
+        EXPECT_EQ(KvStore(dir).get("k").asString(), "fresh");
+        EXPECT_FALSE(fs::exists(dir / "zenbloc.db.corrupt-2"));
+        EXPECT_TRUE(logs.empty()) << logs.front();
+    }
 }
 
 TEST_F(KvStoreTest, UndecodableValuesReadAsAbsent) {

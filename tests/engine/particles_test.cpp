@@ -5,6 +5,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.hpp"
@@ -104,6 +107,7 @@ TEST(ParticleDesc, BadDescriptionsGiveErrorsNamingFileAndField) {
     };
     const Case cases[] = {
         {"{\"maxParticles\": 3,", "not valid JSON"},
+        {"{\"speed\": 1e400}", "not valid JSON"},  // a number beyond a double
         {"[1, 2]", "must be a JSON object"},
         {without("maxParticles"), "missing field \"maxParticles\""},
         {without("particleLifespan"), "missing field \"particleLifespan\""},
@@ -138,6 +142,40 @@ TEST(ParticleDesc, BadDescriptionsGiveErrorsNamingFileAndField) {
             EXPECT_EQ(msg.rfind("particles/bad.json: ", 0), 0u) << msg;
             EXPECT_NE(msg.find(c.expected), std::string::npos) << msg;
         }
+    }
+}
+
+TEST(ParticleDesc, RunawayNumbersAreClampedNamingTheField) {
+    struct Case {
+        const char* key;
+        double given;
+        std::function<double(const ParticleDesc&)> read;
+        double kept;
+    };
+    const Case cases[] = {
+        {"startParticleSize", 1e9, [](const ParticleDesc& d) { return d.startParticleSize; }, 1024},
+        {"finishParticleSize", 1e300, [](const ParticleDesc& d) { return d.finishParticleSize; }, 1024},
+        {"startParticleSizeVariance", 5e6, [](const ParticleDesc& d) { return d.startParticleSizeVariance; }, 1024},
+        {"particleLifespan", 1e9, [](const ParticleDesc& d) { return d.particleLifespan; }, 60},
+        {"duration", 1e12, [](const ParticleDesc& d) { return d.duration; }, 3600},
+        {"speed", -1e12, [](const ParticleDesc& d) { return d.speed; }, -10000},
+        {"gravityy", 1e300, [](const ParticleDesc& d) { return d.gravityy; }, 100000},
+        {"sourcePositionVariancex", 1e20, [](const ParticleDesc& d) { return d.sourcePositionVariancex; }, 10000},
+        {"rotatePerSecond", -1e15, [](const ParticleDesc& d) { return d.rotatePerSecond; }, -36000},
+        {"maxParticles", 1e9, [](const ParticleDesc& d) { return d.maxParticles; }, 10000},
+        // Within range: kept as given, nothing logged.
+        {"startParticleSize", 1024, [](const ParticleDesc& d) { return d.startParticleSize; }, 1024},
+        {"speed", -300, [](const ParticleDesc& d) { return d.speed; }, -300},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines;
+        log::setSink([&](log::Level, std::string_view m) { lines.emplace_back(m); });
+        const ParticleDesc d = parseParticleDesc(with(baseDesc(), {{c.key, c.given}}).dump(), "particles/big.json");
+        log::resetSink();
+        EXPECT_EQ(c.read(d), c.kept) << c.key << " " << c.given;
+        const bool clamped = c.kept != c.given;
+        ASSERT_EQ(lines.size(), clamped ? 1u : 0u) << c.key;
+        if (clamped) EXPECT_NE(lines[0].find(std::string("\"") + c.key + "\""), std::string::npos) << lines[0];
     }
 }
 

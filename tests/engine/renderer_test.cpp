@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/log.hpp"
 #include "engine/display/particles.hpp"
 #include "engine/render/headless_backend.hpp"
@@ -388,6 +390,30 @@ TEST_F(RendererTest, OffscreenObjectsAreNotSentToTheBackend) {
     img->setPosition(-500, 30);
     shot();
     EXPECT_EQ(renderer->lastFrame().quads, 0);
+}
+
+TEST_F(RendererTest, BoxesWithRunawayCornersAreNotSentToTheBackend) {
+    auto img = Image::fromFile("img/quad.png", 20, 20);
+    root->insert(img);
+    struct Case {
+        const char* what;
+        double x, y, scale;
+        int quads;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"an ordinary box", 30, 30, 1, 1},
+        {"scaled past any screen", 30, 30, 1e9, 0},
+        {"scaled far but drawable", 30, 30, 1000, 1},
+        {"at a position that is not a number", nan, 30, 1, 0},
+        {"scaled by infinity", 30, 30, std::numeric_limits<double>::infinity(), 0},
+    };
+    for (const Case& c : cases) {
+        img->setPosition(c.x, c.y);
+        img->xScale = img->yScale = c.scale;
+        shot();
+        EXPECT_EQ(renderer->lastFrame().quads, c.quads) << c.what;
+    }
 }
 
 TEST_F(RendererTest, FollowsAResizedOutput) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "engine/core/file_paths.hpp"
 #include "engine/render/headless_backend.hpp"
 #include "engine/render/screenshot.hpp"
 #include "engine/render/textures.hpp"
@@ -104,6 +107,87 @@ TEST_F(TextureCacheTest, MissingOrUndecodableFilesAreErrorsNamingThePath) {
     EXPECT_EQ(backend.textureCount(), 0);
 }
 
+TEST_F(TextureCacheTest, APictureClaimingAHugeSizeIsRefusedBeforeDecoding) {
+    // A PNG signature and a header chunk only: the size is all the decoder would see first.
+    auto header = [](std::uint32_t w, std::uint32_t h) {
+        std::string png = "\x89PNG\r\n\x1a\n";
+        png += std::string("\0\0\0\x0dIHDR", 8);
+        for (std::uint32_t v : {w, h})
+            for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>((v >> shift) & 0xff);
+        png += std::string("\x08\x06\0\0\0", 5);
+        return png + std::string(64, '\0');
+    };
+    const struct {
+        const char* name;
+        std::uint32_t w, h;
+    } cases[] = {{"img/huge.png", 100000, 100000}, {"img/wide.png", 8193, 1}, {"img/tall.png", 1, 0x7fffffff}};
+    for (const auto& c : cases) {
+        dir.write(c.name, header(c.w, c.h));
+        try {
+            cache.get(c.name);
+            ADD_FAILURE() << "no error for " << c.name;
+        } catch (const AssetError& e) {
+            EXPECT_NE(std::string(e.what()).find("at most 8192"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.name), std::string::npos) << e.what();
+        }
+    }
+    // The largest side accepted still loads.
+    writeHalfImage(dir.file("img/edge.png"), 8192, 1, 10);
+    EXPECT_EQ(cache.get("img/edge.png")->pixelWidth, 8192);
+}
+
+TEST_F(TextureCacheTest, ALinkLeadingOutOfTheAssetFolderIsRefused) {
+    rendertest::ScratchDir outside;
+    writeHalfImage(outside.file("secret.png"), 4, 4, 50);
+    writeHalfImage(dir.file("img/real.png"), 4, 4, 60);
+    namespace fs = std::filesystem;
+    fs::create_symlink(outside.file("secret.png"), dir.file("img/out.png"));
+    fs::create_symlink("real.png", dir.file("img/in.png"));
+    fs::create_symlink(outside.str(), dir.file("linked_dir"));
+    fs::create_directories(dir.file("img/sub"));
+    const struct {
+        const char* path;
+        bool accepted;
+    } cases[] = {
+        {"img/in.png", true},            // a link that stays inside
+        {"img/sub/../real.png", true},
+        {"img/out.png", false},          // a link to a file outside
+        {"linked_dir/secret.png", false},  // a linked folder outside
+        {"img/../../secret.png", false},
+    };
+    for (const auto& c : cases) {
+        if (c.accepted) {
+            EXPECT_EQ(cache.get(c.path)->pixelWidth, 4) << c.path;
+            continue;
+        }
+        try {
+            cache.get(c.path);
+            ADD_FAILURE() << "accepted " << c.path;
+        } catch (const AssetError& e) {
+            EXPECT_NE(std::string(e.what()).find("outside the asset folder"), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(LiesWithin, JudgesTheRealPathPartByPart) {
+    rendertest::ScratchDir dir;
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.file("assets/img"));
+    fs::create_directories(dir.file("assets2"));
+    const struct {
+        std::string root, path;
+        bool within;
+    } cases[] = {
+        {dir.file("assets"), dir.file("assets/img/a.png"), true},  // missing files are judged by their folder
+        {dir.file("assets") + "/", dir.file("assets/img"), true},
+        {dir.file("assets"), dir.file("assets"), true},
+        {dir.file("assets"), dir.file("assets2/a.png"), false},
+        {dir.file("assets"), dir.file("assets/../assets2/a.png"), false},
+        {dir.file("assets"), dir.str(), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(eng::liesWithin(c.root, c.path), c.within) << c.root << " / " << c.path;
+}
+
 TEST(Screenshot, WritesAPngThatReloadsWithTheSamePixels) {
     rendertest::ScratchDir dir;
     HeadlessBackend backend(40, 30);
@@ -121,13 +205,17 @@ TEST(Screenshot, WritesAPngThatReloadsWithTheSamePixels) {
 
 TEST(Screenshot, FailureToWriteIsAnErrorNamingThePath) {
     rendertest::ScratchDir dir;
-    const std::vector<std::uint8_t> px(4 * 4 * 4, 255);
-    const std::string path = dir.str() + "/no/such/folder/shot.png";
-    try {
-        writePng(px.data(), 4, 4, path);
-        ADD_FAILURE() << "no error";
-    } catch (const RenderError& e) {
-        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    const std::vector<std::uint8_t> px(64 * 64 * 4, 255);
+    std::vector<std::string> paths = {dir.str() + "/no/such/folder/shot.png", dir.str()};
+    // A device that takes no bytes: the write looks fine until the buffered bytes go out.
+    if (std::filesystem::exists("/dev/full")) paths.push_back("/dev/full");
+    for (const std::string& path : paths) {
+        try {
+            writePng(px.data(), 64, 64, path);
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const RenderError& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
     }
     EXPECT_THROW(writePng(px.data(), 0, 4, dir.file("empty.png")), RenderError);
 }

@@ -1,6 +1,11 @@
 // The dynamic value and its ordered table.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+
 #include "engine/core/value.hpp"
 
 using eng::Key;
@@ -38,6 +43,85 @@ TEST(Value, LengthCountsTheListPart) {
     EXPECT_EQ(t->length(), 3);
     t->push(4);
     EXPECT_EQ(t->length(), 5);
+}
+
+TEST(Value, LengthFollowsEveryChange) {
+    struct Case {
+        const char* what;
+        std::function<void(Table&)> change;
+        int64_t length;
+    };
+    const Case cases[] = {
+        {"empty", [](Table&) {}, 0},
+        {"pushes", [](Table& t) { for (int i = 0; i < 4; ++i) t.push(i); }, 4},
+        {"a gap first", [](Table& t) { t.set(Key(2), 2); }, 0},
+        {"filling a gap joins what lies beyond",
+         [](Table& t) { t.set(Key(3), 3); t.set(Key(2), 2); t.set(Key(1), 1); }, 3},
+        {"text keys do not count", [](Table& t) { t.set("1", 1); t.set(Key(1), 1); }, 1},
+        {"zero and negative keys do not count", [](Table& t) { t.set(Key(0), 0); t.set(Key(-1), 0); }, 0},
+        {"erasing inside cuts the list",
+         [](Table& t) { for (int i = 0; i < 5; ++i) t.push(i); t.erase(Key(3)); }, 2},
+        {"erasing the end", [](Table& t) { for (int i = 0; i < 5; ++i) t.push(i); t.erase(Key(5)); }, 4},
+        {"erasing beyond the list", [](Table& t) { t.push(1); t.set(Key(7), 7); t.erase(Key(7)); }, 1},
+        {"erasing a missing key", [](Table& t) { t.push(1); t.erase(Key(1)); t.erase(Key(1)); }, 0},
+        {"setting absent erases", [](Table& t) { t.push(1); t.push(2); t.set(Key(1), Value()); }, 0},
+        {"overwriting keeps it", [](Table& t) { t.push(1); t.push(2); t.set(Key(2), "b"); }, 2},
+        {"clear", [](Table& t) { t.push(1); t.clear(); t.set(Key(2), 2); }, 0},
+        {"refilled after a cut",
+         [](Table& t) { for (int i = 0; i < 4; ++i) t.push(i); t.erase(Key(2)); t.set(Key(2), 2); }, 4},
+    };
+    for (const Case& c : cases) {
+        Table t;
+        c.change(t);
+        EXPECT_EQ(t.length(), c.length) << c.what;
+        // Agrees with a count made from scratch.
+        int64_t n = 0;
+        while (t.has(Key(n + 1))) ++n;
+        EXPECT_EQ(n, c.length) << c.what;
+        Table copy = t;
+        EXPECT_EQ(copy.length(), c.length) << c.what;
+    }
+}
+
+TEST(Value, WholeNumberReadsOnlyInRange) {
+    struct Case {
+        Value v;
+        int64_t lo, hi;
+        std::optional<int64_t> got;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {5, 0, 10, 5},
+        {0, 0, 10, 0},
+        {10, 0, 10, 10},
+        {11, 0, 10, std::nullopt},
+        {-1, 0, 10, std::nullopt},
+        {2.5, 0, 10, std::nullopt},
+        {1e300, 0, INT64_MAX, std::nullopt},
+        {-1e300, INT64_MIN, 0, std::nullopt},
+        {9223372036854775808.0, 0, INT64_MAX, std::nullopt},  // 2^63: one past the largest int64
+        {-9223372036854775808.0, INT64_MIN, 0, INT64_MIN},
+        {inf, 0, INT64_MAX, std::nullopt},
+        {std::numeric_limits<double>::quiet_NaN(), INT64_MIN, INT64_MAX, std::nullopt},
+        {"5", 0, 10, std::nullopt},
+        {Value(), 0, 10, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.v.wholeNumberIn(c.lo, c.hi), c.got) << c.v.debugString();
+}
+
+TEST(Value, AsIntSaturatesBeyondSixtyFourBits) {
+    const struct {
+        double d;
+        int64_t got;
+    } cases[] = {
+        {1e300, INT64_MAX},
+        {9223372036854775808.0, INT64_MAX},
+        {-1e300, INT64_MIN},
+        {-9223372036854775808.0, INT64_MIN},
+        {-2.5, -3},
+        {std::numeric_limits<double>::infinity(), 7},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Value(c.d).asInt(7), c.got) << c.d;
 }
 
 TEST(Value, DeepEqualComparesStructureAndOrder) {

@@ -169,8 +169,18 @@ TEST_F(DriverTest, LineErrorsSayWhatIsWrong) {
         {"{\"cmd\": true}", "'cmd' must be a text"},
         {"{\"cmd\": \"jump\"}", "unknown command 'jump'"},
         {"{\"cmd\": \"frames\", \"n\": 1, \"m\": 2}", "unknown field 'm'"},
+        // Exactly one JSON object: nothing before it, after it, or named twice in it.
+        {"\xEF\xBB\xBF{\"cmd\": \"frames\", \"n\": 1}", "byte-order mark"},
+        {std::string("{\"cmd\": \"frames\", \"n\": 1}\0", 26), "NUL byte"},
+        {std::string("{\"cmd\": \"frames\", \"n\": 1}\0garbage", 33), "NUL byte"},
+        {std::string("{\"cmd\": \"fra\0mes\", \"n\": 1}", 26), "NUL byte"},
+        {"{\"cmd\":\"frames\",\"n\":1,\"n\":2}", "field 'n' twice"},
+        {"{\"cmd\":\"frames\",\"cmd\":\"frames\",\"n\":1}", "field 'cmd' twice"},
+        {"{\"cmd\":\"store_set\",\"key\":\"k\",\"value\":[{\"a\":1},{\"b\":{\"c\":1,\"c\":2}}]}", "field 'c' twice"},
     };
     for (const auto& c : cases) EXPECT_NE(refused(c.line).find(c.error), std::string::npos) << c.line;
+    // The same name in sibling objects is no repetition.
+    ok("{\"cmd\":\"store_set\",\"key\":\"k\",\"value\":[{\"a\":1},{\"a\":{\"a\":2}}]}");
 }
 
 TEST_F(DriverTest, NestingIsCountedOutsideStringsOnly) {

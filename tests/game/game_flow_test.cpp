@@ -45,6 +45,16 @@ TEST(GameFlowRules, StageTargets) {
             << "stage " << s;
 }
 
+TEST(GameFlowRules, StageTargetsStayInRangeForAnyStage) {
+    const int64_t last = SCENE_GAME_IMPL::calTargetFromLevel(SCENE_GAME_IMPL::kMaxStage);
+    EXPECT_EQ(last, 1000 + 2000 * (SCENE_GAME_IMPL::kMaxStage - 1) + 1000 * (SCENE_GAME_IMPL::kMaxStage / 3));
+    // Beyond the last stage (a damaged record, a hostile caller) the target is the last one.
+    for (int64_t stage : {SCENE_GAME_IMPL::kMaxStage + 1, int64_t{1'000'000'000'000'000'000}, INT64_MAX})
+        EXPECT_EQ(SCENE_GAME_IMPL::calTargetFromLevel(stage), last) << "stage " << stage;
+    for (int64_t stage : {int64_t{0}, int64_t{-5}, INT64_MIN})
+        EXPECT_EQ(SCENE_GAME_IMPL::calTargetFromLevel(stage), 1000) << "stage " << stage;
+}
+
 TEST(GameFlowRules, EndOfBoardBonusAndGroupPoints) {
     const int64_t bonus[] = {2000, 1980, 1920, 1820, 1680, 1500, 1280, 1020, 720, 380, 0, 0, 0};
     for (int64_t n = 0; n <= 12; ++n) EXPECT_EQ(SCENE_GAME_IMPL::calBonusScore(n), bonus[n]) << n << " left";
@@ -738,6 +748,15 @@ TEST_F(GameFlowTest, AStartRestoresTheSavedGameOrDealsANewBoard) {
          },
          false, 0, 1},
         {"a negative score", [&] { storeGame(Value(good), -50, 2); }, true, 0, 2},
+        // Numbers no game reaches are damaged, not cast: the board stays, the number resets.
+        {"a score of 1e300", [&] { storeGame(Value(good), 1e300, 2); }, true, 0, 2},
+        {"a score of 2^63 - 1", [&] { storeGame(Value(good), Value(INT64_MAX), 2); }, true, 0, 2},
+        {"a score past the counters' limit", [&] { storeGame(Value(good), 1e15 + 1, 2); }, true, 0, 2},
+        {"a fractional score", [&] { storeGame(Value(good), 12.5, 2); }, true, 0, 2},
+        {"a stage of 1e18", [&] { storeGame(Value(good), 300, 1e18); }, true, 300, 1},
+        {"a stage of 1e300", [&] { storeGame(Value(good), 300, 1e300); }, true, 300, 1},
+        {"a stage past the last", [&] { storeGame(Value(good), 300, 1e6 + 1); }, true, 300, 1},
+        {"the last stage", [&] { storeGame(Value(good), 300, 1e6); }, true, 300, 1000000},
     };
     bool first = true;
     for (const Case& c : cases) {

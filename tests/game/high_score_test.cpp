@@ -2,6 +2,9 @@
 // application events.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "flow_fixtures.hpp"
 #include "libs/HighScore.hpp"
 
@@ -39,6 +42,45 @@ TEST_F(HighScoreTest, ADamagedStoredValueIsReplacedAndMissingNumbersBecomeZero) 
     EXPECT_EQ(level.getScore(), 0);
     level.addScore(2);
     EXPECT_EQ(level.getScore(), 2);
+}
+
+TEST_F(HighScoreTest, StoredNumbersNoGameReachesReadAsZero) {
+    const struct {
+        const char* what;
+        eng::Value stored;
+        int64_t read;
+    } cases[] = {
+        {"the largest score", 1e15, 1'000'000'000'000'000},
+        {"past the largest", 1e15 + 1, 0},
+        {"2^63 - 1", eng::Value(INT64_MAX), 0},
+        {"1e300", 1e300, 0},
+        {"negative", -3, 0},
+        {"not whole", 2.5, 0},
+        {"not a number", std::numeric_limits<double>::quiet_NaN(), 0},
+        {"infinite", std::numeric_limits<double>::infinity(), 0},
+    };
+    for (const auto& c : cases) {
+        store().set("HighScoreSetting_score",
+                    eng::Table::record({{"KEY_SESSION", c.stored}, {"KEY_BEST", c.stored}, {"id", "score"}}));
+        HighScore score("score");
+        EXPECT_EQ(score.getScore(), c.read) << c.what;
+        EXPECT_EQ(score.getBestScore(), c.read) << c.what;
+    }
+}
+
+TEST_F(HighScoreTest, AddingPointsSaturatesAtTheLargestScore) {
+    store().set("HighScoreSetting_score",
+                eng::Table::record({{"KEY_SESSION", 1e15 - 10}, {"KEY_BEST", 1e15 - 10}, {"id", "score"}}));
+    HighScore score("score");
+    ASSERT_EQ(score.getScore(), HighScore::kMaxValue - 10);
+    score.addScore(500);  // a 10-block group
+    EXPECT_EQ(score.getScore(), HighScore::kMaxValue);
+    EXPECT_EQ(score.getBestScore(), HighScore::kMaxValue);
+    score.addScore(INT64_MAX);
+    EXPECT_EQ(score.getScore(), HighScore::kMaxValue);
+    score.setScore(INT64_MIN);
+    EXPECT_EQ(score.getScore(), 0);
+    EXPECT_EQ(score.getBestScore(), HighScore::kMaxValue);
 }
 
 TEST_F(HighScoreTest, TheBestFollowsTheValueUpButNeverDown) {

@@ -8,7 +8,8 @@ namespace zen {
 class Stack {
 public:
     /// `size` is the largest number of items kept; -1 means no bound. `data`, when it is a
-    /// table, is used as the stack's own record (shared, not copied).
+    /// table, is used as the stack's own record (shared, not copied); a record holding more
+    /// than the stack keeps is cut to its newest `size` items, with a log line.
     explicit Stack(int64_t size = 10, eng::Value data = {});
 
     void add(eng::Value item);
@@ -21,6 +22,7 @@ public:
 
 private:
     eng::TablePtr undos() const;
+    void keepNewest(int64_t n);
 
     int64_t size_;
     eng::TablePtr data_;

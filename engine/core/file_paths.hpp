@@ -1,0 +1,14 @@
+// Where a path really leads, links followed.
+#pragma once
+
+#include <filesystem>
+
+namespace eng {
+
+/// True when `path`, with every symbolic link and ".." resolved, lies inside the folder
+/// `root` (resolved the same way). A path that does not exist yet is judged by its
+/// existing part. Asset readers use it so that a link inside the asset folder cannot make
+/// the game read a file outside it.
+bool liesWithin(const std::filesystem::path& root, const std::filesystem::path& path);
+
+}  // namespace eng
