@@ -14,6 +14,7 @@
 #include "zgame/ReadyGoAnimatorController.hpp"
 #include "zgame/ScoreAnimatorController.hpp"
 #include "zgame/StageClearAnimatorController.hpp"
+#include "zgame/component/BoardPreview.hpp"
 #include "zgame/component/TextBonus.hpp"
 
 namespace zen {
@@ -109,6 +110,7 @@ void SCENE_GAME_IMPL::create(const eng::SceneEvent&) {
     const double maskX = C::blockWidth * C::totalColumns / 2.0;
     const double maskY = C::blockHeight * (C::offset.top + C::rows / 2.0);
     grid->getView()->setClip(eng::Rect{maskX - mask.x / 2, maskY - mask.y / 2, mask.x, mask.y});
+    preview = std::make_unique<BoardPreview>(*grid);
 
     score_system = std::make_unique<HighScore>("score");
     level_system = std::make_unique<HighScore>("level");
@@ -193,6 +195,7 @@ void SCENE_GAME_IMPL::AnimateHUDOnStartGame(const Next& next, const Params&) {
 
 void SCENE_GAME_IMPL::resetVars(const Next& next, const Params& params) {
     ++show_count;
+    if (preview) preview->reset();
     ready_action->start(ready_go_animation->getSprite());
     resetMoveDataAndScore(params);
     next();
@@ -285,7 +288,34 @@ void SCENE_GAME_IMPL::addListeners(const Next& next, const Params&) {
         }
     }
     grid->addEventListeners();
+    if (!pointerListener_)
+        pointerListener_ = eng::Runtime::get().onPointer([this](const eng::PointerEvent& ev) { onPointer(ev); });
     next();
+}
+
+void SCENE_GAME_IMPL::stopPointer() {
+    if (pointerListener_) eng::Runtime::get().remove(pointerListener_);
+    pointerListener_ = 0;
+}
+
+void SCENE_GAME_IMPL::onPointer(const eng::PointerEvent& ev) {
+    if (!preview || !grid || !grid->getView()) return;
+    // Only a pointer that a tap there would bring to the board previews: over a pause
+    // panel, an alert or a button the board is not what it points at.
+    const std::vector<eng::DisplayObject*> hits = eng::stage().hitTest(ev.x, ev.y);
+    bool onBoard = false;
+    if (!hits.empty())
+        for (const eng::DisplayObject* o = hits.front(); o; o = o->parent())
+            if (o == grid->getView().get()) onBoard = true;
+    if (onBoard)
+        preview->pointerAt(ev.x, ev.y);
+    else
+        preview->pointerAt(-1e9, -1e9);
+    preview->update();
+}
+
+void SCENE_GAME_IMPL::updateGame(double) {
+    if (preview) preview->update();
 }
 
 // ---- E. A group taken ---------------------------------------------------------------
@@ -393,6 +423,7 @@ void SCENE_GAME_IMPL::removeListeners(const Next& next, const Params&) {
         signalsOn_ = false;
     }
     grid->removeEventListeners();
+    stopPointer();
     next();
 }
 
@@ -471,6 +502,46 @@ bool SCENE_GAME_IMPL::onClick(const ButtonEvent& event) {
     return false;
 }
 
+bool SCENE_GAME_IMPL::key(const std::string& keyName) {
+    if (keyName == "escape" || keyName == "p") {
+        if (button_click_enable) {
+            button_clicked = "btn_pause";
+            button_click_enable = false;
+            global().goTo("event_pause");
+        }
+        return true;
+    }
+    if (!preview || !signalsOn_) return false;
+    struct Step {
+        const char* name;
+        int dCol, dRow;
+    };
+    static constexpr Step kSteps[] = {{"left", -1, 0}, {"right", 1, 0}, {"up", 0, -1}, {"down", 0, 1}};
+    for (const Step& s : kSteps)
+        if (keyName == s.name) {
+            parent.clearFocus();
+            preview->moveCursor(s.dCol, s.dRow);
+            preview->update();
+            return true;
+        }
+    if ((keyName == "enter" || keyName == "space") && parent.focusedControl().empty()) {
+        const std::optional<Cell> at = preview->cursor();
+        if (!at) return true;
+        // Exactly a tap at the cell's centre, through the same hit-testing.
+        if (const auto p = cellPoint(at->col, at->row)) {
+            eng::TouchEvent ev;
+            ev.x = ev.xStart = p->x;
+            ev.y = ev.yStart = p->y;
+            ev.phase = eng::TouchEvent::Phase::Began;
+            eng::Runtime::get().dispatchTouch(ev);
+            ev.phase = eng::TouchEvent::Phase::Ended;
+            eng::Runtime::get().dispatchTouch(ev);
+        }
+        return true;
+    }
+    return false;
+}
+
 void SCENE_GAME_IMPL::resumeFromOverlay(const OverlayReport& report) {
     if (report.button_clicked == "btn_newgame" || report.button_clicked == "btn_menu")
         gameOver(eng::Table::record({{"action", report.button_clicked}}));
@@ -489,6 +560,7 @@ void SCENE_GAME_IMPL::destroy(const eng::SceneEvent&) { destroy(); }
 
 void SCENE_GAME_IMPL::destroy() {
     clearHooks();
+    stopPointer();
     removeBaseListeners();
     if (signalsOn_) {
         if (EventBus* b = bus()) b->deregister(signalListeners(), std::static_pointer_cast<BusObserver>(shared_from_this()));
@@ -549,6 +621,19 @@ std::optional<eng::Point> SCENE_GAME_IMPL::cellPoint(int col, int row) const {
     return grid->getView()->localToContent(corner.x + C::blockWidth / 2.0, corner.y + C::blockHeight / 2.0);
 }
 
+eng::Value SCENE_GAME_IMPL::cursorState() const {
+    const std::optional<Cell> c = preview ? preview->cursor() : std::nullopt;
+    if (!c) return {};
+    return eng::Table::record({{"col", c->col}, {"row", c->row}});
+}
+
+eng::Value SCENE_GAME_IMPL::highlightState() const {
+    if (!preview || !preview->highlight()) return {};
+    auto cells = eng::Table::make();
+    for (const Cell& c : preview->highlight()->cells) cells->push(eng::Table::record({{"col", c.col}, {"row", c.row}}));
+    return eng::Table::record({{"cells", cells}, {"points", preview->highlight()->points}});
+}
+
 void SCENE_GAME_IMPL::setHooks() {
     std::weak_ptr<SCENE_GAME_IMPL> self = shared_from_this();
     DriverHooks& hooks = driverHooks();
@@ -564,6 +649,14 @@ void SCENE_GAME_IMPL::setHooks() {
         auto s = self.lock();
         return s ? s->cellPoint(col, row) : std::nullopt;
     };
+    hooks.cursor = [self] {
+        auto s = self.lock();
+        return s ? s->cursorState() : eng::Value();
+    };
+    hooks.highlight = [self] {
+        auto s = self.lock();
+        return s ? s->highlightState() : eng::Value();
+    };
     hooked_ = true;
 }
 
@@ -573,6 +666,8 @@ void SCENE_GAME_IMPL::clearHooks() {
     hooks.grid = nullptr;
     hooks.game = nullptr;
     hooks.cellPoint = nullptr;
+    hooks.cursor = nullptr;
+    hooks.highlight = nullptr;
     hooked_ = false;
 }
 
