@@ -136,6 +136,13 @@ void SCENE_GAME_IMPL::create(const eng::SceneEvent&) {
     const auto& readySprite = ready_go_animation->getSprite();
     readySprite->setPosition(m.CX, bkgTop + readySprite->height());
     for (const auto& s : {scoreSprite, clearSprite, readySprite}) s->alpha = 0;
+    // The effects belong to the game screen: drawn above the board, beneath any overlay,
+    // and held with the screen while it is paused.
+    effects_layer = eng::Group::create();
+    effects_layer->name = "game_effects";
+    for (const auto& s : {clearSprite, readySprite, scoreSprite}) effects_layer->insert(s);
+    insert(effects_layer);
+    grid->effectsLayer = effects_layer;
 
     buildChains();
     setHooks();
@@ -321,7 +328,7 @@ void SCENE_GAME_IMPL::updateGame(double) {
 // ---- E. A group taken ---------------------------------------------------------------
 
 void SCENE_GAME_IMPL::flyText(const std::string& label, double x, double y, double toX, double toY, double scale) {
-    auto bonus = TextBonus::create(label);
+    auto bonus = TextBonus::create(label, effects_layer);
     bonus->getLayout()->setXY(x, y);
     const auto& v = bonus->getLayout()->getView();
     v->xScale = v->yScale = scale;
@@ -437,7 +444,7 @@ void SCENE_GAME_IMPL::AnimateHUDOnGameOver(const Next& next, const Params&) {
     clearSprite->pause();
     clearSprite->setPosition(m.CX, m.CY);
     // The chains were cancelled where they stood: nothing they showed may stay on screen
-    // (the count-down and the sparkle lie above every screen).
+    // (the count-down and the sparkle lie above the board).
     score_animation->getSprite()->alpha = 0;
     ready_go_animation->getSprite()->alpha = 0;
     for (const char* name : kPraiseImages) parent.get(name)->alpha = 0;
@@ -497,6 +504,7 @@ bool SCENE_GAME_IMPL::onClick(const ButtonEvent& event) {
     eng::log::info("SCENE_GAME_IMPL: Button " + event.id + " was pressed and released");
     if (event.id == "btn_pause" && button_click_enable) {
         button_click_enable = false;
+        holdTime(true);
         global().goTo("event_pause");
     }
     return false;
@@ -507,6 +515,7 @@ bool SCENE_GAME_IMPL::key(const std::string& keyName) {
         if (button_click_enable) {
             button_clicked = "btn_pause";
             button_click_enable = false;
+            holdTime(true);
             global().goTo("event_pause");
         }
         return true;
@@ -542,7 +551,27 @@ bool SCENE_GAME_IMPL::key(const std::string& keyName) {
     return false;
 }
 
+void SCENE_GAME_IMPL::holdTime(bool on) {
+    if (on == timeHeld_) return;
+    timeHeld_ = on;
+    if (const auto& view = parent.view()) view->holdsTime = on;
+    // Timers are not part of the display: the screen's own, the board's, the score's
+    // count-up and those of the running action chains are paused with it.
+    std::vector<TimerSet*> sets{this, &parent};
+    if (grid) sets.push_back(grid.get());
+    if (parent.has("txt_score")) sets.push_back(text("txt_score").get());
+    for (const ActionPtr& a : ActionManager().action_list)
+        if (a) sets.push_back(a.get());
+    for (TimerSet* s : sets) {
+        if (on)
+            s->pauseAllTimers();
+        else
+            s->resumeAllTimers();
+    }
+}
+
 void SCENE_GAME_IMPL::resumeFromOverlay(const OverlayReport& report) {
+    holdTime(false);
     if (report.button_clicked == "btn_newgame" || report.button_clicked == "btn_menu")
         gameOver(eng::Table::record({{"action", report.button_clicked}}));
     button_click_enable = true;

@@ -113,6 +113,9 @@ public:
     double board_x = 0, board_y = 0;
     std::shared_ptr<Grid> grid;
     std::unique_ptr<BoardPreview> preview;
+    /// Above the board, below the pause overlay's dim layer: the count-down, the sparkle,
+    /// the stage-clear effect, the flying points and the bursts.
+    eng::GroupPtr effects_layer;
     std::unique_ptr<HighScore> score_system;
     std::unique_ptr<HighScore> level_system;
     double score_x = 0, score_y = 0;
@@ -164,6 +167,10 @@ private:
     /// Hears the mouse pointer while the game runs; previews the group under it.
     void onPointer(const eng::PointerEvent& ev);
     void stopPointer();
+    /// Holds (or releases) the time of everything on the game screen: while the pause
+    /// overlay is up nothing beneath it moves, and on Resume it goes on where it stood.
+    void holdTime(bool on);
+    bool timeHeld_ = false;
 
     eng::Runtime::Id pointerListener_ = 0;
     bool signalsOn_ = false;
