@@ -97,7 +97,9 @@ void toggleFullscreen(SDL_Window* window) {
     SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-int runWindow(const StartOptions& o) {
+int runWindow(StartOptions o) {
+    // The window is the released desktop game unless the simulators are asked for.
+    if (!o.simulatorGiven) o.simulator = false;
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -137,6 +139,8 @@ int runWindow(const StartOptions& o) {
     }
     eng::setAudio(eng::createAudio(eng::AudioBackendKind::Mixer));
     eng::Platform::get().setUrlOpener([](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; });
+    eng::Platform::get().setClipboardWriter(
+        [](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; });
     eng::Runtime& rt = eng::Runtime::get();
     rt.setClockMode(eng::ClockMode::Real);
     App::get().start(o, *backend);

@@ -6,7 +6,9 @@
 #include "driver/DriverHooks.hpp"
 #include "engine/core/log.hpp"
 #include "engine/display/image_size.hpp"
+#include "engine/system/platform.hpp"
 #include "libs/BitmapString.hpp"
+#include "libs/HighScoreTable.hpp"
 #include "libs/ads/AdManager.hpp"
 #include "libs/devinfo.hpp"
 #include "libs/gui/PleaseWait.hpp"
@@ -478,6 +480,8 @@ void SCENE_GAME_IMPL::exitGame(const Next& next, const Params& params) {
                                       {"current_score", score_system->getScore()}}));
     } else if (noAction && over) {
         clearSavedGame();
+        global().last_table_place = HighScoreTable().add(
+            {score_system->getScore(), saved_level, eng::Platform::get().wallClock()});
         global().goTo("event_game_over");
     } else {
         eng::log::warn("SCENE_GAME_IMPL: no way on for action '" + action + "', exit type '" +
