@@ -85,6 +85,29 @@ json record(const char* id, int session, int best, int lastBest) {
     return {{"KEY_SESSION", session}, {"KEY_TOTAL", 0}, {"KEY_BEST", best}, {"KEY_LAST_BEST", lastBest}, {"id", id}};
 }
 
+/// How the player plays: by touch (taps), or from a desktop keyboard only.
+enum class Input { Touch, Keyboard };
+
+json key(GameRun& g, const std::string& name) { return g.ok({{"cmd", "key"}, {"name", name}}); }
+
+/// Keyboard: Tab until the focus ring is on `button` (at most once round the screen).
+void focusOn(GameRun& g, const std::string& button) {
+    for (int i = 0; i < 12 && g.state()["focus"] != button; ++i) key(g, "tab");
+    ASSERT_EQ(g.state()["focus"], button);
+}
+
+/// Keyboard: the arrows bring the board's cursor to a cell (the first arrow shows it);
+/// then the cursor is there and previews the group a tap there would pop.
+void cursorTo(GameRun& g, int col, int row) {
+    if (g.state()["cursor"].is_null()) key(g, "left");
+    json c = g.state()["cursor"];
+    ASSERT_TRUE(c.is_object()) << "no cursor after an arrow key";
+    for (int dc = col - c["col"].get<int>(); dc != 0; dc += dc > 0 ? -1 : 1) key(g, dc > 0 ? "right" : "left");
+    for (int dr = row - c["row"].get<int>(); dr != 0; dr += dr > 0 ? -1 : 1) key(g, dr > 0 ? "down" : "up");
+    c = g.state()["cursor"];
+    ASSERT_EQ(c, (json{{"col", col}, {"row", row}}));
+}
+
 /// The three start-up frames, then the menu's entrance.
 void toMenu(GameRun& g) {
     g.frames(3);
@@ -92,8 +115,13 @@ void toMenu(GameRun& g) {
     g.advance(1500);
 }
 /// From the menu (or the game-over screen): its play button, then until the board takes touches.
-json play(GameRun& g, const std::string& button = "btn_play") {
-    g.tapControl(button);
+json play(GameRun& g, const std::string& button = "btn_play", Input input = Input::Touch) {
+    if (input == Input::Keyboard) {
+        focusOn(g, button);
+        key(g, "enter");
+    } else {
+        g.tapControl(button);
+    }
     json s;
     const bool up = g.advanceUntil(
         [&] {
@@ -107,10 +135,14 @@ json play(GameRun& g, const std::string& button = "btn_play") {
 }
 /// Taps a cell of a group and runs until the board has settled: the signal that ends the
 /// move (finish_one_move or no_more_move).
-json move(GameRun& g, int col, int row) {
+json move(GameRun& g, int col, int row, Input input = Input::Touch) {
+    if (input == Input::Keyboard) cursorTo(g, col, row);
     g.events();
     const size_t from = g.seen().size();
-    g.tapCell(col, row);
+    if (input == Input::Keyboard)
+        key(g, "enter");
+    else
+        g.tapCell(col, row);
     json last;
     const bool settled = g.advanceUntil(
         [&] {
@@ -186,13 +218,17 @@ protected:
 // ---- The first game ever -------------------------------------------------------------
 
 // A dealt board played by a cautious player (always the smallest group) until the game is
-// over; the test keeps its own tally of the points, stage by stage.
-TEST_F(GameStory, TheFirstGameEverPlaysToGameOverAndLeavesItsRecords) {
+// over, by touch or from the keyboard only (the focus ring to Play, then the board's
+// cursor and Enter); the test keeps its own tally of the points, stage by stage.
+class GameStoryFirstGame : public GameStory, public ::testing::WithParamInterface<Input> {};
+
+TEST_P(GameStoryFirstGame, PlaysToGameOverAndLeavesItsRecords) {
+    const Input input = GetParam();
     auto g = start();
     ASSERT_NO_FATAL_FAILURE(toMenu(*g));
     EXPECT_TRUE(g->storeGet("MoveData")["persisted"].is_null()) << "no game was ever saved";
 
-    json s = play(*g);
+    json s = play(*g, "btn_play", input);
     ASSERT_FALSE(HasFailure());
     {
         // The dealt board is stored at once as the first saved move.
@@ -212,9 +248,35 @@ TEST_F(GameStory, TheFirstGameEverPlaysToGameOverAndLeavesItsRecords) {
         if (!groups.empty()) {
             const Group pick = *std::min_element(groups.begin(), groups.end(),
                                                  [](const Group& a, const Group& b) { return a.size < b.size; });
-            const json end = move(*g, pick.col, pick.row);
+            if (input == Input::Keyboard) {
+                // Before it goes: the cursor's preview shows the group and its points.
+                ASSERT_NO_FATAL_FAILURE(cursorTo(*g, pick.col, pick.row));
+                const json h = g->state()["highlight"];
+                ASSERT_TRUE(h.is_object()) << "no preview at (" << pick.col << ", " << pick.row << ")";
+                EXPECT_EQ(h["points"], 5 * pick.size * pick.size);
+                EXPECT_EQ(h["cells"].size(), static_cast<size_t>(pick.size));
+            }
+            const json end = move(*g, pick.col, pick.row, input);
             ++moves;
             tally += 5 * pick.size * pick.size;
+            if (input == Input::Keyboard && end.value("name", "") == "finish_one_move") {
+                // The cursor stays on its cell, or goes to the nearest cell still holding a block.
+                const Matrix after = matrixOf(g->state());
+                const json c = g->state()["cursor"];
+                ASSERT_TRUE(c.is_object());
+                const int cc = c["col"], cr = c["row"];
+                EXPECT_NE(after[cc - 1][cr - 11], 0) << "the cursor rests on an empty cell";
+                if (after[pick.col - 1][pick.row - 11] != 0) {
+                    EXPECT_EQ(c, (json{{"col", pick.col}, {"row", pick.row}}));
+                } else {
+                    const int d = (cc - pick.col) * (cc - pick.col) + (cr - pick.row) * (cr - pick.row);
+                    for (int x = 1; x <= 10; ++x)
+                        for (int y = 11; y <= 20; ++y)
+                            if (after[x - 1][y - 11] != 0)
+                                EXPECT_GE((x - pick.col) * (x - pick.col) + (y - pick.row) * (y - pick.row), d)
+                                    << "a block nearer the cursor's cell at (" << x << ", " << y << ")";
+                }
+            }
             ASSERT_EQ(g->state()["game"]["score"], tally) << "after a group of " << pick.size;
             if (end.value("name", "") == "finish_one_move") continue;
             ASSERT_EQ(end.value("name", ""), "no_more_move");
@@ -258,6 +320,9 @@ TEST_F(GameStory, TheFirstGameEverPlaysToGameOverAndLeavesItsRecords) {
     EXPECT_LT(g->peakRssKiB(), 60 * 1024) << "a whole headless game stays within its memory budget";
 #endif
 }
+
+INSTANTIATE_TEST_SUITE_P(Inputs, GameStoryFirstGame, ::testing::Values(Input::Touch, Input::Keyboard),
+                         [](const auto& info) { return info.param == Input::Touch ? "Touch" : "Keyboard"; });
 
 // ---- The end of a board --------------------------------------------------------------
 
