@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <set>
 #include <vector>
 
 #include "e2e/game_harness.hpp"
@@ -904,6 +905,226 @@ TEST_F(GameStory, TheBackKeyDoesNothingAnywhere) {
     EXPECT_EQ(g->state()["screens"].get<std::vector<std::string>>(), kGameOver) << "the game never closed itself";
     g->closeInput();
     EXPECT_EQ(g->exitCode(), 0);
+}
+
+// ---- Desktop play: the pointer, the focus ring, the pause keys ------------------------
+
+/// Centre of a board cell in content coordinates, from the board's origin in `state`.
+std::pair<double, double> cellCentre(const json& state, int col, int row) {
+    return {state["grid"]["x"].get<double>() + (col - 1) * 68 + 34, state["grid"]["y"].get<double>() + (row - 1) * 68 + 34};
+}
+json pointerAt(GameRun& g, double x, double y) { return g.ok({{"cmd", "pointer"}, {"x", x}, {"y", y}}); }
+json cellsOf(std::vector<std::pair<int, int>> cells) {
+    std::sort(cells.begin(), cells.end());
+    json out = json::array();
+    for (const auto& [c, r] : cells) out.push_back({{"col", c}, {"row", r}});
+    return out;
+}
+/// The highlighted cells of `state`, in column then row order, or null.
+json highlightedCells(const json& state) {
+    const json h = state["highlight"];
+    if (!h.is_object()) return nullptr;
+    std::vector<std::pair<int, int>> cells;
+    for (const auto& c : h["cells"]) cells.emplace_back(c["col"].get<int>(), c["row"].get<int>());
+    return cellsOf(cells);
+}
+
+// A mouse pointer resting on a group of two or more outlines it and shows its points; a
+// lone block, an empty cell or a point off the board show nothing; a touch never does;
+// the keyboard cursor shows the same preview; nothing previews through the pause overlay.
+TEST_F(GameStory, HoverPreviewsTheGroupUnderThePointerWithItsPoints) {
+    auto g = start();
+    ASSERT_NO_FATAL_FAILURE(toMenu(*g));
+    // Columns bottom up: three 1s joined at the bottom left, lone 2, 3 and 4 around them.
+    g->storeSet("MoveData", savedGameOf(boardFromColumns({"112", "13", "4"}), 0, 1));
+    const json s = play(*g);
+    ASSERT_FALSE(HasFailure());
+    const json ones = cellsOf({{1, 20}, {1, 19}, {2, 20}});
+    struct Case {
+        const char* name;
+        int col, row;  // 0: a point off the board
+        json cells;    // null: nothing highlighted
+    };
+    const Case cases[] = {
+        {"a block of the group", 1, 19, ones},
+        {"another block of it", 2, 20, ones},
+        {"a lone block", 2, 19, nullptr},
+        {"an empty cell", 6, 14, nullptr},
+        {"off the board", 0, 0, nullptr},
+        {"the group again", 1, 20, ones},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [x, y] = c.col ? cellCentre(s, c.col, c.row) : std::pair{5.0, 5.0};
+        pointerAt(*g, x, y);
+        const json now = g->state();
+        EXPECT_EQ(highlightedCells(now), c.cells);
+        if (c.cells.is_null()) continue;
+        EXPECT_EQ(now["highlight"]["points"], 45);
+        EXPECT_TRUE(showsText(g->display(), "+45")) << "the points are shown near the group";
+    }
+    // Taps never preview: with the pointer away, a tap on a lone block leaves nothing lit.
+    pointerAt(*g, 5, 5);
+    g->tapCell(3, 20);
+    g->advance(300);
+    EXPECT_TRUE(g->state()["highlight"].is_null());
+    EXPECT_FALSE(showsText(g->display(), "+45"));
+    // The first arrow shows the cursor on the bottom-left block, with the same preview.
+    key(*g, "up");
+    json now = g->state();
+    EXPECT_EQ(now["cursor"], (json{{"col", 1}, {"row", 20}}));
+    EXPECT_EQ(highlightedCells(now), ones);
+    // Through the pause overlay the board is not what the pointer points at.
+    key(*g, "escape");
+    ASSERT_TRUE(waitForScreens(*g, kPaused, 1000));
+    g->advance(1000);
+    const auto [gx, gy] = cellCentre(s, 6, 19);  // below the panel, over the dim layer
+    pointerAt(*g, gx, gy);
+    EXPECT_EQ(highlightedCells(g->state()), ones) << "the cursor's preview stays, the pointer adds none";
+}
+
+/// The count-down's sprite in a display tree: its sequence, frame and scale.
+json countdownOf(const json& tree) {
+    const auto found = findNodes(tree, [](const json& n) {
+        return n.value("kind", "") == "sprite" && n.value("sequence", "").rfind("go", 0) == 0;
+    });
+    if (found.size() != 1) return nullptr;
+    return {{"sequence", found[0]["sequence"]}, {"frame", found[0]["frame"]}, {"xScale", found[0]["xScale"]},
+            {"alpha", found[0]["alpha"]}};
+}
+/// Position in a depth-first walk (drawing order) of the first node for which `pick` holds.
+int drawOrderOf(const json& tree, const std::function<bool(const json&)>& pick) {
+    int at = 0, found = -1;
+    std::function<void(const json&)> walk = [&](const json& n) {
+        if (found >= 0) return;
+        if (pick(n)) found = at;
+        ++at;
+        for (const auto& c : n.value("children", json::array())) walk(c);
+    };
+    walk(tree);
+    return found;
+}
+
+// Paused during the count-down, with points in flight: the count-down and the flying
+// points stand where they were for as long as the overlay is up, drawn beneath its dim
+// layer, and Resume goes on from the digit it showed.
+TEST_F(GameStory, PauseDuringTheCountDownFreezesItUnderTheOverlay) {
+    auto g = start();
+    ASSERT_NO_FATAL_FAILURE(toMenu(*g));
+    g->storeSet("MoveData", savedGameOf(pairOverLoneBlocks(12), 0, 1));
+    g->tapControl("btn_play");
+    // The count-down starts 1200 ms after the screen; its first digit shows for 100 ms,
+    // then grows for 400 ms.
+    ASSERT_TRUE(g->advanceUntil([&] { return countdownOf(g->display()).value("alpha", 0.0) > 0.5; }, 3000, 1));
+    g->advance(150);
+    const json before = countdownOf(g->display());
+    ASSERT_EQ(before["sequence"], "go3");
+    key(*g, "p");
+    ASSERT_TRUE(waitForScreens(*g, kPaused, 1000));
+    const json paused = countdownOf(g->display());
+    g->advance(10000);
+    const json tree = g->display();
+    EXPECT_EQ(countdownOf(tree), paused) << "the count-down moved under the overlay";
+    EXPECT_EQ(paused["sequence"], "go3");
+    // The dim layer of the game screen and the pause panel are drawn after the count-down.
+    const int countdown = drawOrderOf(tree, [](const json& n) {
+        return n.value("kind", "") == "sprite" && n.value("sequence", "").rfind("go", 0) == 0;
+    });
+    const int dim = drawOrderOf(tree, [](const json& n) { return n.value("name", "") == "rect_alpha" && n.value("visible", false); });
+    const int resume = drawOrderOf(tree, [](const json& n) { return n.value("name", "") == "btn_resume"; });
+    ASSERT_GE(countdown, 0);
+    EXPECT_LT(countdown, dim);
+    EXPECT_LT(dim, resume);
+
+    key(*g, "escape");  // Resume
+    g->advance(1100);   // the overlay slides out; the count-down is still held until it has
+    ASSERT_EQ(g->screens(), kGame);
+    std::vector<std::string> sequences;
+    g->advanceUntil(
+        [&] {
+            const json c = countdownOf(g->display());
+            const std::string seq = c.value("sequence", "");
+            if (sequences.empty() || sequences.back() != seq) sequences.push_back(seq);
+            return seq == "go4" && c.value("alpha", 1.0) == 0.0;
+        },
+        3000, 1);
+    EXPECT_EQ(sequences, (std::vector<std::string>{"go3", "go2", "go1", "go4"})) << "it resumes at the digit it showed";
+}
+
+// Flying points and the score's count-up stand still under the pause overlay too.
+TEST_F(GameStory, PauseFreezesTheFlyingPoints) {
+    auto g = start();
+    ASSERT_NO_FATAL_FAILURE(toMenu(*g));
+    g->storeSet("MoveData", savedGameOf(pairOverLoneBlocks(12), 0, 1));
+    play(*g);
+    g->advance(3000);  // past the count-down
+    g->tapCell(1, pairRow(12));
+    g->advance(100);
+    key(*g, "escape");
+    ASSERT_TRUE(waitForScreens(*g, kPaused, 1000));
+    auto flying = [&] {
+        json out = json::array();
+        for (const auto& n : findNodes(g->display(), [](const json& n) {
+                 const std::string t = n.value("text", "");
+                 return n.value("kind", "") == "text" && !t.empty() && t[0] == '+';
+             }))
+            out.push_back({n["text"], n["x"], n["y"], n["alpha"]});
+        return out;
+    };
+    const json first = flying();
+    ASSERT_FALSE(first.empty()) << "no points in flight";
+    const std::string score = g->text("txt_score", "SCENE_GAME");
+    g->advance(5000);
+    EXPECT_EQ(flying(), first);
+    EXPECT_EQ(g->text("txt_score", "SCENE_GAME"), score);
+    key(*g, "p");
+    g->advance(3000);
+    EXPECT_TRUE(flying().empty()) << "the points never landed after Resume";
+    EXPECT_EQ(g->text("txt_score", "SCENE_GAME"), "20");
+}
+
+// Tab and Shift+Tab walk the focus ring round the buttons of the screen on top, Enter
+// presses the focused one with its click sound; Escape or P pause the game and resume it.
+TEST_F(GameStory, TheFocusRingWalksTheButtonsAndEnterPressesThem) {
+    auto g = start();
+    ASSERT_NO_FATAL_FAILURE(toMenu(*g));
+    EXPECT_TRUE(g->state()["focus"].is_null()) << "no ring before a key";
+    std::vector<std::string> forward;
+    for (int i = 0; i < 6; ++i) {
+        key(*g, "tab");
+        forward.push_back(g->state()["focus"].get<std::string>());
+    }
+    EXPECT_EQ(forward.size(), 6u);
+    EXPECT_EQ(forward[5], forward[0]) << "five buttons, then round again";
+    EXPECT_EQ(std::set<std::string>(forward.begin(), forward.end()),
+              (std::set<std::string>{"btn_play", "btn_setting", "btn_fb", "btn_rate", "btn_highscore"}));
+    key(*g, "shift+tab");
+    EXPECT_EQ(g->state()["focus"], forward[4]);
+
+    focusOn(*g, "btn_setting");
+    g->events();
+    key(*g, "enter");
+    EXPECT_EQ(g->screens(), std::vector<std::string>{"SCENE_SETTING"});
+    EXPECT_EQ(soundsEndingWith(g->events(), "button_touch"), 1) << "the click sound";
+    focusOn(*g, "btn_menu");
+    key(*g, "space");
+    g->advance(1500);
+    ASSERT_EQ(g->screens(), kMenu);
+
+    g->storeSet("MoveData", savedGameOf(pairOverLoneBlocks(12), 0, 1));
+    play(*g, "btn_play", Input::Keyboard);
+    ASSERT_FALSE(HasFailure());
+    for (const char* k : {"escape", "p"}) {
+        SCOPED_TRACE(k);
+        key(*g, k);
+        ASSERT_TRUE(waitForScreens(*g, kPaused, 1000));
+        g->advance(1000);
+        EXPECT_EQ(key(*g, "left")["handled"], true);
+        EXPECT_TRUE(g->state()["cursor"].is_null()) << "a key on the overlay reached the board";
+        key(*g, k);
+        g->advance(1100);
+        EXPECT_EQ(g->screens(), kGame);
+    }
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ bool BoardPreview::boardAtRest() const { return grid_.getState() == GridBase::Gr
 
 std::optional<Cell> BoardPreview::wantedCell() const {
     switch (source_) {
-        case Source::Pointer: return pointerCell_;
+        // A pointer off the board leaves the cursor's preview, if there is a cursor.
+        case Source::Pointer: return pointerCell_ ? pointerCell_ : cursor_;
         case Source::Cursor: return cursor_;
         case Source::None: break;
     }

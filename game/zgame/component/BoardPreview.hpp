@@ -1,7 +1,8 @@
 // Desktop play on the board: the keyboard cursor and the preview of the group that a tap
 // would pop. The cursor is a ring around one visible cell that the arrow keys move one
 // cell at a time (it stops at the edges); the preview outlines the group under the mouse
-// pointer or under the cursor, whichever moved last, and shows its points (5 n^2) above
+// pointer or under the cursor, whichever moved last (a pointer off the board leaves the
+// cursor's), and shows its points (5 n^2) above
 // it. A lone block, an empty cell or a board that is moving shows no preview. Touches
 // never preview: only a mouse pointer's moves (never synthesised from touches) do.
 //
