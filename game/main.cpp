@@ -98,8 +98,7 @@ void toggleFullscreen(SDL_Window* window) {
 }
 
 int runWindow(StartOptions o) {
-    // The window is the released desktop game unless the simulators are asked for.
-    if (!o.simulatorGiven) o.simulator = false;
+    zen::applyWindowDefaults(o);
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {

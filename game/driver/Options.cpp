@@ -27,6 +27,10 @@ bool parseDevice(const std::string& s, int& w, int& h) {
 
 }  // namespace
 
+void applyWindowDefaults(StartOptions& o) {
+    if (!o.simulatorGiven) o.simulator = false;
+}
+
 std::string usageText() {
     return "usage: zenbloc [options]\n"
            "  --headless              run without a window, on a virtual clock\n"

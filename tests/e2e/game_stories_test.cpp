@@ -1127,5 +1127,60 @@ TEST_F(GameStory, TheFocusRingWalksTheButtonsAndEnterPressesThem) {
     }
 }
 
+// ---- The local high-score table -----------------------------------------------------
+
+// Games that end enter the table of the ten best at their place, say so on the game-over
+// screen, and the table (shown from there with the new row lit) is what the next run reads.
+TEST_F(GameStory, TheHighScoreTableKeepsTheTenBestAcrossARestart) {
+    constexpr int64_t kWall = 1700000000;  // the harness's --wall-clock
+    json ten = json::array();
+    for (int i = 10; i >= 1; --i) ten.push_back({{"score", 1000 * i}, {"level", i}, {"date", 86400 * i}});
+    {
+        auto g = start();
+        ASSERT_NO_FATAL_FAILURE(toMenu(*g));
+        g->storeSet("HighScoreTable", ten);
+        struct Game {
+            int savedScore, stage;
+            const char* says;  // on the game-over screen
+            int lit;           // the table's row lit after it (0: none)
+        };
+        for (const Game& game : {Game{5500, 5, "No. 6 of your ten best", 6}, Game{20000, 10, "New best!", 1},
+                                 Game{480, 1, "", 0}}) {
+            SCOPED_TRACE(game.savedScore);
+            g->storeSet("MoveData", savedGameOf(pairOverLoneBlocks(12), game.savedScore, game.stage));
+            play(*g);
+            move(*g, 1, pairRow(12));
+            ASSERT_TRUE(waitForScreens(*g, kGameOver));
+            g->advance(300);
+            EXPECT_EQ(g->text("txt_table"), game.says);
+            if (game.lit) {
+                g->tapControl("txt_table");
+                g->advance(400);
+                ASSERT_EQ(g->screens(), (std::vector<std::string>{"SCENE_GAMEOVER", "SCENE_HIGHSCORE"}));
+                const json rows = g->controls("SCENE_HIGHSCORE");
+                const std::string row = "txt_row" + std::to_string(game.lit) + "_";
+                EXPECT_EQ(rows[row + "score"]["text"], std::to_string(game.savedScore + 20));
+                EXPECT_EQ(rows[row + "stage"]["text"], "stage " + std::to_string(game.stage));
+                EXPECT_EQ(rows[row + "date"]["text"], "2023-11-14");
+                g->tapControl("btn_close", "SCENE_HIGHSCORE");
+                g->advance(400);
+                EXPECT_EQ(g->screens(), kGameOver);
+            }
+            g->tapControl("btn_home_gameover");
+            ASSERT_TRUE(waitForScreens(*g, kMenu));
+            g->advance(1500);
+        }
+        EXPECT_EQ(g->quit(), 0);
+    }
+    auto g = start();
+    ASSERT_NO_FATAL_FAILURE(toMenu(*g));
+    const json table = g->storeGet("HighScoreTable")["persisted"];
+    std::vector<int> scores;
+    for (const auto& e : table) scores.push_back(e["score"].get<int>());
+    EXPECT_EQ(scores, (std::vector<int>{20020, 10000, 9000, 8000, 7000, 6000, 5520, 5000, 4000, 3000}));
+    ASSERT_EQ(table.size(), 10u);
+    EXPECT_EQ(table[0], (json{{"score", 20020}, {"level", 10}, {"date", kWall}}));
+}
+
 }  // namespace
 }  // namespace zen::e2e
