@@ -272,10 +272,11 @@ TEST_P(GameStoryFirstGame, PlaysToGameOverAndLeavesItsRecords) {
                 } else {
                     const int d = (cc - pick.col) * (cc - pick.col) + (cr - pick.row) * (cr - pick.row);
                     for (int x = 1; x <= 10; ++x)
-                        for (int y = 11; y <= 20; ++y)
-                            if (after[x - 1][y - 11] != 0)
-                                EXPECT_GE((x - pick.col) * (x - pick.col) + (y - pick.row) * (y - pick.row), d)
-                                    << "a block nearer the cursor's cell at (" << x << ", " << y << ")";
+                        for (int y = 11; y <= 20; ++y) {
+                            if (after[x - 1][y - 11] == 0) continue;
+                            EXPECT_GE((x - pick.col) * (x - pick.col) + (y - pick.row) * (y - pick.row), d)
+                                << "a block nearer the cursor's cell at (" << x << ", " << y << ")";
+                        }
                 }
             }
             ASSERT_EQ(g->state()["game"]["score"], tally) << "after a group of " << pick.size;
