@@ -191,8 +191,15 @@ void SceneBase::didHide(const eng::SceneEvent& event) {
 bool SceneBase::onKey(const std::string& keyName) { return key(keyName); }
 
 bool SceneBase::key(const std::string& keyName) {
-    // An open alert is modal: no key reaches the screens beneath it.
-    if (!eng::Platform::get().openAlerts().empty()) return true;
+    // An open alert is modal: no key reaches the screens beneath it. Enter or Space
+    // presses its first button, Escape its last.
+    eng::Platform& platform = eng::Platform::get();
+    if (!platform.openAlerts().empty()) {
+        const auto count = static_cast<int>(platform.openAlerts().back().buttons.size());
+        if (keyName == "enter" || keyName == "space") platform.pressAlertButton(1);
+        else if (keyName == "escape" && count > 0) platform.pressAlertButton(count);
+        return true;
+    }
     if (scene_impl && scene_impl->key(keyName)) return true;
     if (keyName == "tab" || keyName == "down" || keyName == "right") {
         moveFocus(1);

@@ -89,7 +89,8 @@ public:
     /// Key handler: the controller's key first; then Tab / Shift+Tab and the arrows move
     /// the focus ring over the screen's shown buttons and Enter or Space presses the
     /// focused one; the back key is swallowed. An overlay takes every key, so nothing
-    /// reaches the screen beneath it, and so does any screen while an alert is open.
+    /// reaches the screen beneath it. While an alert is open the keys are its own: Enter
+    /// or Space presses its first button, Escape its last, nothing else goes on.
     bool key(const std::string& keyName);
 
     static constexpr double kFocusRingWidth = 5;

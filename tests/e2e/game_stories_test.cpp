@@ -1102,6 +1102,16 @@ TEST_F(GameStory, TheFocusRingWalksTheButtonsAndEnterPressesThem) {
     key(*g, "shift+tab");
     EXPECT_EQ(g->state()["focus"], forward[4]);
 
+    // An alert takes the keys while it is open: a failed share says so, Enter closes it.
+    focusOn(*g, "btn_fb");
+    key(*g, "enter");
+    g->ok({{"cmd", "bridge"}, {"service", "fb"}, {"event", {{"type", "session"}, {"phase", "login"}, {"isError", true}}}});
+    ASSERT_EQ(g->state()["alerts"].size(), 1u);
+    key(*g, "tab");
+    EXPECT_EQ(g->state()["focus"], "btn_fb") << "the ring moved under an open alert";
+    key(*g, "enter");
+    EXPECT_TRUE(g->state()["alerts"].empty());
+
     focusOn(*g, "btn_setting");
     g->events();
     key(*g, "enter");
