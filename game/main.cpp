@@ -94,7 +94,10 @@ std::string keyName(const SDL_Keysym& k) {
 
 void toggleFullscreen(SDL_Window* window) {
     const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        eng::log::warn(std::string("window: fullscreen could not be switched: ") + SDL_GetError());
+    else
+        eng::log::info(full ? "window: fullscreen off" : "window: fullscreen on");
 }
 
 int runWindow(StartOptions o) {
