@@ -524,19 +524,23 @@ bool SCENE_GAME_IMPL::key(const std::string& keyName) {
         }
         return true;
     }
-    if (!preview || !signalsOn_) return false;
+    if (!preview) return false;
     struct Step {
         const char* name;
         int dCol, dRow;
     };
     static constexpr Step kSteps[] = {{"left", -1, 0}, {"right", 1, 0}, {"up", 0, -1}, {"down", 0, 1}};
+    // The arrows always belong to the board here; they move the cursor once a board is
+    // in play.
     for (const Step& s : kSteps)
         if (keyName == s.name) {
             parent.clearFocus();
+            if (!signalsOn_) return true;
             preview->moveCursor(s.dCol, s.dRow);
             preview->update();
             return true;
         }
+    if (!signalsOn_) return false;
     if ((keyName == "enter" || keyName == "space") && parent.focusedControl().empty()) {
         const std::optional<Cell> at = preview->cursor();
         if (!at) return true;
