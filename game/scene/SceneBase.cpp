@@ -275,19 +275,26 @@ void SceneBase::drawFocusRing() {
     eng::PushButton* b = controls_.count(focus_) ? shownButton(*controls_.at(focus_)) : nullptr;
     if (!b) return clearFocus();
     if (!focusRing_) {
-        focusRing_ = eng::RectShape::create(1, 1, 14);
+        // A gold line on a dark one, so the ring reads on the dark screens and the light
+        // panels alike.
+        focusRing_ = eng::Group::create();
         focusRing_->name = "focus_ring";
-        focusRing_->anchorX = focusRing_->anchorY = 0;
-        focusRing_->fill = {0, 0, 0, 0};
-        focusRing_->stroke = {1.0f, 0.96f, 0.80f, 1.0f};
-        focusRing_->strokeWidth = kFocusRingWidth;
+        for (const auto& [colour, width] : {std::pair{eng::Color{0.05f, 0.18f, 0.22f, 0.9f}, kFocusRingWidth + 4},
+                                            std::pair{eng::Color{1.0f, 0.78f, 0.25f, 1.0f}, kFocusRingWidth}}) {
+            auto line = eng::RectShape::create(1, 1, 14);
+            line->anchorX = line->anchorY = 0;
+            line->fill = {0, 0, 0, 0};
+            line->stroke = colour;
+            line->strokeWidth = width;
+            focusRing_->insert(line);
+        }
     }
     const eng::Rect r = b->contentBounds();
-    const double pad = kFocusRingWidth + 2;
+    const double pad = kFocusRingWidth + 3;
     const eng::Point tl = view()->contentToLocal(r.x - pad, r.y - pad);
     const eng::Point br = view()->contentToLocal(r.x + r.w + pad, r.y + r.h + pad);
+    for (const auto& line : focusRing_->children()) line->setSize(br.x - tl.x, br.y - tl.y);
     focusRing_->setPosition(tl.x, tl.y);
-    focusRing_->setSize(br.x - tl.x, br.y - tl.y);
     focusRing_->isVisible = true;
     view()->insert(focusRing_);  // on top of everything of the screen
 }

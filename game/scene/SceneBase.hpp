@@ -230,7 +230,7 @@ private:
     int keyListener_ = 0;
     bool overlay_ = false;  ///< shown above another screen
     std::string focus_;
-    std::shared_ptr<eng::RectShape> focusRing_;
+    eng::GroupPtr focusRing_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -524,6 +524,8 @@ bool SCENE_GAME_IMPL::key(const std::string& keyName) {
         }
         return true;
     }
+    // While the pause overlay comes in, no key reaches the board beneath it.
+    if (!button_click_enable) return true;
     if (!preview) return false;
     struct Step {
         const char* name;
