@@ -1117,6 +1117,12 @@ TEST_F(GameStory, TheFocusRingWalksTheButtonsAndEnterPressesThem) {
     key(*g, "enter");
     EXPECT_EQ(g->screens(), std::vector<std::string>{"SCENE_SETTING"});
     EXPECT_EQ(soundsEndingWith(g->events(), "button_touch"), 1) << "the click sound";
+    // A switch is pressed as a tap on its shown face would: it turns off and says so.
+    focusOn(*g, "btn_music");
+    key(*g, "space");
+    EXPECT_EQ(g->storeGet("music_enable")["persisted"], 0);
+    key(*g, "enter");
+    EXPECT_EQ(g->storeGet("music_enable")["persisted"], 1);
     focusOn(*g, "btn_menu");
     key(*g, "space");
     g->advance(1500);
