@@ -676,25 +676,20 @@ eng::Value SCENE_GAME_IMPL::highlightState() const {
 void SCENE_GAME_IMPL::setHooks() {
     std::weak_ptr<SCENE_GAME_IMPL> self = shared_from_this();
     DriverHooks& hooks = driverHooks();
-    hooks.grid = [self] {
-        auto s = self.lock();
-        return s ? s->gridState() : eng::Value();
+    // A record of the controller while it lives; nil once it is gone.
+    auto record = [self](eng::Value (SCENE_GAME_IMPL::*of)() const) {
+        return [self, of] {
+            auto s = self.lock();
+            return s ? (s.get()->*of)() : eng::Value();
+        };
     };
-    hooks.game = [self] {
-        auto s = self.lock();
-        return s ? s->gameState() : eng::Value();
-    };
+    hooks.grid = record(&SCENE_GAME_IMPL::gridState);
+    hooks.game = record(&SCENE_GAME_IMPL::gameState);
+    hooks.cursor = record(&SCENE_GAME_IMPL::cursorState);
+    hooks.highlight = record(&SCENE_GAME_IMPL::highlightState);
     hooks.cellPoint = [self](int col, int row) {
         auto s = self.lock();
         return s ? s->cellPoint(col, row) : std::nullopt;
-    };
-    hooks.cursor = [self] {
-        auto s = self.lock();
-        return s ? s->cursorState() : eng::Value();
-    };
-    hooks.highlight = [self] {
-        auto s = self.lock();
-        return s ? s->highlightState() : eng::Value();
     };
     hooked_ = true;
 }
