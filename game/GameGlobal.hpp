@@ -65,6 +65,11 @@ public:
     int total_texture = 0;
     std::shared_ptr<LoadingImpl> loading;
     std::shared_ptr<SceneTransition> sceneManager;
+    /// The released desktop game: no ad network, the local high-score table for the
+    /// leaderboards, sharing through the clipboard.
+    bool release_desktop = false;
+    /// Place of the last finished game in the high-score table (0: it did not enter).
+    int last_table_place = 0;
     double t1 = 0, t2 = 0;
     double m_lastFrameTimer = 0;
 

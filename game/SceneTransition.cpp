@@ -18,6 +18,7 @@ constexpr Route kRoutes[] = {
     {"event_setting", "scene_setting", "SCENE_SETTING", false},
     {"event_game_over", "scene_gameover", "SCENE_GAMEOVER", false},
     {"event_pause", "scene_pause", "SCENE_PAUSE", true},
+    {"event_highscore", "scene_highscore", "SCENE_HIGHSCORE", true},
 };
 
 std::function<void(const std::string&)>& observer() {

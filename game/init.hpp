@@ -37,6 +37,7 @@ struct StartOptions {
     int deviceWidth = 640, deviceHeight = 960;
     std::string model = "Desktop";
     bool simulator = true;
+    bool simulatorGiven = false;  // --simulator was on the command line
     std::optional<int64_t> wallClock;
     std::optional<std::string> adUnitInterstitial;
 };

@@ -73,7 +73,36 @@ void deliverTouch(eng::SdlWindowBackend& win, eng::TouchEvent::Phase phase, floa
     eng::Runtime::get().dispatchTouch(ev);
 }
 
-int runWindow(const StartOptions& o) {
+// The name a key goes by in KeyEvent::keyName, or nothing for a key the game ignores.
+// Escape is a desktop key; only the phone's back key is "back".
+std::string keyName(const SDL_Keysym& k) {
+    switch (k.sym) {
+        case SDLK_LEFT: return "left";
+        case SDLK_RIGHT: return "right";
+        case SDLK_UP: return "up";
+        case SDLK_DOWN: return "down";
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return (k.mod & KMOD_ALT) ? "f11" : "enter";
+        case SDLK_SPACE: return "space";
+        case SDLK_TAB: return (k.mod & KMOD_SHIFT) ? "shift+tab" : "tab";
+        case SDLK_ESCAPE: return "escape";
+        case SDLK_p: return "p";
+        case SDLK_F11: return "f11";
+        case SDLK_AC_BACK: return "back";
+        default: return "";
+    }
+}
+
+void toggleFullscreen(SDL_Window* window) {
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        eng::log::warn(std::string("window: fullscreen could not be switched: ") + SDL_GetError());
+    else
+        eng::log::info(full ? "window: fullscreen off" : "window: fullscreen on");
+}
+
+int runWindow(StartOptions o) {
+    zen::applyWindowDefaults(o);
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -113,6 +142,8 @@ int runWindow(const StartOptions& o) {
     }
     eng::setAudio(eng::createAudio(eng::AudioBackendKind::Mixer));
     eng::Platform::get().setUrlOpener([](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; });
+    eng::Platform::get().setClipboardWriter(
+        [](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; });
     eng::Runtime& rt = eng::Runtime::get();
     rt.setClockMode(eng::ClockMode::Real);
     App::get().start(o, *backend);
@@ -157,7 +188,14 @@ int runWindow(const StartOptions& o) {
                     }
                     break;
                 case SDL_MOUSEMOTION:
-                    if (mouseDown) deliverTouch(*backend, eng::TouchEvent::Phase::Moved, e.motion.x, e.motion.y, 0, start);
+                    if (mouseDown) {
+                        deliverTouch(*backend, eng::TouchEvent::Phase::Moved, e.motion.x, e.motion.y, 0, start);
+                    } else if (e.motion.which != SDL_TOUCH_MOUSEID) {
+                        const eng::Vec2 px = backend->windowToOutput(static_cast<float>(e.motion.x),
+                                                                     static_cast<float>(e.motion.y));
+                        const eng::Vec2d c = App::get().viewport().outputToContent(px.x, px.y);
+                        rt.dispatchPointer({c.x, c.y});
+                    }
                     break;
                 case SDL_MOUSEBUTTONUP:
                     if (e.button.button == SDL_BUTTON_LEFT && mouseDown) {
@@ -178,13 +216,14 @@ int runWindow(const StartOptions& o) {
                     break;
                 }
                 case SDL_KEYDOWN:
-                    if (e.key.keysym.sym == SDLK_AC_BACK || e.key.keysym.sym == SDLK_ESCAPE)
-                        rt.dispatchKey({"back", "down"});
+                case SDL_KEYUP: {
+                    const std::string name = keyName(e.key.keysym);
+                    if (name.empty()) break;
+                    const bool down = e.type == SDL_KEYDOWN;
+                    if (name == "f11" && down && !e.key.repeat) toggleFullscreen(backend->window());
+                    rt.dispatchKey({name, down ? "down" : "up"});
                     break;
-                case SDL_KEYUP:
-                    if (e.key.keysym.sym == SDLK_AC_BACK || e.key.keysym.sym == SDLK_ESCAPE)
-                        rt.dispatchKey({"back", "up"});
-                    break;
+                }
                 default: break;
             }
         }

@@ -13,6 +13,7 @@
 #include "libs/GameCenter.hpp"
 #include "libs/ads/AdManager.hpp"
 #include "libs/apprater.hpp"
+#include "libs/bridges/DesktopServices.hpp"
 #include "libs/bridges/DriverBridges.hpp"
 #include "libs/devinfo.hpp"
 
@@ -63,6 +64,17 @@ Bridges simulatorBridges(const std::shared_ptr<Setting>& setting) {
 void buildServices(GameGlobal& g, const StartOptions& options) {
     std::shared_ptr<Setting> setting = g.setting ? g.setting : Setting::shared();
     if (options.adUnitInterstitial) setInterstitialUnitId(*options.adUnitInterstitial);
+    g.release_desktop = !options.driver && !options.simulator;
+    if (g.release_desktop) {
+        // No ad network, the local table as the leaderboards, no Facebook: sharing goes
+        // through the clipboard.
+        g.ads = std::make_shared<AdManager>(std::vector<AdManager::Entry>{{std::make_shared<NoAds>(), "none"}});
+        g.apprater = std::make_shared<AppRater>(setting);
+        g.gamecenter = std::make_shared<GameCenter>(
+            std::make_shared<LocalGamesBridge>([] { global().goTo("event_highscore"); }), !devinfo().isAndroid);
+        FB::setShared(nullptr);
+        return;
+    }
     const Bridges b = options.driver ? driverBridges() : simulatorBridges(setting);
     g.ads = std::make_shared<AdManager>(b.ads);
     g.apprater = std::make_shared<AppRater>(setting);

@@ -119,6 +119,13 @@ bool DisplayObject::effectivelyVisible() const {
     return true;
 }
 
+bool DisplayObject::held() const {
+    if (holdsTime) return true;
+    for (const Group* p = parent_; p; p = p->parent())
+        if (p->holdsTime) return true;
+    return false;
+}
+
 double DisplayObject::getProp(Prop p) const {
     switch (p) {
         case Prop::X: return x;
@@ -397,6 +404,11 @@ void SpriteObject::emit(SpriteEvent::Phase p) {
     if (listener) listener({p, seq_.name});
 }
 
+void SpriteObject::hold(double nowMs) {
+    // Keeps the time played so far: the sequence goes on from this frame when released.
+    if (playing_ && startMs_ >= 0 && seq_.time > 0) startMs_ = nowMs - pausedAt_;
+}
+
 void SpriteObject::advance(double nowMs) {
     if (!playing_ || removed_) return;
     if (startMs_ < 0) {
@@ -516,7 +528,12 @@ void Stage::advanceAnimated(double nowMs) {
     }
     animated_.resize(keep);
     for (auto& p : live)
-        if (auto* a = dynamic_cast<Animated*>(p.get())) a->advance(nowMs);
+        if (auto* a = dynamic_cast<Animated*>(p.get())) {
+            if (p->held())
+                a->hold(nowMs);
+            else
+                a->advance(nowMs);
+        }
 }
 
 namespace {

@@ -75,6 +75,9 @@ public:
     bool isVisible = true;
     /// Invisible or fully transparent objects take touches only when this is set.
     bool isHitTestable = false;
+    /// Holds the time of this object and everything in it: their tweens, sprites and
+    /// emitters stand still, drawn as they are, and go on without a jump once cleared.
+    bool holdsTime = false;
     std::string name;
     Color fill;  // tint of images and texts, fill of rectangles
 
@@ -122,6 +125,8 @@ public:
     double getProp(Prop p) const override;
     void setProp(Prop p, double v) override;
     bool inDisplay() const override { return !removed_; }
+    /// This object or a group holding it holds time.
+    bool held() const override;
 
 protected:
     friend class Group;
@@ -253,6 +258,9 @@ class Animated {
 public:
     virtual ~Animated() = default;
     virtual void advance(double nowMs) = 0;
+    /// Called instead of advance while the object's time is held: the time passes without
+    /// it, so it later goes on from where it stood.
+    virtual void hold(double nowMs) = 0;
 };
 
 /// Frame-by-frame sprite over an image sheet with named sequences.
@@ -289,6 +297,7 @@ public:
     std::function<void(const SpriteEvent&)> listener;
 
     void advance(double nowMs) override;
+    void hold(double nowMs) override;
 
 private:
     void emit(SpriteEvent::Phase p);

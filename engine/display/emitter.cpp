@@ -68,6 +68,10 @@ void Emitter::advance(double nowMs) {
     if (sys_->finished()) removeSelf();
 }
 
+void Emitter::hold(double nowMs) {
+    if (last_ >= 0) last_ = nowMs;
+}
+
 std::shared_ptr<Confetti> Confetti::create(ConfettiParams params) {
     auto c = std::make_shared<Confetti>();
     c->sys_ = std::make_unique<ConfettiSystem>(std::move(params), effectRng().nextU64());
@@ -79,6 +83,10 @@ std::shared_ptr<Confetti> Confetti::create(ConfettiParams params) {
 
 void Confetti::advance(double nowMs) {
     if (const double dt = frameDelta(last_, nowMs); dt > 0) sys_->step(dt);
+}
+
+void Confetti::hold(double nowMs) {
+    if (last_ >= 0) last_ = nowMs;
 }
 
 }  // namespace eng

@@ -24,6 +24,7 @@ public:
 
     const ParticleSystem* particleSystem() const override { return sys_.get(); }
     void advance(double nowMs) override;
+    void hold(double nowMs) override;
     bool finished() const { return sys_->finished(); }
 
 private:
@@ -46,6 +47,7 @@ public:
     void start() { sys_->start(); }
     void stop() { sys_->stop(); }
     void advance(double nowMs) override;
+    void hold(double nowMs) override;
 
 private:
     std::unique_ptr<ConfettiSystem> sys_;

@@ -11,6 +11,16 @@ double lineCount(const std::string& text) {
     return text.empty() ? 0 : 1 + static_cast<double>(std::count(text.begin(), text.end(), '\n'));
 }
 
+/// Shrinks a text, keeping its proportions, until it is no wider than `maxW` and no
+/// taller than `maxH`: a text is never cut by its box.
+void fit(Text& t, double maxW, double maxH) {
+    const double w = t.width(), h = t.height();
+    double s = 1;
+    if (w > maxW && w > 0) s = std::min(s, maxW / w);
+    if (h > maxH && h > 0) s = std::min(s, maxH / h);
+    t.xScale = t.yScale = std::max(0.0, s);
+}
+
 }  // namespace
 
 GroupPtr showModalPanel(const GroupPtr& layer, const Rect& v, ModalPanelForm form) {
@@ -39,11 +49,13 @@ GroupPtr showModalPanel(const GroupPtr& layer, const Rect& v, ModalPanelForm for
     auto title = Text::create(form.title, "system_bold", form.fullScreen ? 56 : 40);
     title->setPosition(cx, form.fullScreen ? cy - 60 : top + 44);
     title->fill = form.style.title;
+    fit(*title, pw - 40, form.fullScreen ? 120 : 64);
     group->insert(title);
     if (!form.body.empty()) {
         auto body = Text::create(form.body, "system", 30);
         body->setPosition(cx, form.fullScreen ? cy + 20 + lines * 20 : top + 84 + lines * 20);
         body->fill = form.style.body;
+        fit(*body, pw - 40, form.fullScreen ? ph / 2 - 120 : lines * 40 + 20);
         group->insert(body);
     }
 
@@ -71,6 +83,7 @@ GroupPtr showModalPanel(const GroupPtr& layer, const Rect& v, ModalPanelForm for
         group->insert(btn);
         auto label = Text::create(form.buttons[i], "system_bold", 30);
         label->setPosition(bx, by);
+        fit(*label, bw - 16, 56);
         group->insert(label);
     }
     layer->insert(group);

@@ -49,6 +49,14 @@ bool Platform::openURL(const std::string& url) {
     return opener_(url);
 }
 
+bool Platform::copyToClipboard(const std::string& text) {
+    if (!clipboard_) {
+        log::info("copy to the clipboard (no clipboard in this build): " + text);
+        return false;
+    }
+    return clipboard_(text);
+}
+
 int64_t Platform::wallClock() const {
     if (wallClock_) return *wallClock_;
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -60,6 +68,7 @@ void Platform::addWallClock(int64_t seconds) { wallClock_ = wallClock() + second
 void Platform::reset() {
     alerts_.clear();
     opener_ = nullptr;
+    clipboard_ = nullptr;
     onAlertOpened = nullptr;
     onAlertsChanged = nullptr;
     onUrlOpened = nullptr;

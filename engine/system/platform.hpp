@@ -38,6 +38,11 @@ public:
     bool openURL(const std::string& url);
     using UrlOpener = std::function<bool(const std::string&)>;
     void setUrlOpener(UrlOpener o) { opener_ = std::move(o); }
+    /// Puts a text on the system clipboard; false when there is no clipboard (none set)
+    /// or it refused. Each platform sets its own writer.
+    bool copyToClipboard(const std::string& text);
+    using ClipboardWriter = std::function<bool(const std::string&)>;
+    void setClipboardWriter(ClipboardWriter w) { clipboard_ = std::move(w); }
 
     // Observers for the driver's event log and the window's alert drawing.
     std::function<void(const Alert&)> onAlertOpened;
@@ -60,6 +65,7 @@ private:
     std::vector<Alert> alerts_;
     int nextId_ = 1;
     UrlOpener opener_;
+    ClipboardWriter clipboard_;
     std::optional<int64_t> wallClock_;
 };
 

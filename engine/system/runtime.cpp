@@ -60,6 +60,10 @@ Runtime::Id Runtime::onKey(std::function<bool(const KeyEvent&)> fn) {
     key_.push_back({nextId_, std::move(fn)});
     return nextId_++;
 }
+Runtime::Id Runtime::onPointer(std::function<void(const PointerEvent&)> fn) {
+    pointer_.push_back({nextId_, std::move(fn)});
+    return nextId_++;
+}
 Runtime::Id Runtime::onSystem(std::function<void(const SystemEvent&)> fn) {
     system_.push_back({nextId_, std::move(fn)});
     return nextId_++;
@@ -81,6 +85,7 @@ void Runtime::eraseId(std::vector<Entry<F>>& v, Id id) {
 void Runtime::remove(Id id) {
     eraseId(enterFrame_, id);
     eraseId(key_, id);
+    eraseId(pointer_, id);
     eraseId(system_, id);
     eraseId(resize_, id);
     eraseId(afterFrame_, id);
@@ -96,6 +101,10 @@ bool Runtime::dispatchKey(const KeyEvent& ev) {
     return false;
 }
 
+void Runtime::dispatchPointer(const PointerEvent& ev) {
+    deliver(pointer_, [&](const auto& fn) { protectedCall([&] { fn(ev); }, "pointer listener"); });
+}
+
 void Runtime::dispatchSystem(const SystemEvent& ev) {
     deliver(system_, [&](const auto& fn) { protectedCall([&] { fn(ev); }, "system event listener"); });
 }
@@ -107,6 +116,7 @@ void Runtime::dispatchResize() {
 void Runtime::reset() {
     enterFrame_.clear();
     key_.clear();
+    pointer_.clear();
     system_.clear();
     resize_.clear();
     afterFrame_.clear();

@@ -1,7 +1,7 @@
 // The frame loop and the application's event sources. One runtime per process: it owns
 // the clock (virtual for headless runs: it moves by exactly 1000/60 ms per frame and only
 // when a frame runs; real for the window), steps timers and tweens, and delivers the
-// per-frame, key, application and resize events. Everything happens on this thread.
+// per-frame, key, pointer, application and resize events. Everything happens on this thread.
 #pragma once
 
 #include <chrono>
@@ -20,6 +20,9 @@ struct KeyEvent {
     std::string keyName;       // "back", "escape", ...
     std::string phase = "up";  // "down" or "up"
 };
+
+/// A mouse pointer moved without a press (hover), in content coordinates.
+struct PointerEvent { double x = 0, y = 0; };
 
 struct SystemEvent {
     // "applicationStart", "applicationSuspend", "applicationResume", "applicationExit"
@@ -47,6 +50,7 @@ public:
     Id onEnterFrame(std::function<void(double nowMs)> fn);
     /// Key listeners are asked latest first; one that returns true takes the key.
     Id onKey(std::function<bool(const KeyEvent&)> fn);
+    Id onPointer(std::function<void(const PointerEvent&)> fn);
     Id onSystem(std::function<void(const SystemEvent&)> fn);
     Id onResize(std::function<void()> fn);
     /// Runs after everything else in a frame (audio fades, the renderer).
@@ -54,6 +58,7 @@ public:
     void remove(Id id);
 
     bool dispatchKey(const KeyEvent& ev);
+    void dispatchPointer(const PointerEvent& ev);
     void dispatchSystem(const SystemEvent& ev);
     void dispatchResize();
     void dispatchTouch(const TouchEvent& ev) { stage().dispatchTouch(ev); }
@@ -77,6 +82,7 @@ private:
     Id nextId_ = 1;
     std::vector<Entry<std::function<void(double)>>> enterFrame_;
     std::vector<Entry<std::function<bool(const KeyEvent&)>>> key_;
+    std::vector<Entry<std::function<void(const PointerEvent&)>>> pointer_;
     std::vector<Entry<std::function<void(const SystemEvent&)>>> system_;
     std::vector<Entry<std::function<void()>>> resize_;
     std::vector<Entry<std::function<void(double)>>> afterFrame_;

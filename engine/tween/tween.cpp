@@ -158,6 +158,15 @@ void TweenService::step(double nowMs) {
             continue;
         }
         if (t->paused_) continue;
+        // A held target stands still; on release the held time counts as paused.
+        if (obj->held()) {
+            if (t->heldSince_ < 0) t->heldSince_ = nowMs;
+            continue;
+        }
+        if (t->heldSince_ >= 0) {
+            t->pausedTotal_ += std::max(0.0, nowMs - t->heldSince_);
+            t->heldSince_ = -1;
+        }
         const double local = t->elapsed(nowMs);
         if (local < -kClockTolerance) continue;  // still in its delay
         const TweenParams& p = t->params_;

@@ -74,6 +74,7 @@ private:
     double pausedAt_ = 0;
     double pausedTotal_ = 0;
     bool paused_ = false;
+    double heldSince_ = -1;  // clock when its target's time was first held, or -1
     bool started_ = false;  // start values read
     bool finished_ = false;
     bool completed_ = false;

@@ -16,6 +16,9 @@ public:
     virtual void setProp(Prop p, double v) = 0;
     /// False once the object has been removed from the display.
     virtual bool inDisplay() const = 0;
+    /// True while the object's time is held: its tweens stand still and go on from where
+    /// they stood once it is released.
+    virtual bool held() const { return false; }
 };
 
 }  // namespace eng

@@ -13,11 +13,11 @@ struct BlockColor {
 };
 
 inline constexpr std::array<BlockColor, 5> kBlockColors = {{
-    {0xD8, 0x40, 0x4A, "ruby"},      // 1
-    {0x2E, 0x6C, 0xCF, "sapphire"},  // 2
-    {0x2B, 0xA3, 0x68, "emerald"},   // 3
-    {0xF0, 0xAE, 0x28, "amber"},     // 4
-    {0x8E, 0x4C, 0xC6, "amethyst"},  // 5
+    {0xD2, 0x3C, 0x46, "ruby"},      // 1
+    {0x14, 0x34, 0x7C, "sapphire"},  // 2
+    {0x48, 0xCC, 0x78, "emerald"},   // 3
+    {0xFF, 0xCC, 0x40, "amber"},     // 4
+    {0xA8, 0x6E, 0xE0, "amethyst"},  // 5
 }};
 
 inline constexpr int kBlockTypeCount = static_cast<int>(kBlockColors.size());

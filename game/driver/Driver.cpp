@@ -143,6 +143,14 @@ void cmdKey(Args& a, Json& r, Ctx&) {
     r["handled"] = down || up;
 }
 
+void cmdPointer(Args& a, Json& r, Ctx&) {
+    const double x = a.number("x"), y = a.number("y");
+    a.finish();
+    eng::Runtime::get().dispatchPointer({x, y});
+    r["x"] = x;
+    r["y"] = y;
+}
+
 void cmdApp(Args& a, Json&, Ctx&) {
     const std::string ev = a.choice("event", {"suspend", "resume", "exit"});
     a.finish();
@@ -305,7 +313,8 @@ constexpr Command kCommands[] = {
     {"frames", cmdFrames},       {"advance", cmdAdvance},
     {"touch", cmdTouch},         {"tap", cmdTap},
     {"tap_control", cmdTapControl}, {"tap_cell", cmdTapCell},
-    {"key", cmdKey},             {"app", cmdApp},
+    {"key", cmdKey},             {"pointer", cmdPointer},
+    {"app", cmdApp},
     {"wall_clock", cmdWallClock}, {"quit", cmdQuit},
     {"state", cmdState},         {"controls", cmdControls},
     {"events", cmdEvents},       {"store_get", cmdStoreGet},

@@ -31,6 +31,10 @@ struct DriverHooks {
     /// Centre of board cell (col 1-10, row 11-20) in content coordinates where the board
     /// is drawn now; nothing when there is no board.
     std::function<std::optional<eng::Point>(int col, int row)> cellPoint;
+    /// The keyboard cursor {col, row} and the previewed group {cells, points} of `state`;
+    /// nil (or no function): null.
+    std::function<eng::Value()> cursor;
+    std::function<eng::Value()> highlight;
 
     using Controls = std::vector<std::pair<std::string, eng::DisplayPtr>>;
     /// A screen's controls by name. Without it the driver asks the screen shell, and for

@@ -120,6 +120,16 @@ void describeState(Json& out) {
         eng::Value g = hooks.game();
         if (!g.isNil()) out["game"] = hookValue(g);
     }
+    auto orNull = [](const std::function<eng::Value()>& fn) {
+        const eng::Value v = fn ? fn() : eng::Value();
+        return v.isNil() ? Json(nullptr) : hookValue(v);
+    };
+    out["cursor"] = orNull(hooks.cursor);
+    out["highlight"] = orNull(hooks.highlight);
+    const std::vector<std::string> shown = sm ? sm->shownScreens() : std::vector<std::string>{};
+    auto* top = shown.empty() ? nullptr : dynamic_cast<SceneBase*>(sm->get(shown.back()).get());
+    const std::string focus = top ? top->focusedControl() : std::string();
+    out["focus"] = focus.empty() ? Json(nullptr) : Json(focus);
 }
 
 Json describeControls(const std::string& screen, std::string& screenName) {

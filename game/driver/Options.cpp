@@ -27,6 +27,10 @@ bool parseDevice(const std::string& s, int& w, int& h) {
 
 }  // namespace
 
+void applyWindowDefaults(StartOptions& o) {
+    if (!o.simulatorGiven) o.simulator = false;
+}
+
 std::string usageText() {
     return "usage: zenbloc [options]\n"
            "  --headless              run without a window, on a virtual clock\n"
@@ -39,7 +43,8 @@ std::string usageText() {
            "  --seed N                seed of the shared random generator\n"
            "  --device WxH            device size in pixels, portrait (default 640x960)\n"
            "  --model NAME            device model name (default \"Desktop\")\n"
-           "  --simulator 0|1         whether the game believes it runs in the simulator (default 1)\n"
+           "  --simulator 0|1         whether the game believes it runs in the simulator (default: 1 headless,\n"
+           "                          0 in the window, which is then the released desktop game)\n"
            "  --wall-clock S          wall-clock time at start, seconds since 1970\n"
            "  --ad-unit-interstitial ID\n"
            "                          interstitial unit id of the configuration (empty: none)\n"
@@ -101,6 +106,7 @@ bool parseOptions(const std::vector<std::string>& args, StartOptions& o, std::st
                 return false;
             }
             o.simulator = v == "1";
+            o.simulatorGiven = true;
         } else if (a == "--wall-clock") {
             if (!value(v)) return false;
             int64_t n = 0;

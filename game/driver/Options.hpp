@@ -13,5 +13,7 @@ namespace zen {
 bool parseOptions(const std::vector<std::string>& args, StartOptions& out, std::string& error);
 /// The text of --help.
 std::string usageText();
+/// The window build's defaults: without --simulator it is the released desktop game.
+void applyWindowDefaults(StartOptions& o);
 
 }  // namespace zen

@@ -34,6 +34,21 @@ eng::TablePtr FBUtil::buildPost() const {
                                {"link", storeLink()}});
 }
 
+std::string FBUtil::shareText(int64_t score, int64_t stage) const {
+    const eng::Value fb = game_setting_.getCommonConfig()->get("FBConfig");
+    return fb["name"].asString() + ": I scored " + std::to_string(score) + " points and reached stage " +
+           std::to_string(stage) + "!";
+}
+
+void FBUtil::share(int64_t score, int64_t stage) {
+    if (!hasGlobal() || !global().release_desktop) return post_to_wall();
+    eng::Platform& p = eng::Platform::get();
+    if (p.copyToClipboard(shareText(score, stage)))
+        p.showAlert(kCopiedTitle, kCopiedMessage, {"OK"});
+    else
+        p.showAlert(kErrorTitle, kNoClipboardMessage, {"OK"});
+}
+
 void FBUtil::post_to_wall() {
     std::shared_ptr<FB> fb = fb_ ? fb_ : FB::shared();
     if (!fb) {

@@ -1,9 +1,12 @@
 // Sharing a post about the game on Facebook: builds the post from the configuration's
 // FBConfig and the store link of the device's platform, hands it to the Facebook manager
-// and tells the player the outcome with a "Success" or "Error" alert.
+// and tells the player the outcome with a "Success" or "Error" alert. The released desktop
+// game has no Facebook: its share puts the post's text on the clipboard instead.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "GameSetting.hpp"
 #include "engine/core/value.hpp"
@@ -18,6 +21,9 @@ public:
     static constexpr const char* kErrorMessage = "We could not post your message to Facebook";
     static constexpr const char* kSuccessTitle = "Success";
     static constexpr const char* kSuccessMessage = "Message posted!";
+    static constexpr const char* kCopiedTitle = "Copied";
+    static constexpr const char* kCopiedMessage = "Your score is on the clipboard, ready to paste.";
+    static constexpr const char* kNoClipboardMessage = "The clipboard could not be used.";
 
     /// Over the application's Facebook manager (FB::shared() at the time of each share).
     FBUtil() = default;
@@ -28,6 +34,12 @@ public:
     eng::TablePtr buildPost() const;
     /// Shares the post; ends in one of the two alerts.
     void post_to_wall();
+    /// The text shared for a score and a stage: the game's name, the score, the stage.
+    std::string shareText(int64_t score, int64_t stage) const;
+    /// The share of this build: on the released desktop game the text on the clipboard,
+    /// said in an alert ("Copied", or "Error" when there is no clipboard); otherwise
+    /// post_to_wall.
+    void share(int64_t score, int64_t stage);
 
 private:
     std::shared_ptr<FB> fb_;

@@ -1,6 +1,11 @@
 #include "scene/SceneBase.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "GameGlobal.hpp"
+#include "engine/display/button.hpp"
+#include "engine/system/platform.hpp"
 #include "engine/core/log.hpp"
 #include "engine/display/image_size.hpp"
 #include "engine/system/runtime.hpp"
@@ -95,6 +100,8 @@ SceneBase* SceneBase::sceneBeneath(const std::string& parentName) const {
 }
 
 void SceneBase::willShow(const eng::SceneEvent& event) {
+    overlay_ = !event.parent.empty();
+    clearFocus();
     if (SceneBase* beneath = sceneBeneath(event.parent)) beneath->showRectAlpha();
     // The entrance controls stay transparent until their entrance, so they never flash
     // at their final place.
@@ -184,9 +191,127 @@ void SceneBase::didHide(const eng::SceneEvent& event) {
 bool SceneBase::onKey(const std::string& keyName) { return key(keyName); }
 
 bool SceneBase::key(const std::string& keyName) {
+    // An open alert is modal: no key reaches the screens beneath it. Enter or Space
+    // presses its first button, Escape its last.
+    eng::Platform& platform = eng::Platform::get();
+    if (!platform.openAlerts().empty()) {
+        const auto count = static_cast<int>(platform.openAlerts().back().buttons.size());
+        if (keyName == "enter" || keyName == "space") platform.pressAlertButton(1);
+        else if (keyName == "escape" && count > 0) platform.pressAlertButton(count);
+        return true;
+    }
     if (scene_impl && scene_impl->key(keyName)) return true;
+    if (keyName == "tab" || keyName == "down" || keyName == "right") {
+        moveFocus(1);
+        return true;
+    }
+    if (keyName == "shift+tab" || keyName == "up" || keyName == "left") {
+        moveFocus(-1);
+        return true;
+    }
+    if (keyName == "enter" || keyName == "space") {
+        if (!focus_.empty()) pressControl(focus_);
+        return true;
+    }
     // The back key neither goes back nor closes the game.
-    return keyName == "back";
+    return keyName == "back" || overlay_;
+}
+
+namespace {
+
+/// The first shown push button at or under `o`.
+eng::PushButton* shownButton(const eng::DisplayObject& o) {
+    if (!o.effectivelyVisible()) return nullptr;
+    if (auto* b = dynamic_cast<const eng::PushButton*>(&o)) return const_cast<eng::PushButton*>(b);
+    if (o.kind() != eng::DisplayObject::Kind::Group) return nullptr;
+    for (const auto& child : static_cast<const eng::Group&>(o).children())
+        if (eng::PushButton* b = shownButton(*child)) return b;
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> SceneBase::focusOrder() const {
+    struct Entry {
+        std::string name;
+        eng::Point at;
+    };
+    std::vector<Entry> entries;
+    for (const auto& [name, display] : controls_)
+        if (eng::PushButton* b = display ? shownButton(*display) : nullptr) {
+            const eng::Rect r = b->contentBounds();
+            entries.push_back({name, {r.x + r.w / 2, r.y + r.h / 2}});
+        }
+    // Reading order; buttons within a few units of one height count as one row.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (std::abs(a.at.y - b.at.y) > 8) return a.at.y < b.at.y;
+        return a.at.x < b.at.x;
+    });
+    std::vector<std::string> out;
+    for (auto& e : entries) out.push_back(std::move(e.name));
+    return out;
+}
+
+void SceneBase::moveFocus(int step) {
+    const std::vector<std::string> order = focusOrder();
+    if (order.empty()) return clearFocus();
+    const auto it = std::find(order.begin(), order.end(), focus_);
+    const auto n = static_cast<long>(order.size());
+    long i = 0;
+    if (it == order.end())
+        i = step > 0 ? 0 : n - 1;
+    else
+        i = ((it - order.begin()) + step % n + n) % n;
+    focus_ = order[static_cast<size_t>(i)];
+    drawFocusRing();
+}
+
+void SceneBase::clearFocus() {
+    focus_.clear();
+    if (focusRing_) focusRing_->isVisible = false;
+}
+
+void SceneBase::drawFocusRing() {
+    eng::PushButton* b = controls_.count(focus_) ? shownButton(*controls_.at(focus_)) : nullptr;
+    if (!b) return clearFocus();
+    if (!focusRing_) {
+        // A gold line on a dark one, so the ring reads on the dark screens and the light
+        // panels alike.
+        focusRing_ = eng::Group::create();
+        focusRing_->name = "focus_ring";
+        for (const auto& [colour, width] : {std::pair{eng::Color{0.05f, 0.18f, 0.22f, 0.9f}, kFocusRingWidth + 4},
+                                            std::pair{eng::Color{1.0f, 0.78f, 0.25f, 1.0f}, kFocusRingWidth}}) {
+            auto line = eng::RectShape::create(1, 1, 14);
+            line->anchorX = line->anchorY = 0;
+            line->fill = {0, 0, 0, 0};
+            line->stroke = colour;
+            line->strokeWidth = width;
+            focusRing_->insert(line);
+        }
+    }
+    const eng::Rect r = b->contentBounds();
+    const double pad = kFocusRingWidth + 3;
+    const eng::Point tl = view()->contentToLocal(r.x - pad, r.y - pad);
+    const eng::Point br = view()->contentToLocal(r.x + r.w + pad, r.y + r.h + pad);
+    for (const auto& line : focusRing_->children()) line->setSize(br.x - tl.x, br.y - tl.y);
+    focusRing_->setPosition(tl.x, tl.y);
+    focusRing_->isVisible = true;
+    view()->insert(focusRing_);  // on top of everything of the screen
+}
+
+bool SceneBase::pressControl(const std::string& name) {
+    auto it = controls_.find(name);
+    eng::PushButton* b = it != controls_.end() && it->second ? shownButton(*it->second) : nullptr;
+    if (!b || !b->onRelease) return false;
+    const eng::Rect r = b->contentBounds();
+    eng::TouchEvent ev;
+    ev.phase = eng::TouchEvent::Phase::Ended;
+    ev.x = ev.xStart = r.x + r.w / 2;
+    ev.y = ev.yStart = r.y + r.h / 2;
+    ev.target = b;
+    const eng::ReleaseHandler handler = b->onRelease;  // the press may destroy the button
+    handler(ev);
+    return true;
 }
 
 void SceneBase::resumeFromOverlay(const OverlayReport& report) {

@@ -86,9 +86,20 @@ public:
     /// A key offered by the screen manager: handled like a key going down.
     bool onKey(const std::string& keyName) override;
 
-    /// Key handler: the controller's key first; otherwise the back key is swallowed and
-    /// every other key is not handled.
+    /// Key handler: the controller's key first; then Tab / Shift+Tab and the arrows move
+    /// the focus ring over the screen's shown buttons and Enter or Space presses the
+    /// focused one; the back key is swallowed. An overlay takes every key, so nothing
+    /// reaches the screen beneath it. While an alert is open the keys are its own: Enter
+    /// or Space presses its first button, Escape its last, nothing else goes on.
     bool key(const std::string& keyName);
+
+    static constexpr double kFocusRingWidth = 5;
+    /// Name of the control holding the focus ring; empty when none.
+    const std::string& focusedControl() const { return focus_; }
+    void clearFocus();
+    /// Presses the named control's shown button as a click would (its sound included);
+    /// false when it has no shown button.
+    bool pressControl(const std::string& name);
     /// Passes an overlay's report to the controller.
     void resumeFromOverlay(const OverlayReport& report);
 
@@ -205,6 +216,10 @@ private:
     void didHide(const eng::SceneEvent& event);
     SceneBase* sceneBeneath(const std::string& parentName) const;
     void applyAdsOnShow();
+    /// The controls holding a shown button, top to bottom, then left to right.
+    std::vector<std::string> focusOrder() const;
+    void moveFocus(int step);
+    void drawFocusRing();
 
     eng::ScreenManager& screens_;
     std::shared_ptr<SceneImpl> scene_impl;
@@ -213,6 +228,9 @@ private:
     std::vector<std::string> entrance_controls_;
     std::shared_ptr<eng::RectShape> rect_alpha_;
     int keyListener_ = 0;
+    bool overlay_ = false;  ///< shown above another screen
+    std::string focus_;
+    eng::GroupPtr focusRing_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

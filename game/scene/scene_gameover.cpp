@@ -47,6 +47,14 @@ void scene_gameover::buildControls() {
     addText("txt_level", text("1", true), title, {Align::InsideEnd, 0}, transformOf("lbl_level"), {Align::Centre}, 1,
             0.5);
 
+    // Whether the game entered the high-score table; a tap on it opens the table.
+    addText("txt_table",
+            std::make_shared<BitmapString>(BitmapStringOptions{.font_name = "as_28", .text = ""}), title,
+            {Align::Centre}, title, {Align::AfterEnd, 8});
+    getText("txt_table")->getView()->setTouchListener([](const eng::TouchEvent& ev) {
+        if (ev.phase == eng::TouchEvent::Phase::Ended) global().goTo("event_highscore");
+        return true;
+    });
     addButton("btn_home_gameover", "img/button/btn_home_gameover.png", screen, {Align::InsideStart, 50}, screen,
               {Align::InsideStart, 0});
     addButton("btn_replay", "img/button/btn_replay.png", panel, {Align::Centre}, panel, {Align::AfterEnd, 30});

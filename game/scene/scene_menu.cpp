@@ -1,10 +1,13 @@
 #include "scene/scene_menu.hpp"
 
+#include <algorithm>
+
 #include "GameGlobal.hpp"
 #include "engine/core/log.hpp"
 #include "libs/apprater.hpp"
 #include "libs/FBUtil.hpp"
 #include "libs/GameCenter.hpp"
+#include "libs/HighScore.hpp"
 #include "libs/devinfo.hpp"
 #include "scene_impl/scene_menu_impl.hpp"
 
@@ -19,7 +22,12 @@ scene_menu::scene_menu(eng::ScreenManager& screens) : SceneBase("SCENE_MENU", sc
              if (global().apprater) global().apprater->openRateLink();
              else eng::log::warn("SCENE_MENU: no rating prompt to open the store page");
          }},
-        {"btn_fb", [this] { fb_->post_to_wall(); }},
+        {"btn_fb",
+         [this] {
+             if (!global().release_desktop) return fb_->post_to_wall();
+             // From the menu: the best score and the highest stage so far.
+             fb_->share(HighScore("score").getBestScore(), std::max<int64_t>(1, HighScore("level").getBestScore()));
+         }},
         {"btn_highscore",
          [] {
              if (global().gamecenter) global().gamecenter->showLeaderboard();

@@ -2,6 +2,7 @@
 
 #include "scene/scene_game.hpp"
 #include "scene/scene_gameover.hpp"
+#include "scene/scene_highscore.hpp"
 #include "scene/scene_menu.hpp"
 #include "scene/scene_pause.hpp"
 #include "scene/scene_setting.hpp"
@@ -22,6 +23,7 @@ void registerScreens(eng::ScreenManager& screens) {
     add<scene_pause>(screens, "SCENE_PAUSE");
     add<scene_setting>(screens, "SCENE_SETTING");
     add<scene_gameover>(screens, "SCENE_GAMEOVER");
+    add<scene_highscore>(screens, "SCENE_HIGHSCORE");
 }
 
 }  // namespace zen

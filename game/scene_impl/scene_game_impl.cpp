@@ -7,7 +7,9 @@
 #include "driver/DriverHooks.hpp"
 #include "engine/core/log.hpp"
 #include "engine/display/image_size.hpp"
+#include "engine/system/platform.hpp"
 #include "libs/BitmapString.hpp"
+#include "libs/HighScoreTable.hpp"
 #include "libs/ads/AdManager.hpp"
 #include "libs/devinfo.hpp"
 #include "libs/gui/PleaseWait.hpp"
@@ -15,6 +17,7 @@
 #include "zgame/ReadyGoAnimatorController.hpp"
 #include "zgame/ScoreAnimatorController.hpp"
 #include "zgame/StageClearAnimatorController.hpp"
+#include "zgame/component/BoardPreview.hpp"
 #include "zgame/component/TextBonus.hpp"
 
 namespace zen {
@@ -110,6 +113,7 @@ void SCENE_GAME_IMPL::create(const eng::SceneEvent&) {
     const double maskX = C::blockWidth * C::totalColumns / 2.0;
     const double maskY = C::blockHeight * (C::offset.top + C::rows / 2.0);
     grid->getView()->setClip(eng::Rect{maskX - mask.x / 2, maskY - mask.y / 2, mask.x, mask.y});
+    preview = std::make_unique<BoardPreview>(*grid);
 
     score_system = std::make_unique<HighScore>("score");
     level_system = std::make_unique<HighScore>("level");
@@ -135,6 +139,13 @@ void SCENE_GAME_IMPL::create(const eng::SceneEvent&) {
     const auto& readySprite = ready_go_animation->getSprite();
     readySprite->setPosition(m.CX, bkgTop + readySprite->height());
     for (const auto& s : {scoreSprite, clearSprite, readySprite}) s->alpha = 0;
+    // The effects belong to the game screen: drawn above the board, beneath any overlay,
+    // and held with the screen while it is paused.
+    effects_layer = eng::Group::create();
+    effects_layer->name = "game_effects";
+    for (const auto& s : {clearSprite, readySprite, scoreSprite}) effects_layer->insert(s);
+    insert(effects_layer);
+    grid->effectsLayer = effects_layer;
 
     buildChains();
     setHooks();
@@ -194,6 +205,7 @@ void SCENE_GAME_IMPL::AnimateHUDOnStartGame(const Next& next, const Params&) {
 
 void SCENE_GAME_IMPL::resetVars(const Next& next, const Params& params) {
     ++show_count;
+    if (preview) preview->reset();
     ready_action->start(ready_go_animation->getSprite());
     resetMoveDataAndScore(params);
     next();
@@ -288,13 +300,40 @@ void SCENE_GAME_IMPL::addListeners(const Next& next, const Params&) {
         }
     }
     grid->addEventListeners();
+    if (!pointerListener_)
+        pointerListener_ = eng::Runtime::get().onPointer([this](const eng::PointerEvent& ev) { onPointer(ev); });
     next();
+}
+
+void SCENE_GAME_IMPL::stopPointer() {
+    if (pointerListener_) eng::Runtime::get().remove(pointerListener_);
+    pointerListener_ = 0;
+}
+
+void SCENE_GAME_IMPL::onPointer(const eng::PointerEvent& ev) {
+    if (!preview || !grid || !grid->getView()) return;
+    // Only a pointer that a tap there would bring to the board previews: over a pause
+    // panel, an alert or a button the board is not what it points at.
+    const std::vector<eng::DisplayObject*> hits = eng::stage().hitTest(ev.x, ev.y);
+    bool onBoard = false;
+    if (!hits.empty())
+        for (const eng::DisplayObject* o = hits.front(); o; o = o->parent())
+            if (o == grid->getView().get()) onBoard = true;
+    if (onBoard)
+        preview->pointerAt(ev.x, ev.y);
+    else
+        preview->pointerAt(-1e9, -1e9);
+    preview->update();
+}
+
+void SCENE_GAME_IMPL::updateGame(double) {
+    if (preview) preview->update();
 }
 
 // ---- E. A group taken ---------------------------------------------------------------
 
 void SCENE_GAME_IMPL::flyText(const std::string& label, double x, double y, double toX, double toY, double scale) {
-    auto bonus = TextBonus::create(label);
+    auto bonus = TextBonus::create(label, effects_layer);
     bonus->getLayout()->setXY(x, y);
     const auto& v = bonus->getLayout()->getView();
     v->xScale = v->yScale = scale;
@@ -396,6 +435,7 @@ void SCENE_GAME_IMPL::removeListeners(const Next& next, const Params&) {
         signalsOn_ = false;
     }
     grid->removeEventListeners();
+    stopPointer();
     next();
 }
 
@@ -409,7 +449,7 @@ void SCENE_GAME_IMPL::AnimateHUDOnGameOver(const Next& next, const Params&) {
     clearSprite->pause();
     clearSprite->setPosition(m.CX, m.CY);
     // The chains were cancelled where they stood: nothing they showed may stay on screen
-    // (the count-down and the sparkle lie above every screen).
+    // (the count-down and the sparkle lie above the board).
     score_animation->getSprite()->alpha = 0;
     ready_go_animation->getSprite()->alpha = 0;
     for (const char* name : kPraiseImages) parent.get(name)->alpha = 0;
@@ -443,6 +483,8 @@ void SCENE_GAME_IMPL::exitGame(const Next& next, const Params& params) {
                                       {"current_score", score_system->getScore()}}));
     } else if (noAction && over) {
         clearSavedGame();
+        global().last_table_place = HighScoreTable().add(
+            {score_system->getScore(), saved_level, eng::Platform::get().wallClock()});
         global().goTo("event_game_over");
     } else {
         eng::log::warn("SCENE_GAME_IMPL: no way on for action '" + action + "', exit type '" +
@@ -469,12 +511,80 @@ bool SCENE_GAME_IMPL::onClick(const ButtonEvent& event) {
     eng::log::info("SCENE_GAME_IMPL: Button " + event.id + " was pressed and released");
     if (event.id == "btn_pause" && button_click_enable) {
         button_click_enable = false;
+        holdTime(true);
         global().goTo("event_pause");
     }
     return false;
 }
 
+bool SCENE_GAME_IMPL::key(const std::string& keyName) {
+    if (keyName == "escape" || keyName == "p") {
+        if (button_click_enable) {
+            button_clicked = "btn_pause";
+            button_click_enable = false;
+            holdTime(true);
+            global().goTo("event_pause");
+        }
+        return true;
+    }
+    // While the pause overlay comes in, no key reaches the board beneath it.
+    if (!button_click_enable) return true;
+    if (!preview) return false;
+    struct Step {
+        const char* name;
+        int dCol, dRow;
+    };
+    static constexpr Step kSteps[] = {{"left", -1, 0}, {"right", 1, 0}, {"up", 0, -1}, {"down", 0, 1}};
+    // The arrows always belong to the board here; they move the cursor once a board is
+    // in play.
+    for (const Step& s : kSteps)
+        if (keyName == s.name) {
+            parent.clearFocus();
+            if (!signalsOn_) return true;
+            preview->moveCursor(s.dCol, s.dRow);
+            preview->update();
+            return true;
+        }
+    if (!signalsOn_) return false;
+    if ((keyName == "enter" || keyName == "space") && parent.focusedControl().empty()) {
+        const std::optional<Cell> at = preview->cursor();
+        if (!at) return true;
+        // Exactly a tap at the cell's centre, through the same hit-testing.
+        if (const auto p = cellPoint(at->col, at->row)) {
+            eng::TouchEvent ev;
+            ev.x = ev.xStart = p->x;
+            ev.y = ev.yStart = p->y;
+            ev.phase = eng::TouchEvent::Phase::Began;
+            eng::Runtime::get().dispatchTouch(ev);
+            ev.phase = eng::TouchEvent::Phase::Ended;
+            eng::Runtime::get().dispatchTouch(ev);
+        }
+        return true;
+    }
+    return false;
+}
+
+void SCENE_GAME_IMPL::holdTime(bool on) {
+    if (on == timeHeld_) return;
+    timeHeld_ = on;
+    if (const auto& view = parent.view()) view->holdsTime = on;
+    // Timers are not part of the display: the screen's own, the board's, the score's
+    // count-up and those of the running action chains are paused with it.
+    std::vector<TimerSet*> sets{this, &parent};
+    if (grid) sets.push_back(grid.get());
+    if (parent.has("txt_score")) sets.push_back(text("txt_score").get());
+    for (const ActionPtr& a : ActionManager().action_list)
+        if (a) sets.push_back(a.get());
+    for (TimerSet* s : sets) {
+        if (on)
+            s->pauseAllTimers();
+        else
+            s->resumeAllTimers();
+    }
+}
+
 void SCENE_GAME_IMPL::resumeFromOverlay(const OverlayReport& report) {
+    holdTime(false);
     if (report.button_clicked == "btn_newgame" || report.button_clicked == "btn_menu")
         gameOver(eng::Table::record({{"action", report.button_clicked}}));
     button_click_enable = true;
@@ -492,6 +602,7 @@ void SCENE_GAME_IMPL::destroy(const eng::SceneEvent&) { destroy(); }
 
 void SCENE_GAME_IMPL::destroy() {
     clearHooks();
+    stopPointer();
     removeBaseListeners();
     if (signalsOn_) {
         if (EventBus* b = bus()) b->deregister(signalListeners(), std::static_pointer_cast<BusObserver>(shared_from_this()));
@@ -552,17 +663,33 @@ std::optional<eng::Point> SCENE_GAME_IMPL::cellPoint(int col, int row) const {
     return grid->getView()->localToContent(corner.x + C::blockWidth / 2.0, corner.y + C::blockHeight / 2.0);
 }
 
+eng::Value SCENE_GAME_IMPL::cursorState() const {
+    const std::optional<Cell> c = preview ? preview->cursor() : std::nullopt;
+    if (!c) return {};
+    return eng::Table::record({{"col", c->col}, {"row", c->row}});
+}
+
+eng::Value SCENE_GAME_IMPL::highlightState() const {
+    if (!preview || !preview->highlight()) return {};
+    auto cells = eng::Table::make();
+    for (const Cell& c : preview->highlight()->cells) cells->push(eng::Table::record({{"col", c.col}, {"row", c.row}}));
+    return eng::Table::record({{"cells", cells}, {"points", preview->highlight()->points}});
+}
+
 void SCENE_GAME_IMPL::setHooks() {
     std::weak_ptr<SCENE_GAME_IMPL> self = shared_from_this();
     DriverHooks& hooks = driverHooks();
-    hooks.grid = [self] {
-        auto s = self.lock();
-        return s ? s->gridState() : eng::Value();
+    // A record of the controller while it lives; nil once it is gone.
+    auto record = [self](eng::Value (SCENE_GAME_IMPL::*of)() const) {
+        return [self, of] {
+            auto s = self.lock();
+            return s ? (s.get()->*of)() : eng::Value();
+        };
     };
-    hooks.game = [self] {
-        auto s = self.lock();
-        return s ? s->gameState() : eng::Value();
-    };
+    hooks.grid = record(&SCENE_GAME_IMPL::gridState);
+    hooks.game = record(&SCENE_GAME_IMPL::gameState);
+    hooks.cursor = record(&SCENE_GAME_IMPL::cursorState);
+    hooks.highlight = record(&SCENE_GAME_IMPL::highlightState);
     hooks.cellPoint = [self](int col, int row) {
         auto s = self.lock();
         return s ? s->cellPoint(col, row) : std::nullopt;
@@ -576,6 +703,8 @@ void SCENE_GAME_IMPL::clearHooks() {
     hooks.grid = nullptr;
     hooks.game = nullptr;
     hooks.cellPoint = nullptr;
+    hooks.cursor = nullptr;
+    hooks.highlight = nullptr;
     hooked_ = false;
 }
 

@@ -30,6 +30,7 @@
 namespace zen {
 
 class BitmapString;
+class BoardPreview;
 class ReadyGoAnimatorController;
 class ScoreAnimatorController;
 class StageClearAnimatorController;
@@ -77,6 +78,8 @@ public:
     void will_show(const eng::SceneEvent& event) override;
     void did_show(const eng::SceneEvent& event) override;
     bool onClick(const ButtonEvent& event) override;
+    /// Arrows move the board's cursor, Enter or Space taps its cell, Escape or P pauses.
+    bool key(const std::string& keyName) override;
     void resumeFromOverlay(const OverlayReport& report) override;
     void destroy(const eng::SceneEvent& event) override;
     void destroy() override;
@@ -102,6 +105,9 @@ public:
     eng::Value gameState() const;
     /// Centre of a visible cell in content coordinates where the board is drawn now.
     std::optional<eng::Point> cellPoint(int col, int row) const;
+    /// The board cursor {col, row} and the previewed group {cells, points}; nil for none.
+    eng::Value cursorState() const;
+    eng::Value highlightState() const;
 
     // ---- Fields ------------------------------------------------------------------------
     bool button_click_enable = true;
@@ -109,6 +115,10 @@ public:
     std::shared_ptr<eng::Image> game_layout_bkg;
     double board_x = 0, board_y = 0;
     std::shared_ptr<Grid> grid;
+    std::unique_ptr<BoardPreview> preview;
+    /// Above the board, below the pause overlay's dim layer: the count-down, the sparkle,
+    /// the stage-clear effect, the flying points and the bursts.
+    eng::GroupPtr effects_layer;
     std::unique_ptr<HighScore> score_system;
     std::unique_ptr<HighScore> level_system;
     double score_x = 0, score_y = 0;
@@ -138,6 +148,7 @@ protected:
     void AnimateHUDOnGameOver(const Next& next, const Params& params) override;
     void exitGame(const Next& next, const Params& params) override;
     void onApplicationEvent(const std::string& type) override;
+    void updateGame(double frameMs) override;
 
 private:
     /// Reads the saved game for a start: the newest saved move, or a new board at stage 1
@@ -156,6 +167,15 @@ private:
     std::shared_ptr<BitmapString> text(const char* name) const;
     EventBus* bus() const;
 
+    /// Hears the mouse pointer while the game runs; previews the group under it.
+    void onPointer(const eng::PointerEvent& ev);
+    void stopPointer();
+    /// Holds (or releases) the time of everything on the game screen: while the pause
+    /// overlay is up nothing beneath it moves, and on Resume it goes on where it stood.
+    void holdTime(bool on);
+    bool timeHeld_ = false;
+
+    eng::Runtime::Id pointerListener_ = 0;
     bool signalsOn_ = false;
     bool hooked_ = false;
 };

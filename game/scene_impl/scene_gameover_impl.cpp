@@ -40,6 +40,14 @@ void SCENE_GAMEOVER_IMPL::will_show(const eng::SceneEvent&) {
     parent.getText("txt_score")->setText("0");
     parent.getText("txt_best")->setText("0");
     parent.getText("txt_level")->setText("1");
+    const int place = hasGlobal() ? global().last_table_place : 0;
+    auto table = parent.getText("txt_table");
+    table->setText(place == 1 ? kNewBest : place > 1 ? "No. " + std::to_string(place) + " of your ten best" : "");
+    table->setTintColor(0.85, 0.45, 0.05);
+    const double room = parent.transformOf("img_gameover").width();
+    const auto& view = table->getView();
+    view->xScale = view->yScale = 1;
+    if (view->width() > room) view->xScale = view->yScale = room / view->width();
 }
 
 SCENE_GAMEOVER_IMPL::Reading SCENE_GAMEOVER_IMPL::readRecord(const char* id, const char* timer, double delayMs,
@@ -66,6 +74,8 @@ void SCENE_GAMEOVER_IMPL::did_show(const eng::SceneEvent&) {
     const Reading score = readRecord("score", kScoreSubmitTimer, kScoreSubmitDelayMs, kScoreBoard);
     const Reading level = readRecord("level", kLevelSubmitTimer, kLevelSubmitDelayMs, kLevelBoard);
 
+    shown_score_ = score.value;
+    shown_level_ = level.value;
     parent.getText("txt_score")->setUpdatableValue(static_cast<double>(score.value), kCountTimeMs, kCountStepMs);
     parent.getText("txt_level")->setUpdatableValue(static_cast<double>(level.best), kCountTimeMs, kCountStepMs);
     parent.getText("txt_best")->setText(BitmapString::numberText(static_cast<double>(score.best)));
@@ -95,7 +105,7 @@ void SCENE_GAMEOVER_IMPL::will_hide(const eng::SceneEvent&) {
 
 bool SCENE_GAMEOVER_IMPL::onClick(const ButtonEvent& event) {
     if (event.id != "btn_fb_gameover") return false;
-    fb_->post_to_wall();
+    fb_->share(shown_score_, shown_level_);
     return true;
 }
 

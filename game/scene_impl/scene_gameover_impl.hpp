@@ -5,6 +5,7 @@
 // submissions not yet sent and the confetti.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -50,7 +51,9 @@ private:
     Reading readRecord(const char* id, const char* timer, double delayMs, const char* board);
 
     eng::GroupPtr view_ = eng::Group::create();
+    static constexpr const char* kNewBest = "New best!";
     std::shared_ptr<FBUtil> fb_;
+    int64_t shown_score_ = 0, shown_level_ = 1;  ///< this game's, for the share
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

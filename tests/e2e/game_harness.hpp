@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -175,6 +177,7 @@ public:
 
     /// Ends the process the hard way, the driver's `quit`; gives its exit status.
     std::optional<int> quit() {
+        peakKiB_ = highWaterKiB();
         json r = ask(json{{"cmd", "quit"}});
         EXPECT_EQ(r.value("ok", false), true) << r.dump();
         return exitCode();
@@ -201,9 +204,19 @@ public:
     /// True when nothing more is written before the game ends.
     bool noMoreOutput() { return buffer_.empty() && !receive(); }
     /// Peak resident memory of the ended process, in KiB (0 while it runs).
-    long peakRssKiB() const { return reaped_ ? usage_.ru_maxrss : 0; }
+    /// The game's own peak as `quit` found it; a child's usage record would also count
+    /// the test process it was forked from.
+    long peakRssKiB() const { return peakKiB_ > 0 ? peakKiB_ : (reaped_ ? usage_.ru_maxrss : 0); }
 
 private:
+    /// VmHWM of the running game (its peak resident memory since it started), or 0.
+    long highWaterKiB() const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+        return 0;
+    }
     std::optional<std::string> receive() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
         for (;;) {
@@ -228,6 +241,7 @@ private:
     bool reaped_ = false;
     int status_ = -1;
     rusage usage_{};
+    long peakKiB_ = 0;
     std::string buffer_;
     json seen_ = json::array();
 };

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <set>
 #include <vector>
 
 #include "e2e/game_harness.hpp"
@@ -85,6 +86,29 @@ json record(const char* id, int session, int best, int lastBest) {
     return {{"KEY_SESSION", session}, {"KEY_TOTAL", 0}, {"KEY_BEST", best}, {"KEY_LAST_BEST", lastBest}, {"id", id}};
 }
 
+/// How the player plays: by touch (taps), or from a desktop keyboard only.
+enum class Input { Touch, Keyboard };
+
+json key(GameRun& g, const std::string& name) { return g.ok({{"cmd", "key"}, {"name", name}}); }
+
+/// Keyboard: Tab until the focus ring is on `button` (at most once round the screen).
+void focusOn(GameRun& g, const std::string& button) {
+    for (int i = 0; i < 12 && g.state()["focus"] != button; ++i) key(g, "tab");
+    ASSERT_EQ(g.state()["focus"], button);
+}
+
+/// Keyboard: the arrows bring the board's cursor to a cell (the first arrow shows it);
+/// then the cursor is there and previews the group a tap there would pop.
+void cursorTo(GameRun& g, int col, int row) {
+    if (g.state()["cursor"].is_null()) key(g, "left");
+    json c = g.state()["cursor"];
+    ASSERT_TRUE(c.is_object()) << "no cursor after an arrow key";
+    for (int dc = col - c["col"].get<int>(); dc != 0; dc += dc > 0 ? -1 : 1) key(g, dc > 0 ? "right" : "left");
+    for (int dr = row - c["row"].get<int>(); dr != 0; dr += dr > 0 ? -1 : 1) key(g, dr > 0 ? "down" : "up");
+    c = g.state()["cursor"];
+    ASSERT_EQ(c, (json{{"col", col}, {"row", row}}));
+}
+
 /// The three start-up frames, then the menu's entrance.
 void toMenu(GameRun& g) {
     g.frames(3);
@@ -92,8 +116,13 @@ void toMenu(GameRun& g) {
     g.advance(1500);
 }
 /// From the menu (or the game-over screen): its play button, then until the board takes touches.
-json play(GameRun& g, const std::string& button = "btn_play") {
-    g.tapControl(button);
+json play(GameRun& g, const std::string& button = "btn_play", Input input = Input::Touch) {
+    if (input == Input::Keyboard) {
+        focusOn(g, button);
+        key(g, "enter");
+    } else {
+        g.tapControl(button);
+    }
     json s;
     const bool up = g.advanceUntil(
         [&] {
@@ -107,10 +136,14 @@ json play(GameRun& g, const std::string& button = "btn_play") {
 }
 /// Taps a cell of a group and runs until the board has settled: the signal that ends the
 /// move (finish_one_move or no_more_move).
-json move(GameRun& g, int col, int row) {
+json move(GameRun& g, int col, int row, Input input = Input::Touch) {
+    if (input == Input::Keyboard) cursorTo(g, col, row);
     g.events();
     const size_t from = g.seen().size();
-    g.tapCell(col, row);
+    if (input == Input::Keyboard)
+        key(g, "enter");
+    else
+        g.tapCell(col, row);
     json last;
     const bool settled = g.advanceUntil(
         [&] {
@@ -186,13 +219,17 @@ protected:
 // ---- The first game ever -------------------------------------------------------------
 
 // A dealt board played by a cautious player (always the smallest group) until the game is
-// over; the test keeps its own tally of the points, stage by stage.
-TEST_F(GameStory, TheFirstGameEverPlaysToGameOverAndLeavesItsRecords) {
+// over, by touch or from the keyboard only (the focus ring to Play, then the board's
+// cursor and Enter); the test keeps its own tally of the points, stage by stage.
+class GameStoryFirstGame : public GameStory, public ::testing::WithParamInterface<Input> {};
+
+TEST_P(GameStoryFirstGame, PlaysToGameOverAndLeavesItsRecords) {
+    const Input input = GetParam();
     auto g = start();
     ASSERT_NO_FATAL_FAILURE(toMenu(*g));
     EXPECT_TRUE(g->storeGet("MoveData")["persisted"].is_null()) << "no game was ever saved";
 
-    json s = play(*g);
+    json s = play(*g, "btn_play", input);
     ASSERT_FALSE(HasFailure());
     {
         // The dealt board is stored at once as the first saved move.
@@ -212,9 +249,36 @@ TEST_F(GameStory, TheFirstGameEverPlaysToGameOverAndLeavesItsRecords) {
         if (!groups.empty()) {
             const Group pick = *std::min_element(groups.begin(), groups.end(),
                                                  [](const Group& a, const Group& b) { return a.size < b.size; });
-            const json end = move(*g, pick.col, pick.row);
+            if (input == Input::Keyboard) {
+                // Before it goes: the cursor's preview shows the group and its points.
+                ASSERT_NO_FATAL_FAILURE(cursorTo(*g, pick.col, pick.row));
+                const json h = g->state()["highlight"];
+                ASSERT_TRUE(h.is_object()) << "no preview at (" << pick.col << ", " << pick.row << ")";
+                EXPECT_EQ(h["points"], 5 * pick.size * pick.size);
+                EXPECT_EQ(h["cells"].size(), static_cast<size_t>(pick.size));
+            }
+            const json end = move(*g, pick.col, pick.row, input);
             ++moves;
             tally += 5 * pick.size * pick.size;
+            if (input == Input::Keyboard && end.value("name", "") == "finish_one_move") {
+                // The cursor stays on its cell, or goes to the nearest cell still holding a block.
+                const Matrix after = matrixOf(g->state());
+                const json c = g->state()["cursor"];
+                ASSERT_TRUE(c.is_object());
+                const int cc = c["col"], cr = c["row"];
+                EXPECT_NE(after[cc - 1][cr - 11], 0) << "the cursor rests on an empty cell";
+                if (after[pick.col - 1][pick.row - 11] != 0) {
+                    EXPECT_EQ(c, (json{{"col", pick.col}, {"row", pick.row}}));
+                } else {
+                    const int d = (cc - pick.col) * (cc - pick.col) + (cr - pick.row) * (cr - pick.row);
+                    for (int x = 1; x <= 10; ++x)
+                        for (int y = 11; y <= 20; ++y) {
+                            if (after[x - 1][y - 11] == 0) continue;
+                            EXPECT_GE((x - pick.col) * (x - pick.col) + (y - pick.row) * (y - pick.row), d)
+                                << "a block nearer the cursor's cell at (" << x << ", " << y << ")";
+                        }
+                }
+            }
             ASSERT_EQ(g->state()["game"]["score"], tally) << "after a group of " << pick.size;
             if (end.value("name", "") == "finish_one_move") continue;
             ASSERT_EQ(end.value("name", ""), "no_more_move");
@@ -258,6 +322,9 @@ TEST_F(GameStory, TheFirstGameEverPlaysToGameOverAndLeavesItsRecords) {
     EXPECT_LT(g->peakRssKiB(), 60 * 1024) << "a whole headless game stays within its memory budget";
 #endif
 }
+
+INSTANTIATE_TEST_SUITE_P(Inputs, GameStoryFirstGame, ::testing::Values(Input::Touch, Input::Keyboard),
+                         [](const auto& info) { return info.param == Input::Touch ? "Touch" : "Keyboard"; });
 
 // ---- The end of a board --------------------------------------------------------------
 
@@ -915,6 +982,297 @@ TEST_F(GameStory, ASeededGameHashesTheSameMoveForMove) {
     std::cout << "[ story ] determinism: " << runs[0].moves << " moves, hash 0x" << std::hex << runs[0].hash
               << std::dec << "\n";
     EXPECT_EQ(runs[0].hash, kRecorded) << "play differs from the recorded game";
+}
+
+// ---- Desktop play: the pointer, the focus ring, the pause keys ------------------------
+
+/// Centre of a board cell in content coordinates, from the board's origin in `state`.
+std::pair<double, double> cellCentre(const json& state, int col, int row) {
+    return {state["grid"]["x"].get<double>() + (col - 1) * 68 + 34, state["grid"]["y"].get<double>() + (row - 1) * 68 + 34};
+}
+json pointerAt(GameRun& g, double x, double y) { return g.ok({{"cmd", "pointer"}, {"x", x}, {"y", y}}); }
+json cellsOf(std::vector<std::pair<int, int>> cells) {
+    std::sort(cells.begin(), cells.end());
+    json out = json::array();
+    for (const auto& [c, r] : cells) out.push_back({{"col", c}, {"row", r}});
+    return out;
+}
+/// The highlighted cells of `state`, in column then row order, or null.
+json highlightedCells(const json& state) {
+    const json h = state["highlight"];
+    if (!h.is_object()) return nullptr;
+    std::vector<std::pair<int, int>> cells;
+    for (const auto& c : h["cells"]) cells.emplace_back(c["col"].get<int>(), c["row"].get<int>());
+    return cellsOf(cells);
+}
+
+// A mouse pointer resting on a group of two or more outlines it and shows its points; a
+// lone block, an empty cell or a point off the board show nothing; a touch never does;
+// the keyboard cursor shows the same preview; nothing previews through the pause overlay.
+TEST_F(GameStory, HoverPreviewsTheGroupUnderThePointerWithItsPoints) {
+    auto g = start();
+    ASSERT_NO_FATAL_FAILURE(toMenu(*g));
+    // Columns bottom up: three 1s joined at the bottom left, lone 2, 3 and 4 around them.
+    g->storeSet("MoveData", savedGameOf(boardFromColumns({"112", "13", "4"}), 0, 1));
+    const json s = play(*g);
+    ASSERT_FALSE(HasFailure());
+    const json ones = cellsOf({{1, 20}, {1, 19}, {2, 20}});
+    struct Case {
+        const char* name;
+        int col, row;  // 0: a point off the board
+        json cells;    // null: nothing highlighted
+    };
+    const Case cases[] = {
+        {"a block of the group", 1, 19, ones},
+        {"another block of it", 2, 20, ones},
+        {"a lone block", 2, 19, nullptr},
+        {"an empty cell", 6, 14, nullptr},
+        {"off the board", 0, 0, nullptr},
+        {"the group again", 1, 20, ones},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [x, y] = c.col ? cellCentre(s, c.col, c.row) : std::pair{5.0, 5.0};
+        pointerAt(*g, x, y);
+        const json now = g->state();
+        EXPECT_EQ(highlightedCells(now), c.cells);
+        if (c.cells.is_null()) continue;
+        EXPECT_EQ(now["highlight"]["points"], 45);
+        EXPECT_TRUE(showsText(g->display(), "+45")) << "the points are shown near the group";
+    }
+    // Taps never preview: with the pointer away, a tap on a lone block leaves nothing lit.
+    pointerAt(*g, 5, 5);
+    g->tapCell(3, 20);
+    g->advance(300);
+    EXPECT_TRUE(g->state()["highlight"].is_null());
+    EXPECT_FALSE(showsText(g->display(), "+45"));
+    // The first arrow shows the cursor on the bottom-left block, with the same preview.
+    key(*g, "up");
+    json now = g->state();
+    EXPECT_EQ(now["cursor"], (json{{"col", 1}, {"row", 20}}));
+    EXPECT_EQ(highlightedCells(now), ones);
+    // Through the pause overlay the board is not what the pointer points at.
+    key(*g, "escape");
+    ASSERT_TRUE(waitForScreens(*g, kPaused, 1000));
+    g->advance(1000);
+    const auto [gx, gy] = cellCentre(s, 6, 19);  // below the panel, over the dim layer
+    pointerAt(*g, gx, gy);
+    EXPECT_EQ(highlightedCells(g->state()), ones) << "the cursor's preview stays, the pointer adds none";
+}
+
+/// The count-down's sprite in a display tree: its sequence, frame and scale.
+json countdownOf(const json& tree) {
+    const auto found = findNodes(tree, [](const json& n) {
+        return n.value("kind", "") == "sprite" && n.value("sequence", "").rfind("go", 0) == 0;
+    });
+    if (found.size() != 1) return nullptr;
+    return {{"sequence", found[0]["sequence"]}, {"frame", found[0]["frame"]}, {"xScale", found[0]["xScale"]},
+            {"alpha", found[0]["alpha"]}};
+}
+/// Position in a depth-first walk (drawing order) of the first node for which `pick` holds.
+int drawOrderOf(const json& tree, const std::function<bool(const json&)>& pick) {
+    int at = 0, found = -1;
+    std::function<void(const json&)> walk = [&](const json& n) {
+        if (found >= 0) return;
+        if (pick(n)) found = at;
+        ++at;
+        for (const auto& c : n.value("children", json::array())) walk(c);
+    };
+    walk(tree);
+    return found;
+}
+
+// Paused during the count-down, with points in flight: the count-down and the flying
+// points stand where they were for as long as the overlay is up, drawn beneath its dim
+// layer, and Resume goes on from the digit it showed.
+TEST_F(GameStory, PauseDuringTheCountDownFreezesItUnderTheOverlay) {
+    auto g = start();
+    ASSERT_NO_FATAL_FAILURE(toMenu(*g));
+    g->storeSet("MoveData", savedGameOf(pairOverLoneBlocks(12), 0, 1));
+    g->tapControl("btn_play");
+    // The count-down starts 1200 ms after the screen; its first digit shows for 100 ms,
+    // then grows for 400 ms.
+    ASSERT_TRUE(g->advanceUntil([&] { return countdownOf(g->display()).value("alpha", 0.0) > 0.5; }, 3000, 1));
+    g->advance(150);
+    const json before = countdownOf(g->display());
+    ASSERT_EQ(before["sequence"], "go3");
+    key(*g, "p");
+    ASSERT_TRUE(waitForScreens(*g, kPaused, 1000));
+    const json paused = countdownOf(g->display());
+    g->advance(10000);
+    const json tree = g->display();
+    EXPECT_EQ(countdownOf(tree), paused) << "the count-down moved under the overlay";
+    EXPECT_EQ(paused["sequence"], "go3");
+    // The dim layer of the game screen and the pause panel are drawn after the count-down.
+    const int countdown = drawOrderOf(tree, [](const json& n) {
+        return n.value("kind", "") == "sprite" && n.value("sequence", "").rfind("go", 0) == 0;
+    });
+    const int dim = drawOrderOf(tree, [](const json& n) { return n.value("name", "") == "rect_alpha" && n.value("visible", false); });
+    const int resume = drawOrderOf(tree, [](const json& n) { return n.value("name", "") == "btn_resume"; });
+    ASSERT_GE(countdown, 0);
+    EXPECT_LT(countdown, dim);
+    EXPECT_LT(dim, resume);
+
+    key(*g, "escape");  // Resume
+    g->advance(1100);   // the overlay slides out; the count-down is still held until it has
+    ASSERT_EQ(g->screens(), kGame);
+    std::vector<std::string> sequences;
+    g->advanceUntil(
+        [&] {
+            const json c = countdownOf(g->display());
+            const std::string seq = c.value("sequence", "");
+            if (sequences.empty() || sequences.back() != seq) sequences.push_back(seq);
+            return seq == "go4" && c.value("alpha", 1.0) == 0.0;
+        },
+        3000, 1);
+    EXPECT_EQ(sequences, (std::vector<std::string>{"go3", "go2", "go1", "go4"})) << "it resumes at the digit it showed";
+}
+
+// Flying points and the score's count-up stand still under the pause overlay too.
+TEST_F(GameStory, PauseFreezesTheFlyingPoints) {
+    auto g = start();
+    ASSERT_NO_FATAL_FAILURE(toMenu(*g));
+    g->storeSet("MoveData", savedGameOf(pairOverLoneBlocks(12), 0, 1));
+    play(*g);
+    g->advance(3000);  // past the count-down
+    g->tapCell(1, pairRow(12));
+    g->advance(100);
+    key(*g, "escape");
+    ASSERT_TRUE(waitForScreens(*g, kPaused, 1000));
+    auto flying = [&] {
+        json out = json::array();
+        for (const auto& n : findNodes(g->display(), [](const json& n) {
+                 const std::string t = n.value("text", "");
+                 return n.value("kind", "") == "text" && !t.empty() && t[0] == '+';
+             }))
+            out.push_back({n["text"], n["x"], n["y"], n["alpha"]});
+        return out;
+    };
+    const json first = flying();
+    ASSERT_FALSE(first.empty()) << "no points in flight";
+    const std::string score = g->text("txt_score", "SCENE_GAME");
+    g->advance(5000);
+    EXPECT_EQ(flying(), first);
+    EXPECT_EQ(g->text("txt_score", "SCENE_GAME"), score);
+    key(*g, "p");
+    g->advance(3000);
+    EXPECT_TRUE(flying().empty()) << "the points never landed after Resume";
+    EXPECT_EQ(g->text("txt_score", "SCENE_GAME"), "20");
+}
+
+// Tab and Shift+Tab walk the focus ring round the buttons of the screen on top, Enter
+// presses the focused one with its click sound; Escape or P pause the game and resume it.
+TEST_F(GameStory, TheFocusRingWalksTheButtonsAndEnterPressesThem) {
+    auto g = start();
+    ASSERT_NO_FATAL_FAILURE(toMenu(*g));
+    EXPECT_TRUE(g->state()["focus"].is_null()) << "no ring before a key";
+    std::vector<std::string> forward;
+    for (int i = 0; i < 6; ++i) {
+        key(*g, "tab");
+        forward.push_back(g->state()["focus"].get<std::string>());
+    }
+    EXPECT_EQ(forward.size(), 6u);
+    EXPECT_EQ(forward[5], forward[0]) << "five buttons, then round again";
+    EXPECT_EQ(std::set<std::string>(forward.begin(), forward.end()),
+              (std::set<std::string>{"btn_play", "btn_setting", "btn_fb", "btn_rate", "btn_highscore"}));
+    key(*g, "shift+tab");
+    EXPECT_EQ(g->state()["focus"], forward[4]);
+
+    // An alert takes the keys while it is open: a failed share says so, Enter closes it.
+    focusOn(*g, "btn_fb");
+    key(*g, "enter");
+    g->ok({{"cmd", "bridge"}, {"service", "fb"}, {"event", {{"type", "session"}, {"phase", "login"}, {"isError", true}}}});
+    ASSERT_EQ(g->state()["alerts"].size(), 1u);
+    key(*g, "tab");
+    EXPECT_EQ(g->state()["focus"], "btn_fb") << "the ring moved under an open alert";
+    key(*g, "enter");
+    EXPECT_TRUE(g->state()["alerts"].empty());
+
+    focusOn(*g, "btn_setting");
+    g->events();
+    key(*g, "enter");
+    EXPECT_EQ(g->screens(), std::vector<std::string>{"SCENE_SETTING"});
+    EXPECT_EQ(soundsEndingWith(g->events(), "button_touch"), 1) << "the click sound";
+    // A switch is pressed as a tap on its shown face would: it turns off and says so.
+    focusOn(*g, "btn_music");
+    key(*g, "space");
+    EXPECT_EQ(g->storeGet("music_enable")["persisted"], 0);
+    key(*g, "enter");
+    EXPECT_EQ(g->storeGet("music_enable")["persisted"], 1);
+    focusOn(*g, "btn_menu");
+    key(*g, "space");
+    g->advance(1500);
+    ASSERT_EQ(g->screens(), kMenu);
+
+    g->storeSet("MoveData", savedGameOf(pairOverLoneBlocks(12), 0, 1));
+    play(*g, "btn_play", Input::Keyboard);
+    ASSERT_FALSE(HasFailure());
+    for (const char* k : {"escape", "p"}) {
+        SCOPED_TRACE(k);
+        key(*g, k);
+        ASSERT_TRUE(waitForScreens(*g, kPaused, 1000));
+        g->advance(1000);
+        EXPECT_EQ(key(*g, "left")["handled"], true);
+        EXPECT_TRUE(g->state()["cursor"].is_null()) << "a key on the overlay reached the board";
+        key(*g, k);
+        g->advance(1100);
+        EXPECT_EQ(g->screens(), kGame);
+    }
+}
+
+// ---- The local high-score table -----------------------------------------------------
+
+// Games that end enter the table of the ten best at their place, say so on the game-over
+// screen, and the table (shown from there with the new row lit) is what the next run reads.
+TEST_F(GameStory, TheHighScoreTableKeepsTheTenBestAcrossARestart) {
+    constexpr int64_t kWall = 1700000000;  // the harness's --wall-clock
+    json ten = json::array();
+    for (int i = 10; i >= 1; --i) ten.push_back({{"score", 1000 * i}, {"level", i}, {"date", 86400 * i}});
+    {
+        auto g = start();
+        ASSERT_NO_FATAL_FAILURE(toMenu(*g));
+        g->storeSet("HighScoreTable", ten);
+        struct Game {
+            int savedScore, stage;
+            const char* says;  // on the game-over screen
+            int lit;           // the table's row lit after it (0: none)
+        };
+        for (const Game& game : {Game{5500, 5, "No. 6 of your ten best", 6}, Game{20000, 10, "New best!", 1},
+                                 Game{480, 1, "", 0}}) {
+            SCOPED_TRACE(game.savedScore);
+            g->storeSet("MoveData", savedGameOf(pairOverLoneBlocks(12), game.savedScore, game.stage));
+            play(*g);
+            move(*g, 1, pairRow(12));
+            ASSERT_TRUE(waitForScreens(*g, kGameOver));
+            g->advance(300);
+            EXPECT_EQ(g->text("txt_table"), game.says);
+            if (game.lit) {
+                g->tapControl("txt_table");
+                g->advance(400);
+                ASSERT_EQ(g->screens(), (std::vector<std::string>{"SCENE_GAMEOVER", "SCENE_HIGHSCORE"}));
+                const json rows = g->controls("SCENE_HIGHSCORE");
+                const std::string row = "txt_row" + std::to_string(game.lit) + "_";
+                EXPECT_EQ(rows[row + "score"]["text"], std::to_string(game.savedScore + 20));
+                EXPECT_EQ(rows[row + "stage"]["text"], "stage " + std::to_string(game.stage));
+                EXPECT_EQ(rows[row + "date"]["text"], "2023-11-14");
+                g->tapControl("btn_close", "SCENE_HIGHSCORE");
+                g->advance(400);
+                EXPECT_EQ(g->screens(), kGameOver);
+            }
+            g->tapControl("btn_home_gameover");
+            ASSERT_TRUE(waitForScreens(*g, kMenu));
+            g->advance(1500);
+        }
+        EXPECT_EQ(g->quit(), 0);
+    }
+    auto g = start();
+    ASSERT_NO_FATAL_FAILURE(toMenu(*g));
+    const json table = g->storeGet("HighScoreTable")["persisted"];
+    std::vector<int> scores;
+    for (const auto& e : table) scores.push_back(e["score"].get<int>());
+    EXPECT_EQ(scores, (std::vector<int>{20020, 10000, 9000, 8000, 7000, 6000, 5520, 5000, 4000, 3000}));
+    ASSERT_EQ(table.size(), 10u);
+    EXPECT_EQ(table[0], (json{{"score", 20020}, {"level", 10}, {"date", kWall}}));
 }
 
 }  // namespace

@@ -210,6 +210,22 @@ TEST(RuntimeTest, VirtualClockMovesOnlyWithFramesAndListenersMayUnregister) {
     rt.reset();
 }
 
+TEST_F(DisplayTest, PointerListenersHearEveryMoveUntilRemovedOrReset) {
+    Runtime& rt = Runtime::get();
+    rt.reset();
+    std::vector<double> seenA, seenB;
+    const Runtime::Id a = rt.onPointer([&](const PointerEvent& e) { seenA.push_back(e.x + e.y); });
+    rt.onPointer([&](const PointerEvent& e) { seenB.push_back(e.x); });
+    rt.dispatchPointer({3, 4});
+    rt.remove(a);
+    rt.dispatchPointer({10, 0});
+    EXPECT_EQ(seenA, (std::vector<double>{7}));
+    EXPECT_EQ(seenB, (std::vector<double>{3, 10}));
+    rt.reset();
+    rt.dispatchPointer({20, 0});
+    EXPECT_EQ(seenB.size(), 2u);
+}
+
 TEST_F(DisplayTest, AChildOutlivingItsGroupHasNoParentAndCanStillBeRemoved) {
     auto child = box(1, 1, 0, 0);
     {

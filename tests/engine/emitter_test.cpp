@@ -4,9 +4,12 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "engine/core/services.hpp"
 #include "engine/display/emitter.hpp"
 #include "engine/system/runtime.hpp"
+#include "engine/tween/tween.hpp"
 
 using namespace eng;
 
@@ -62,4 +65,65 @@ TEST(Emitter, ADescriptionLinkedFromOutsideTheAssetFolderGivesNoEmitter) {
     setParticleAssetRoot("");
     Runtime::get().reset();
     fs::remove_all(base);
+}
+
+// A group holding time holds its emitters, sprites and tweens where they stand; released,
+// they go on from there as if the held time had never passed.
+TEST(HeldTime, HoldsEmittersSpritesAndTweensUntilReleased) {
+    Runtime& rt = Runtime::get();
+    rt.reset();
+    auto screen = Group::create();
+    stage().insert(screen);
+    auto burst = Emitter::fromFile(std::string(ZEN_TEST_ASSETS) + "/particles/explode3.json", 100, 200);
+    ASSERT_NE(burst, nullptr);
+    screen->insert(burst);
+    SheetDesc desc;
+    for (int i = 0; i < 4; ++i) desc.frames.push_back({"f" + std::to_string(i), 0, 0, 10, 10});
+    auto sprite = SpriteObject::create(std::make_shared<ImageSheet>("img/test.png", desc), {{"run", 1, 4, 400, 1}});
+    screen->insert(sprite);
+    sprite->play();
+    auto box = RectShape::create(10, 10);
+    screen->insert(box);
+    TweenParams toZero;  // x to 0 over 1 s
+    toZero.to[static_cast<int>(Prop::X)] = 0.0;
+    toZero.time = 1000;
+    box->x = 1000;
+    tweens().to(box, toZero);
+    // A twin outside the held group keeps the clock honest.
+    auto free = RectShape::create(10, 10);
+    free->x = 1000;
+    stage().insert(free);
+    tweens().to(free, toZero);
+
+    rt.advance(200);
+    const double boxAt = box->x;
+    const int frameAt = sprite->frame();
+    const auto particles = [&] {
+        std::vector<double> out;
+        for (const Particle& q : burst->particleSystem()->particles()) out.insert(out.end(), {q.x, q.y, q.size});
+        return out;
+    };
+    const std::vector<double> burstAt = particles();
+    ASSERT_FALSE(burstAt.empty());
+    EXPECT_GT(boxAt, 0);
+    EXPECT_LT(boxAt, 1000);
+    screen->holdsTime = true;
+    EXPECT_TRUE(sprite->held());
+    EXPECT_FALSE(free->held());
+    rt.advance(5000);
+    EXPECT_EQ(box->x, boxAt);
+    EXPECT_EQ(sprite->frame(), frameAt);
+    EXPECT_EQ(particles(), burstAt);
+    EXPECT_TRUE(burst->inDisplay());
+    EXPECT_EQ(free->x, 0) << "time went on outside the group";
+
+    screen->holdsTime = false;
+    rt.advance(100);
+    EXPECT_LT(box->x, boxAt);
+    EXPECT_GT(box->x, boxAt - 300) << "no jump on release";
+    EXPECT_TRUE(sprite->isPlaying());
+    rt.advance(1000);
+    EXPECT_EQ(box->x, 0);
+    EXPECT_FALSE(sprite->isPlaying()) << "the sequence ended once its own time had passed";
+    rt.reset();
 }

@@ -166,6 +166,38 @@ TEST(ArtAssets, BlockTypesDifferInShapeAndColour) {
     }
 }
 
+/// Mean Rec. 709 luma (0..1) of the opaque pixels of a frame of the 1x atlas.
+double meanLuma(const Pixels& img, const eng::SheetFrame& f) {
+    double sum = 0;
+    long n = 0;
+    for (int y = f.y; y < f.y + f.height; ++y)
+        for (int x = f.x; x < f.x + f.width; ++x) {
+            const std::uint8_t* p = img.at(x, y);
+            if (p[3] < 250) continue;
+            sum += (0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]) / 255.0;
+            ++n;
+        }
+    return n ? sum / n : -1;
+}
+
+// In a greyscale picture the five block faces still differ: every pair at least 8 % of
+// full scale apart in mean luma.
+TEST(ArtAssets, BlockFacesDifferInGreyscale) {
+    const Pixels img = load(std::string(zen::sheet_game::kImagePath));
+    ASSERT_GT(img.w, 0);
+    const auto& frames = zen::sheet_game::getSheet().frames;
+    std::array<double, 5> luma{};
+    for (int t = 1; t <= 5; ++t) {
+        luma[t - 1] = meanLuma(img, frames[*zen::sheet_game::getFrameIndex(std::to_string(t)) - 1]);
+        ASSERT_GT(luma[t - 1], 0) << "block " << t << " has no opaque pixels";
+    }
+    for (int i = 0; i < 5; ++i)
+        for (int j = i + 1; j < 5; ++j)
+            EXPECT_GE(std::abs(luma[i] - luma[j]), 0.08)
+                << "blocks " << i + 1 << " (" << luma[i] << ") and " << j + 1 << " (" << luma[j]
+                << ") look alike in greyscale";
+}
+
 // ---- standalone images ----
 
 TEST(ArtAssets, StandaloneImagesExistAtBothScales) {

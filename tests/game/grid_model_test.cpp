@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
+#include "zgame/component/BoardPreview.hpp"
 #include "zgame/component/GridModel.hpp"
 
 using eng::Table;
@@ -643,4 +644,61 @@ TEST(GridModelCells, PointsMapToCellsIncludingTheirRightAndBottomEdges) {
     for (const Case& c : cases) EXPECT_EQ(GridModel::cellForPosition(c.x, c.y), c.cell) << c.x << "," << c.y;
     EXPECT_EQ(GridModel::positionForCell(1, 11), (zen::CellOrigin{0, 680}));
     EXPECT_EQ(GridModel::positionForCell(10, 20), (zen::CellOrigin{612, 1292}));
+}
+
+// The preview of a tap and where the keyboard cursor settles, on the rules model alone.
+TEST(BoardPreviewRules, APreviewIsTheGroupATapWouldPopWithItsPoints) {
+    const GridModel m = boardOf({
+        "3.....",
+        "1132..",
+        "112244",
+    });
+    struct Case {
+        Cell at;
+        size_t cells;  // 0: no preview
+        int64_t points;
+    };
+    const Case cases[] = {
+        {{1, 20}, 4, 80},   // the four 1s
+        {{2, 19}, 4, 80},   // from another of them
+        {{3, 20}, 3, 45},   // the 2s: two at the bottom, one above the right one
+        {{3, 19}, 0, 0},    // a lone 3
+        {{1, 18}, 0, 0},    // a lone 3 on top
+        {{5, 20}, 2, 20},   // the 4s
+        {{8, 15}, 0, 0},    // an empty cell
+        {{1, 5}, 0, 0},     // a hidden row
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.at.col) + "," + std::to_string(c.at.row));
+        const auto h = zen::BoardPreview::previewOf(m, c.at);
+        ASSERT_EQ(h.has_value(), c.cells > 0);
+        if (!h) continue;
+        EXPECT_EQ(h->cells.size(), c.cells);
+        EXPECT_EQ(h->points, c.points);
+        EXPECT_EQ(h->cells.front(), c.at) << "the cell asked for comes first, as a tap's search";
+    }
+}
+
+TEST(BoardPreviewRules, TheCursorSettlesOnTheNearestBlock) {
+    const GridModel m = boardOf({
+        "....1",
+        "2...1",
+        "2..33",
+    });
+    struct Case {
+        Cell from;
+        std::optional<Cell> nearest;
+    };
+    const Case cases[] = {
+        {{1, 20}, Cell{1, 20}},  // on a block: itself
+        {{2, 20}, Cell{1, 20}},  // one left beats two right (the 3 at column 4)
+        {{3, 20}, Cell{4, 20}},
+        {{3, 19}, Cell{4, 20}},  // diagonal beats two away
+        {{4, 19}, Cell{5, 19}},  // a tie of (4, 20) and (5, 19) goes to the upper row
+        {{3, 11}, Cell{5, 18}},
+        {{10, 20}, Cell{5, 20}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zen::BoardPreview::nearestBlock(m, c.from), c.nearest) << c.from.col << "," << c.from.row;
+    EXPECT_EQ(zen::BoardPreview::nearestBlock(GridModel(), {1, 20}), std::nullopt) << "an empty board";
 }

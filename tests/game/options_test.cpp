@@ -13,6 +13,22 @@ namespace {
 
 using Args = std::vector<std::string>;
 
+// The window is the released desktop game unless --simulator says otherwise; headless runs
+// keep the simulator default.
+TEST(Options, TheWindowIsAReleaseUnlessTheSimulatorIsAskedFor) {
+    struct Case {
+        std::vector<std::string> args;
+        bool simulator;
+    };
+    for (const Case& c : {Case{{}, false}, Case{{"--simulator", "1"}, true}, Case{{"--simulator", "0"}, false}}) {
+        StartOptions o;
+        std::string error;
+        ASSERT_TRUE(zen::parseOptions(c.args, o, error)) << error;
+        zen::applyWindowDefaults(o);
+        EXPECT_EQ(o.simulator, c.simulator) << (c.args.empty() ? "no options" : c.args[1]);
+    }
+}
+
 TEST(Options, DefaultsWithNoArguments) {
     StartOptions o;
     std::string error;

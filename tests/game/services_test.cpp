@@ -156,5 +156,50 @@ TEST_F(BuildServicesTest, WindowBuildUsesSimulatorsThatAnswerOnTheirOwn) {
     EXPECT_FALSE(pleaseWait().is_show);  // "shown" took the overlay down
 }
 
+// The released desktop game: no simulator anywhere, no ad network (no banner, no
+// interstitial, no waiting overlay), the local high-score table for the leaderboards, and
+// the share on the clipboard, said in an alert.
+TEST_F(BuildServicesTest, TheReleasedDesktopGameHasNoSimulatorNoAdsAndSharesThroughTheClipboard) {
+    auto alertLayer = eng::Group::create();
+    alertLayer->name = "alerts";
+    eng::stage().insert(alertLayer);
+    StartOptions options;
+    options.simulator = false;
+    buildServices(*g, options);
+    EXPECT_TRUE(g->release_desktop);
+    EXPECT_FALSE(simulatorLayer());
+    EXPECT_FALSE(BridgeHub::get().hasHandler("ads"));
+    ASSERT_TRUE(g->ads && g->gamecenter && g->apprater);
+    EXPECT_FALSE(FB::shared()) << "no Facebook on the desktop";
+
+    device("Android", false);
+    g->ads->loadFullscreen();
+    EXPECT_FALSE(g->ads->showFullscreen());
+    g->ads->showBanner();
+    frames(2);
+    EXPECT_FALSE(pleaseWait().is_show);
+    EXPECT_EQ(eng::stage().numChildren(), 1u) << "nothing but the alert layer was added to the stage";
+
+    // The leaderboards are the local table, behind a player who is always signed in.
+    g->gamecenter->showLeaderboard();
+    EXPECT_TRUE(g->gamecenter->isLoggedIn);
+
+    std::vector<std::string> clipboard;
+    eng::Platform::get().setClipboardWriter([&](const std::string& text) {
+        clipboard.push_back(text);
+        return true;
+    });
+    FBUtil().share(4520, 3);
+    ASSERT_EQ(clipboard.size(), 1u);
+    EXPECT_EQ(clipboard[0], "Zenbloc Aurelian: I scored 4520 points and reached stage 3!");
+    ASSERT_EQ(alerts().size(), 1u);
+    EXPECT_EQ(alerts()[0].title, FBUtil::kCopiedTitle);
+    eng::Platform::get().pressAlertButton(1);
+    eng::Platform::get().setClipboardWriter(nullptr);
+    FBUtil().share(10, 1);
+    ASSERT_EQ(alerts().size(), 1u);
+    EXPECT_EQ(alerts()[0].title, FBUtil::kErrorTitle) << "no clipboard: said, not hidden";
+}
+
 }  // namespace
 }  // namespace zen::testing

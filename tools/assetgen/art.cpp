@@ -18,8 +18,8 @@ BlockColors blockColors(int type) {
     const zen::data::BlockColor& c = zen::data::blockColor(type);
     const uint32_t body = (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
     switch (type) {
-        case 1: return {hex(body), hex(0xFF9A8E), hex(0x7E1A26)};
-        case 2: return {hex(body), hex(0x8CC0FF), hex(0x16327A)};
+        case 1: return {hex(body), hex(0xF07A72), hex(0x6A1420)};
+        case 2: return {hex(body), hex(0x4470C0), hex(0x0A1A46)};
         case 3: return {hex(body), hex(0x9AEBB4), hex(0x11573A)};
         case 4: return {hex(body), hex(0xFFE99A), hex(0x9A5E0A)};
         default: return {hex(body), hex(0xD3AAF7), hex(0x4A2280)};

@@ -68,10 +68,18 @@ void Block::onBlockStateCollected(const eng::Transition&) {
     const auto& view = getView();
     if (!view) return;
     view->alpha = 0;
-    // The burst lives on the stage: not clipped, not moved with the board, and not removed
-    // with the block. It removes itself once its particles have died out.
+    // The burst lives on the stage or the board owner's effects layer: not clipped, not
+    // moved with the board, and not removed with the block. It removes itself once its
+    // particles have died out.
     const eng::Point c = centreOnScreen();
-    if (auto burst = eng::Emitter::fromFile(burstFile(type), c.x, c.y)) eng::stage().insert(burst);
+    const eng::GroupPtr layer = burstLayer.lock();
+    const eng::Point at = layer ? layer->contentToLocal(c.x, c.y) : c;
+    if (auto burst = eng::Emitter::fromFile(burstFile(type), at.x, at.y)) {
+        if (layer)
+            layer->insert(burst);
+        else
+            eng::stage().insert(burst);
+    }
 }
 
 void Block::onleaveBlockStateCollected(const eng::Transition&) {

@@ -75,6 +75,9 @@ public:
     int row = 0;
     /// The id the board's rules model gives the block (kNoBlock off a board).
     BlockId id = kNoBlock;
+    /// Where the burst of a collected block goes (content coordinates at its origin);
+    /// the stage when unset or gone.
+    std::weak_ptr<eng::Group> burstLayer;
 
     /// The picture, centred on the cell; the board turns it for the wobble.
     const std::shared_ptr<eng::Image>& sprite() const { return sprite_; }

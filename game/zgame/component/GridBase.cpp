@@ -74,6 +74,7 @@ Block* GridBase::blockAt(int col, int row) const { return byId(model_.blockAt(co
 Block& GridBase::createBlock(const BlockInfo& info) {
     auto block = std::make_shared<Block>(info.type);
     block->id = info.id;
+    block->burstLayer = effectsLayer;
     insert(block->getView());
     blocks_[info.id] = block;
     setBlockCoordinatesOnGrid(*block, info.col, info.row, false);

@@ -135,6 +135,8 @@ public:
     int animate_block_type = kNoStyle;
     /// The running end-of-board sequence, or null.
     std::shared_ptr<Action> action;
+    /// Given to every new block as its burst layer.
+    std::weak_ptr<eng::Group> effectsLayer;
 
     /// Where the "fallen02" request of every block that starts to fall goes. By default
     /// global().playSound; tests replace it to count the requests.

@@ -22,9 +22,12 @@ TextBonusBase::TextBonusBase()
                                            .makeLayout = [](const eng::TablePtr&) { return std::make_unique<TextBonusLayout>(); },
                                            .withData = false}) {}
 
-std::shared_ptr<TextBonus> TextBonus::create(const std::optional<std::string>& text) {
+std::shared_ptr<TextBonus> TextBonus::create(const std::optional<std::string>& text, const eng::GroupPtr& layer) {
     std::shared_ptr<TextBonus> t(new TextBonus());
-    eng::stage().insert(t->getView());
+    if (layer)
+        layer->insert(t->getView());
+    else
+        eng::stage().insert(t->getView());
     if (text) t->bonusScore().setText(*text);
     return t;
 }

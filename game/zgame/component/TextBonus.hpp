@@ -6,8 +6,9 @@
 //     bonus->getLayout()->getView()->scale(0.5, 0.5);
 //     bonus->showScore(x, y - 50);  // nothing more to keep: the flight owns the text
 //
-// The component's own view sits at the origin of the stage, so the layout's view is placed
-// in screen coordinates. While it flies, the text is kept alive by its flight, which the
+// The component's own view sits at the origin of the stage (or of the layer given to
+// create, which the game screen keeps at the content origin), so the layout's view is
+// placed in screen coordinates. While it flies, the text is kept alive by its flight, which the
 // action registry holds; a flight stopped by ActionManager().clearAll() releases it, and
 // the text leaves the display with it unless someone else still holds it.
 #pragma once
@@ -48,7 +49,8 @@ public:
     static constexpr double default_time = 1000;
 
     /// A new text on the stage; without `text` it shows "0".
-    static std::shared_ptr<TextBonus> create(const std::optional<std::string>& text = std::nullopt);
+    static std::shared_ptr<TextBonus> create(const std::optional<std::string>& text = std::nullopt,
+                                             const eng::GroupPtr& layer = nullptr);
 
     /// The bitmap text (getControl("bonus_score") gives its display object).
     BitmapString& bonusScore() const;

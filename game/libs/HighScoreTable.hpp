@@ -1,0 +1,47 @@
+// The local table of the ten best games: score, stage reached and date of each, best
+// first, kept in the settings store under its own key. A finished game is entered when it
+// scores above 0 and beats the tenth entry (a tie goes below the games already there).
+// A stored table that is damaged loses only its damaged rows, each logged.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zen {
+
+class Setting;
+
+class HighScoreTable {
+public:
+    static constexpr const char* kKey = "HighScoreTable";
+    static constexpr size_t kSize = 10;
+
+    struct Entry {
+        int64_t score = 0;
+        int64_t level = 1;
+        int64_t date = 0;  ///< seconds since 1970
+        bool operator==(const Entry&) const = default;
+    };
+
+    /// Reads the table from `setting`, by default the process-wide store.
+    explicit HighScoreTable(std::shared_ptr<Setting> setting = nullptr);
+
+    /// Best first, at most kSize.
+    const std::vector<Entry>& entries() const { return entries_; }
+    /// Enters a finished game and stores the table: its 1-based place, or 0 when it does
+    /// not enter (nothing is stored then).
+    int add(const Entry& game);
+
+    /// "YYYY-MM-DD" of a time in seconds since 1970, in UTC.
+    static std::string formatDate(int64_t seconds);
+
+private:
+    void store() const;
+
+    std::shared_ptr<Setting> setting_;
+    std::vector<Entry> entries_;
+};
+
+}  // namespace zen
