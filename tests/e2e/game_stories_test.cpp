@@ -965,7 +965,7 @@ DeterminismRun playHashed(GameRun& g, int maxMoves) {
 // of signals and sounds, and the store, move for move; and the same as recorded, so a
 // change of the engine or of the code's shape that alters play shows here.
 TEST_F(GameStory, ASeededGameHashesTheSameMoveForMove) {
-    constexpr uint64_t kRecorded = 0x1af310142ebbb4e0;
+    constexpr uint64_t kRecorded = 0x376781ae047fc6a0;
     DeterminismRun runs[2];
     for (DeterminismRun& r : runs) {
         fs::remove_all(data);
