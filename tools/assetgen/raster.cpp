@@ -399,9 +399,10 @@ void Canvas::fill(const Mask& m, const Paint& paint, float opacity) {
     for (int y = y0; y < y1; ++y) {
         const float cy = (static_cast<float>(y) + 0.5f) / s;
         const Color rowColor = perRow ? paint.at(0, cy) : Color{};
-        const float* cov = &m.a[static_cast<size_t>(y - m.y0) * m.w - m.x0];
+        // Coverage of this row, indexed from the mask's own left edge.
+        const float* cov = m.a.data() + static_cast<size_t>(y - m.y0) * m.w;
         for (int x = x0; x < x1; ++x) {
-            const float k = cov[x] * opacity;
+            const float k = cov[x - m.x0] * opacity;
             if (k <= 1.f / 2048.f) continue;
             const Color c = perRow ? rowColor : paint.at((static_cast<float>(x) + 0.5f) / s, cy);
             const float a = clamp01(c.a * k);
