@@ -27,7 +27,9 @@ bool FrameLoop::step(bool mayBlock) {
     const EventSource::Pumped pumped = events_.pumpEvents();
     if (pumped.quit) return false;
     const double t = rt_.clockNow();
-    if (!mayBlock && pumped.events == 0 && (!due || *due > t)) return true;
+    // Woken with nothing to do (a host that cannot block calls every display frame; a
+    // wait may end early): no frame.
+    if (!moving_ && pumped.events == 0 && (!due || *due > t)) return true;
 
     // While frames follow each other the due times step by exactly one frame, so that
     // sleeping late does not add up; after a stall or an idle stretch they start again
