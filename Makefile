@@ -1,7 +1,7 @@
 # The two commands of the README: `make play` and `make test`.
 JOBS ?= $(shell n=$$(nproc); [ $$n -gt 6 ] && n=6; echo $$n)
 
-.PHONY: play test bench deps build build-asan test-asan fuzz clean
+.PHONY: play test bench deps build build-asan test-asan build-clang test-clang fuzz clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -26,10 +26,17 @@ build-asan: deps
 test-asan: build-asan
 	ctest --preset asan -j $(JOBS)
 
+build-clang: deps
+	@cmake --preset clang >/dev/null
+	@cmake --build --preset clang -j $(JOBS)
+
+test-clang: build-clang
+	ctest --preset clang -j $(JOBS)
+
 # Replays the kept crashers, then runs each fuzz target FUZZ_SECONDS (default 60);
 # fails on any report.
 fuzz: deps
 	@JOBS=$(JOBS) bash tools/fuzz.sh
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-clang build-fuzz

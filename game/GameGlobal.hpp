@@ -70,7 +70,6 @@ public:
     bool release_desktop = false;
     /// Place of the last finished game in the high-score table (0: it did not enter).
     int last_table_place = 0;
-    double t1 = 0, t2 = 0;
     double m_lastFrameTimer = 0;
 
     // Atlas lookups; an unknown atlas or frame throws AtlasError naming both.
@@ -90,9 +89,8 @@ public:
     void setEnableMusic(int v);
     void setEnableSound(int v);
 
-    /// Fires a navigation event on the navigator (the design's `goto`, a C++ keyword).
+    /// Fires a navigation event on the navigator.
     void goTo(const std::string& event, eng::Value params = {});
-    void doSceneEvent(const std::string& event, eng::Value params = {}) { goTo(event, std::move(params)); }
 };
 
 /// The global object; throws when it has not been built yet.

@@ -261,6 +261,8 @@ public:
     /// Called instead of advance while the object's time is held: the time passes without
     /// it, so it later goes on from where it stood.
     virtual void hold(double nowMs) = 0;
+    /// Whether the next advance may change what shows.
+    virtual bool moving() const { return true; }
 };
 
 /// Frame-by-frame sprite over an image sheet with named sequences.
@@ -298,6 +300,7 @@ public:
 
     void advance(double nowMs) override;
     void hold(double nowMs) override;
+    bool moving() const override { return playing_; }
 
 private:
     void emit(SpriteEvent::Phase p);
@@ -328,6 +331,8 @@ public:
     /// Animated objects register themselves when created; dropped once gone.
     void trackAnimated(std::weak_ptr<DisplayObject> obj);
     void advanceAnimated(double nowMs);
+    /// Whether any animated object still in the display is moving.
+    bool animating() const;
     /// Removes every child from the display for good.
     void clear() { Group::markRemoved(); removed_ = false; }
 

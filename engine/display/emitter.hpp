@@ -26,6 +26,7 @@ public:
     void advance(double nowMs) override;
     void hold(double nowMs) override;
     bool finished() const { return sys_->finished(); }
+    bool moving() const override { return !finished(); }
 
 private:
     std::unique_ptr<ParticleSystem> sys_;
@@ -48,6 +49,7 @@ public:
     void stop() { sys_->stop(); }
     void advance(double nowMs) override;
     void hold(double nowMs) override;
+    bool moving() const override { return !sys_->finished(); }
 
 private:
     std::unique_ptr<ConfettiSystem> sys_;

@@ -1,10 +1,6 @@
 #include "engine/render/textures.hpp"
 
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 
 #include "engine/core/file_paths.hpp"
@@ -19,38 +15,18 @@ std::uint8_t Texture::alphaAt(double cx, double cy) const {
     return alpha[static_cast<size_t>(py) * static_cast<size_t>(pixelWidth) + static_cast<size_t>(px)];
 }
 
-PixelBuffer loadImagePixels(const std::string& fullPath) {
+namespace {
+
+void checkPictureSize(const std::string& fullPath) {
     // Read from the header before decoding: a picture that claims to be huge would
     // otherwise be allocated whole first.
     if (const auto size = readPngSize(fullPath); size && (size->x > kMaxPictureSide || size->y > kMaxPictureSide))
         throw AssetError("image '" + fullPath + "' is " + std::to_string(static_cast<long long>(size->x)) + " x " +
                          std::to_string(static_cast<long long>(size->y)) + " pixels; at most " +
                          std::to_string(kMaxPictureSide) + " on a side are accepted");
-    SDL_Surface* raw = IMG_Load(fullPath.c_str());
-    if (!raw) throw AssetError("cannot load image '" + fullPath + "': " + IMG_GetError());
-    // PNGs with alpha usually decode straight to RGBA32: convert only when they do not, so
-    // that a large atlas is not held twice while it loads.
-    SDL_Surface* s = raw;
-    if (raw->format->format != SDL_PIXELFORMAT_RGBA32) {
-        s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(raw);
-        if (!s) throw AssetError("cannot convert image '" + fullPath + "': " + SDL_GetError());
-    }
-    PixelBuffer out;
-    out.width = s->w;
-    out.height = s->h;
-    out.rgba.resize(static_cast<size_t>(s->w) * static_cast<size_t>(s->h) * 4);
-    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
-    const size_t row = static_cast<size_t>(s->w) * 4;
-    for (int y = 0; y < s->h; ++y)
-        std::memcpy(out.rgba.data() + static_cast<size_t>(y) * row,
-                    static_cast<const std::uint8_t*>(s->pixels) + static_cast<size_t>(y) * static_cast<size_t>(s->pitch),
-                    row);
-    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-    SDL_FreeSurface(s);
-    if (out.rgba.empty()) throw AssetError("image '" + fullPath + "' has no pixels");
-    return out;
 }
+
+}  // namespace
 
 TextureCache::TextureCache(RenderBackend& backend, std::string assetRoot)
     : backend_(backend), root_(std::move(assetRoot)) {}
@@ -60,6 +36,7 @@ TextureCache::~TextureCache() { clear(); }
 void TextureCache::clear() {
     for (auto& [path, tex] : cache_) backend_.destroyTexture(tex->id);
     cache_.clear();
+    ++generation_;
 }
 
 std::string TextureCache::fullPath(const std::string& path) const {
@@ -83,18 +60,26 @@ TexturePtr TextureCache::get(const std::string& path) {
     }
     if (!root_.empty() && tex->path.front() != '/' && !liesWithin(root_, fullPath(tex->path)))
         throw AssetError("image '" + fullPath(tex->path) + "' leads outside the asset folder");
-    const PixelBuffer px = loadImagePixels(fullPath(tex->path));
-    tex->pixelWidth = px.width;
-    tex->pixelHeight = px.height;
-    tex->contentWidth = px.width / tex->resolution();
-    tex->contentHeight = px.height / tex->resolution();
-    tex->alpha.resize(static_cast<size_t>(px.width) * static_cast<size_t>(px.height));
-    for (size_t i = 0; i < tex->alpha.size(); ++i) tex->alpha[i] = px.rgba[i * 4 + 3];
+    checkPictureSize(fullPath(tex->path));
+    int w = 0, h = 0;
     try {
-        tex->id = backend_.createTexture(px.rgba.data(), px.width, px.height);
+        if (keepAlpha_) {
+            const PixelBuffer px = backend_.decodeImage(fullPath(tex->path));
+            w = px.width;
+            h = px.height;
+            tex->alpha.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+            for (size_t i = 0; i < tex->alpha.size(); ++i) tex->alpha[i] = px.rgba[i * 4 + 3];
+            tex->id = backend_.createTexture(px.rgba.data(), w, h);
+        } else {
+            tex->id = backend_.loadTexture(fullPath(tex->path), w, h);
+        }
     } catch (const RenderError& e) {
         throw AssetError("cannot make a texture of '" + fullPath(tex->path) + "': " + e.what());
     }
+    tex->pixelWidth = w;
+    tex->pixelHeight = h;
+    tex->contentWidth = w / tex->resolution();
+    tex->contentHeight = h / tex->resolution();
     cache_[path] = tex;
     return tex;
 }

@@ -21,18 +21,17 @@ struct Texture {
     double contentWidth = 0, contentHeight = 0;
     std::string path;  // the file loaded, relative to the asset root
     bool doubleRes = false;
-    /// Alpha of every pixel (rows top to bottom), for hit-tests against the picture.
+    /// Alpha of every pixel (rows top to bottom), for hit-tests against the picture; empty
+    /// unless the cache keeps alpha.
     std::vector<std::uint8_t> alpha;
 
     /// Texture pixels per content unit.
     double resolution() const { return doubleRes ? 2.0 : 1.0; }
-    /// Alpha 0..255 at a point in content units of the base resolution; 0 outside.
+    /// Alpha 0..255 at a point in content units of the base resolution; 0 outside (and
+    /// everywhere when no alpha was kept).
     std::uint8_t alphaAt(double cx, double cy) const;
 };
 using TexturePtr = std::shared_ptr<const Texture>;
-
-/// Decoded RGBA pixels of an image file. Throws AssetError naming the path.
-PixelBuffer loadImagePixels(const std::string& fullPath);
 
 class TextureCache {
 public:
@@ -45,6 +44,9 @@ public:
     /// Set from the viewport (Viewport::prefersDoubleRes) before images are loaded.
     void setPreferDoubleRes(bool on) { preferDoubleRes_ = on; }
     bool preferDoubleRes() const { return preferDoubleRes_; }
+    /// Whether textures loaded from now on keep a copy of their alpha (a byte a pixel) for
+    /// Texture::alphaAt. Off by default: nothing draws from it.
+    void setKeepAlpha(bool on) { keepAlpha_ = on; }
 
     /// The texture of an image file (relative to the asset root, or an absolute path),
     /// loading it on first use. Throws AssetError.
@@ -53,6 +55,8 @@ public:
     size_t size() const { return cache_.size(); }
     /// Destroys every texture (handles already given out become stale and draw nothing).
     void clear();
+    /// Counts clears: the textures drawn before may have been replaced since.
+    std::uint64_t generation() const { return generation_; }
 
     const std::string& assetRoot() const { return root_; }
     RenderBackend& backend() const { return backend_; }
@@ -63,6 +67,8 @@ private:
     RenderBackend& backend_;
     std::string root_;
     bool preferDoubleRes_ = false;
+    bool keepAlpha_ = false;
+    std::uint64_t generation_ = 0;
     std::unordered_map<std::string, TexturePtr> cache_;
 };
 

@@ -324,7 +324,7 @@ TEST_P(GameStoryFirstGame, PlaysToGameOverAndLeavesItsRecords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, GameStoryFirstGame, ::testing::Values(Input::Touch, Input::Keyboard),
-                         [](const auto& info) { return info.param == Input::Touch ? "Touch" : "Keyboard"; });
+                         [](const auto& param) { return param.param == Input::Touch ? "Touch" : "Keyboard"; });
 
 // ---- The end of a board --------------------------------------------------------------
 

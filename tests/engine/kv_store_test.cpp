@@ -310,8 +310,9 @@ TEST_F(KvStoreTest, DamagedFilesAreMovedAsideAndAFreshStoreStarts) {
             EXPECT_TRUE(store.set("k1", "fresh"));
         }
         EXPECT_EQ(readFile(dir / "zenbloc.db.corrupt-1"), c.bytes);
-        if (c.journalMovedToo)
+        if (c.journalMovedToo) {
             EXPECT_EQ(readFile(dir / "zenbloc.db.corrupt-1-journal"), "leftover journal");
+        }
         EXPECT_FALSE(fs::exists(dir / "zenbloc.db-journal"));
         EXPECT_TRUE(logged("moved the damaged file")) << (logs.empty() ? "" : logs.front());
         EXPECT_EQ(KvStore(dir).get("k1").asString(), "fresh");
@@ -379,7 +380,9 @@ TEST_F(KvStoreTest, EveryKindOfUnusableFileIsSetAsideOnce) {
         }
         EXPECT_TRUE(logged(c.reason)) << (logs.empty() ? "no log" : logs.front());
         EXPECT_EQ(fs::symlink_status(dir / "zenbloc.db.corrupt-1").type(), c.keptAs);
-        if (c.journalKeptAs) EXPECT_TRUE(fs::is_directory(dir / c.journalKeptAs));
+        if (c.journalKeptAs) {
+            EXPECT_TRUE(fs::is_directory(dir / c.journalKeptAs));
+        }
         EXPECT_FALSE(fs::exists(dir / "zenbloc.db-journal"));
         // Set aside once: the next run opens the fresh store and moves nothing.
         logs.clear();

@@ -35,7 +35,9 @@ TEST(ModalPanel, EveryTextFitsItsBoxAtEveryDeviceSize) {
                  .title = "LEADERBOARDS: Best score, Highest stage (a title far wider than any card)",
                  .body = "A short line\nand a line of the body that runs on and on past the edge of the card",
                  .buttons = {"Close this panel now", "Another rather long label", "OK"},
-                 .fullScreen = full});
+                 .onButton = nullptr,
+                 .fullScreen = full,
+                 .style = {}});
             const auto& kids = panel->children();
             ASSERT_GE(kids.size(), 4u);
             const Rect card = kids[1]->contentBounds();
@@ -46,8 +48,9 @@ TEST(ModalPanel, EveryTextFitsItsBoxAtEveryDeviceSize) {
                 const Rect t = kids[i]->contentBounds();
                 EXPECT_TRUE(inside(t, card)) << static_cast<const Text&>(*kids[i]).text();
                 // A button's label lies within the button drawn just before it.
-                if (kids[i - 1]->kind() == DisplayObject::Kind::Rect && !kids[i - 1]->name.empty())
+                if (kids[i - 1]->kind() == DisplayObject::Kind::Rect && !kids[i - 1]->name.empty()) {
                     EXPECT_TRUE(inside(t, kids[i - 1]->contentBounds())) << static_cast<const Text&>(*kids[i]).text();
+                }
             }
             EXPECT_EQ(texts, 5);
         }

@@ -175,7 +175,9 @@ TEST(ParticleDesc, RunawayNumbersAreClampedNamingTheField) {
         EXPECT_EQ(c.read(d), c.kept) << c.key << " " << c.given;
         const bool clamped = c.kept != c.given;
         ASSERT_EQ(lines.size(), clamped ? 1u : 0u) << c.key;
-        if (clamped) EXPECT_NE(lines[0].find(std::string("\"") + c.key + "\""), std::string::npos) << lines[0];
+        if (clamped) {
+            EXPECT_NE(lines[0].find(std::string("\"") + c.key + "\""), std::string::npos) << lines[0];
+        }
     }
 }
 
