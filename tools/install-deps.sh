@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, when they are missing. Idempotent.
+# `install-deps.sh web` adds the browser build's tool chain and the browser for its tests.
 set -euo pipefail
 
 packages=(
@@ -7,8 +8,13 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
   libsqlite3-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libfreetype-dev fonts-dejavu-core libmp3lame-dev
+  libfreetype-dev fonts-dejavu-core libmp3lame-dev libstb-dev
 )
+if [[ "${1:-}" == "web" ]]; then
+  packages+=(emscripten binaryen nodejs chromium python3)
+  # Some Node.js builds carry their own npm and conflict with Debian's package of it.
+  command -v npm >/dev/null || packages+=(npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

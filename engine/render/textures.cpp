@@ -1,8 +1,5 @@
 #include "engine/render/textures.hpp"
 
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -15,33 +12,6 @@ std::uint8_t Texture::alphaAt(double cx, double cy) const {
     const double px = std::floor(cx * resolution()), py = std::floor(cy * resolution());
     if (px < 0 || py < 0 || px >= pixelWidth || py >= pixelHeight || alpha.empty()) return 0;
     return alpha[static_cast<size_t>(py) * static_cast<size_t>(pixelWidth) + static_cast<size_t>(px)];
-}
-
-PixelBuffer loadImagePixels(const std::string& fullPath) {
-    SDL_Surface* raw = IMG_Load(fullPath.c_str());
-    if (!raw) throw AssetError("cannot load image '" + fullPath + "': " + IMG_GetError());
-    // PNGs with alpha usually decode straight to RGBA32: convert only when they do not, so
-    // that a large atlas is not held twice while it loads.
-    SDL_Surface* s = raw;
-    if (raw->format->format != SDL_PIXELFORMAT_RGBA32) {
-        s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(raw);
-        if (!s) throw AssetError("cannot convert image '" + fullPath + "': " + SDL_GetError());
-    }
-    PixelBuffer out;
-    out.width = s->w;
-    out.height = s->h;
-    out.rgba.resize(static_cast<size_t>(s->w) * static_cast<size_t>(s->h) * 4);
-    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
-    const size_t row = static_cast<size_t>(s->w) * 4;
-    for (int y = 0; y < s->h; ++y)
-        std::memcpy(out.rgba.data() + static_cast<size_t>(y) * row,
-                    static_cast<const std::uint8_t*>(s->pixels) + static_cast<size_t>(y) * static_cast<size_t>(s->pitch),
-                    row);
-    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-    SDL_FreeSurface(s);
-    if (out.rgba.empty()) throw AssetError("image '" + fullPath + "' has no pixels");
-    return out;
 }
 
 TextureCache::TextureCache(RenderBackend& backend, std::string assetRoot)
@@ -65,13 +35,14 @@ TexturePtr TextureCache::get(const std::string& path) {
 
     auto tex = std::make_shared<Texture>();
     tex->path = path;
-    if (preferDoubleRes_) {
-        const std::string hi = doubleResPath(path);
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(fullPath(hi), ec)) {
-            tex->path = hi;
-            tex->doubleRes = true;
-        }
+    // The double-resolution file when preferred, or when it is the only one there (a web
+    // build fetches only the art of the screen's density).
+    const std::string hi = doubleResPath(path);
+    std::error_code ec;
+    if ((preferDoubleRes_ || !std::filesystem::is_regular_file(fullPath(path), ec)) &&
+        std::filesystem::is_regular_file(fullPath(hi), ec)) {
+        tex->path = hi;
+        tex->doubleRes = true;
     }
     const PixelBuffer px = loadImagePixels(fullPath(tex->path));
     tex->pixelWidth = px.width;

@@ -17,6 +17,7 @@
 #include "driver/RequestArgs.hpp"
 #include "engine/core/json_value.hpp"
 #include "engine/display/display.hpp"
+#include "engine/render/png_encode.hpp"
 #include "engine/render/screenshot.hpp"
 #include "engine/system/platform.hpp"
 #include "engine/system/runtime.hpp"
@@ -232,10 +233,21 @@ void cmdAudio(Args& a, Json& r, Ctx&) {
 }
 
 void cmdScreenshot(Args& a, Json& r, Ctx&) {
+    const auto& capture = driverHooks().capture;
+    if (driverHooks().inlinePictures) {
+        a.finish();
+        if (!capture) a.fail("nothing is drawn: the game is not started");
+        try {
+            const auto png = eng::encodePng(capture());
+            r["png_base64"] = eng::base64({reinterpret_cast<const char*>(png.data()), png.size()});
+        } catch (const std::exception& e) {
+            a.fail(e.what());
+        }
+        return;
+    }
     const std::string path = a.text("path");
     a.finish();
     if (path.empty()) a.fail("field 'path' must name a file");
-    const auto& capture = driverHooks().capture;
     if (!capture) a.fail("nothing is drawn: the game is not started");
     try {
         eng::writePng(capture(), path);
