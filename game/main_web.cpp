@@ -12,6 +12,7 @@
 
 #include "driver/Driver.hpp"
 #include "driver/DriverHooks.hpp"
+#include "driver/DriverLook.hpp"
 #include "driver/Options.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
@@ -132,6 +133,40 @@ EMSCRIPTEN_KEEPALIVE int zen_web_prefers_double(int w, int h) {
     eng::Viewport vp(cw, ch);
     vp.setOutputSize(w, h);
     return vp.prefersDoubleRes() ? 1 : 0;
+}
+
+/// What the page shows now, for the page's tests: the driver's `state` record and the
+/// controls of the shown screen, both in content units, with the mapping from content
+/// units to output pixels (`scale`, `offset_x`, `offset_y`), the frames drawn and the
+/// audio context's state.
+EMSCRIPTEN_KEEPALIVE const char* zen_web_state() {
+    nlohmann::ordered_json r;
+    try {
+        if (App::get().started()) {
+            zen::driver::describeState(r);
+            std::string shown;
+            r["controls"] = zen::driver::describeControls("", shown);
+            const eng::Viewport& vp = App::get().viewport();
+            r["scale"] = vp.scale();
+            r["offset_x"] = vp.offsetX();
+            r["offset_y"] = vp.offsetY();
+        }
+    } catch (const std::exception& e) {
+        r["error"] = e.what();  // no screen to describe yet (still loading)
+    }
+    r["presents"] = backend ? backend->presentCount() : 0;
+    r["audio"] = eng::webAudioState();
+    answer = r.dump();
+    return answer.c_str();
+}
+
+/// Centre of a board cell (col 1-10, row 11-20) in content units as "[x, y]", or "null"
+/// when no board is shown.
+EMSCRIPTEN_KEEPALIVE const char* zen_web_cell(int col, int row) {
+    const auto& cellPoint = zen::driverHooks().cellPoint;
+    const auto p = cellPoint ? cellPoint(col, row) : std::nullopt;
+    answer = p ? nlohmann::ordered_json::array({p->x, p->y}).dump() : "null";
+    return answer.c_str();
 }
 
 /// Animation frames drawn since start (the page's idle check).

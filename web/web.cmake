@@ -43,7 +43,7 @@ set_target_properties(zenbloc PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZEN_WEB_OUT}
 target_link_options(zenbloc PRIVATE
   ${ZEN_WEB_FLAGS} -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
   -sMAX_WEBGL_VERSION=1 -sMIN_WEBGL_VERSION=1 -sFORCE_FILESYSTEM=1 -sINVOKE_RUN=0
-  -sEXPORTED_RUNTIME_METHODS=callMain,ccall,UTF8ToString,FS
+  -sEXPORTED_RUNTIME_METHODS=callMain,UTF8ToString,stringToUTF8,lengthBytesUTF8,FS_createPath,FS_createDataFile,addRunDependency,removeRunDependency
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free
   -sDYNAMIC_EXECUTION=0 -sTEXTDECODER=2)
 
