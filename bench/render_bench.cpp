@@ -11,7 +11,7 @@
 #include "data/sheet_game.hpp"
 #include "engine/display/display.hpp"
 #include "engine/display/emitter.hpp"
-#include "engine/render/headless_backend.hpp"
+#include "engine/sdl/headless_backend.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/system/runtime.hpp"
 

@@ -51,8 +51,10 @@ std::string App::defaultAssetRoot(const char* argv0) {
     return "assets";
 }
 
-void App::start(const StartOptions& options, eng::RenderBackend& backend) {
+void App::start(const StartOptions& options, eng::PlatformHost& host) {
     if (started_) shutdown();
+    host_ = &host;
+    eng::RenderBackend& backend = host.renderBackend();
     options_ = options;
     assetRoot_ = options.assetsDir.empty() ? defaultAssetRoot(nullptr) : options.assetsDir;
 
@@ -93,6 +95,13 @@ void App::start(const StartOptions& options, eng::RenderBackend& backend) {
     // Audio fades and ends follow the frame clock.
     eng::Runtime& rt = eng::Runtime::get();
     audioListener_ = rt.onAfterFrame([](double now) { eng::audio().update(now); });
+    wakeListener_ = rt.onWakeQuery([] { return eng::audio().nextDue(); });
+    // A frame draws only a new picture; a platform without a screen draws it when it is
+    // read back.
+    drawListener_ = rt.onAfterFrame([this](double) {
+        frameDrew_ = renderer_->nextPicture(eng::stage());
+        if (frameDrew_ && host_->presentsFrames()) renderer_->renderFrame(eng::stage());
+    });
     // All audio stops when the application is sent away or ends.
     appListener_ = rt.onSystem([](const eng::SystemEvent& ev) {
         if (ev.type == "applicationSuspend" || ev.type == "applicationExit") eng::audio().stopAll();
@@ -134,7 +143,7 @@ void App::start(const StartOptions& options, eng::RenderBackend& backend) {
 void App::buildGlobal() {
     auto g = std::make_shared<GameGlobal>();
     const std::filesystem::path dataDir =
-        options_.dataDir.empty() ? eng::userDataDir() : std::filesystem::path(options_.dataDir);
+        options_.dataDir.empty() ? host_->dataDir() : std::filesystem::path(options_.dataDir);
     g->setting = Setting::openShared(dataDir);
     DriverEvents::watchStore(g->setting->store());  // the driver's log sees start-up's writes
     setGlobal(g);
@@ -205,13 +214,24 @@ void App::resize(int outputWidth, int outputHeight) {
     eng::Runtime::get().dispatchResize();
 }
 
+void App::redraw() {
+    if (renderer_) renderer_->renderFrame(eng::stage());
+}
+
+eng::Point App::outputToContent(double px, double py) const {
+    const eng::Vec2d c = viewport_->outputToContent(px, py);
+    return {c.x, c.y};
+}
+
+uint64_t App::drawnFrames() const { return renderer_ ? renderer_->drawnFrames() : 0; }
+
 void App::shutdown() {
     if (!started_) return;
     eng::Runtime& rt = eng::Runtime::get();
-    if (loadingListener_) rt.remove(loadingListener_);
-    if (appListener_) rt.remove(appListener_);
-    if (audioListener_) rt.remove(audioListener_);
-    loadingListener_ = appListener_ = audioListener_ = 0;
+    for (int id : {loadingListener_, appListener_, audioListener_, wakeListener_, drawListener_})
+        if (id) rt.remove(id);
+    loadingListener_ = appListener_ = audioListener_ = wakeListener_ = drawListener_ = 0;
+    frameDrew_ = false;
     if (hasGlobal()) {
         GameGlobal& g = global();
         g.sceneManager.reset();
@@ -231,6 +251,7 @@ void App::shutdown() {
     eng::setImageSizeProvider(nullptr);
     eng::setUncaughtErrorHandler(nullptr);
     eng::Platform::get().reset();
+    host_ = nullptr;
     started_ = false;
 }
 

@@ -11,6 +11,7 @@
 
 #include "engine/display/display.hpp"
 #include "engine/scene/screen_manager.hpp"
+#include "engine/system/host.hpp"
 
 namespace eng {
 class RenderBackend;
@@ -41,15 +42,15 @@ struct StartOptions {
     std::optional<std::string> adUnitInterstitial;
 };
 
-class App {
+class App final : public eng::FrameClient {
 public:
     static App& get();
 
     /// Runs the start order up to the building of the global object; the frames that
     /// follow load the atlases and then create the navigator, which shows the main menu.
-    /// `backend` draws the output (the window or the headless surface); its output size
-    /// gives the screen metrics.
-    void start(const StartOptions& options, eng::RenderBackend& backend);
+    /// The platform's backend draws the output (the window or the headless surface); its
+    /// output size gives the screen metrics. The platform outlives the run.
+    void start(const StartOptions& options, eng::PlatformHost& host);
     /// Drops the global object, the screens and the display (tests, process end).
     void shutdown();
     bool started() const { return started_; }
@@ -62,7 +63,13 @@ public:
     eng::Renderer& renderer() { return *renderer_; }
     eng::Viewport& viewport() { return *viewport_; }
     /// Follows a new output size: viewport, screen metrics, resize event.
-    void resize(int outputWidth, int outputHeight);
+    void resize(int outputWidth, int outputHeight) override;
+    bool frameDrew() const override { return frameDrew_; }
+    void redraw() override;
+    eng::Point outputToContent(double px, double py) const override;
+    /// Frames whose picture was new (and was drawn) since start.
+    uint64_t drawnFrames() const;
+    eng::PlatformHost* host() const { return host_; }
 
     /// The folder of the build's generated assets, or the one next to the binary.
     static std::string defaultAssetRoot(const char* argv0);
@@ -82,6 +89,10 @@ private:
     std::unique_ptr<eng::Viewport> viewport_;
     std::unique_ptr<eng::Renderer> renderer_;
     std::unique_ptr<eng::AlertView> alerts_;
+    eng::PlatformHost* host_ = nullptr;
+    bool frameDrew_ = false;
+    int drawListener_ = 0;
+    int wakeListener_ = 0;
     int loadingListener_ = 0;
     int appListener_ = 0;
     int audioListener_ = 0;

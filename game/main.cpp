@@ -1,7 +1,5 @@
 // Entry point: the window build, or headless on a virtual clock (the line driver, a
 // script of driver lines, or a render of chosen pictures to PNG).
-#include <SDL.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,9 +13,8 @@
 #include "driver/RenderCommand.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
-#include "engine/render/headless_backend.hpp"
-#include "engine/render/renderer.hpp"
-#include "engine/render/sdl_backend.hpp"
+#include "engine/sdl/headless_platform.hpp"
+#include "engine/sdl/window_platform.hpp"
 #include "engine/system/platform.hpp"
 #include "engine/system/runtime.hpp"
 #include "init.hpp"
@@ -28,14 +25,14 @@ using zen::App;
 using zen::StartOptions;
 
 int runHeadless(const StartOptions& o) {
-    eng::HeadlessBackend backend(o.deviceWidth, o.deviceHeight);
-    eng::setAudio(eng::createAudio(eng::AudioBackendKind::Silent));
-    eng::Runtime::get().setClockMode(eng::ClockMode::Virtual);
-    if (!o.renderWhat.empty()) return zen::renderCommand(o, backend);
+    eng::HeadlessPlatform platform(o.deviceWidth, o.deviceHeight);
+    eng::setAudio(std::make_unique<eng::Audio>(platform.createAudioBackend()));
+    eng::Runtime::get().setClockMode(platform.clockMode());
+    if (!o.renderWhat.empty()) return zen::renderCommand(o, platform);
     // The driver is made before start-up, so that its event log sees start-up too.
     std::unique_ptr<zen::Driver> driver;
     if (o.driver || !o.script.empty()) driver = std::make_unique<zen::Driver>();
-    App::get().start(o, backend);
+    App::get().start(o, platform);
     int rc = 0;
     if (o.driver) {
         rc = driver->run(std::cin, std::cout);
@@ -56,148 +53,23 @@ int runHeadless(const StartOptions& o) {
     return rc;
 }
 
-// Mouse and finger events become touches in content coordinates.
-void deliverTouch(eng::SdlWindowBackend& win, eng::TouchEvent::Phase phase, float wx, float wy, int id,
-                  eng::Point& start) {
-    const eng::Vec2 px = win.windowToOutput(wx, wy);
-    const eng::Vec2d c = App::get().viewport().outputToContent(px.x, px.y);
-    if (phase == eng::TouchEvent::Phase::Began) start = {c.x, c.y};
-    eng::TouchEvent ev;
-    ev.phase = phase;
-    ev.x = c.x;
-    ev.y = c.y;
-    ev.xStart = start.x;
-    ev.yStart = start.y;
-    ev.id = id;
-    eng::Runtime::get().dispatchTouch(ev);
-}
-
 int runWindow(const StartOptions& o) {
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr,
-                     "zenbloc: no display can be opened (%s); run it headless instead, e.g. "
-                     "zenbloc --headless --driver\n",
-                     SDL_GetError());
-        return 1;
-    }
-    // SDL falls back to drawing offscreen when there is no display at all; that is not a
-    // window anyone can see, unless it was asked for on purpose.
-    const std::string videoDriver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    if ((videoDriver == "offscreen" || videoDriver == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
-        std::fprintf(stderr,
-                     "zenbloc: no display can be opened (only SDL's %s driver is available); run it headless "
-                     "instead, e.g. zenbloc --headless --driver\n",
-                     videoDriver.c_str());
-        SDL_Quit();
-        return 1;
-    }
-    // A window of the device's shape that fits the screen.
-    int w = o.deviceWidth, h = o.deviceHeight;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-        const double fit = std::min(1.0, std::min(usable.w * 0.95 / w, usable.h * 0.92 / h));
-        w = static_cast<int>(w * fit);
-        h = static_cast<int>(h * fit);
-    }
-    std::unique_ptr<eng::SdlWindowBackend> backend;
+    std::unique_ptr<eng::SdlWindowPlatform> platform;
     try {
-        backend = std::make_unique<eng::SdlWindowBackend>(eng::SdlWindowBackend::Options{"Zenbloc Aurelian", w, h, true});
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "zenbloc: cannot open a window (%s); run it headless instead, e.g. zenbloc --headless --driver\n",
-                     e.what());
-        SDL_Quit();
+        platform = std::make_unique<eng::SdlWindowPlatform>(
+            eng::SdlWindowPlatform::Options{"Zenbloc Aurelian", o.deviceWidth, o.deviceHeight});
+    } catch (const eng::PlatformError& e) {
+        std::fprintf(stderr, "zenbloc: %s\n", e.what());
         return 1;
     }
-    eng::setAudio(eng::createAudio(eng::AudioBackendKind::Mixer));
-    eng::Platform::get().setUrlOpener([](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; });
-    eng::Runtime& rt = eng::Runtime::get();
-    rt.setClockMode(eng::ClockMode::Real);
-    App::get().start(o, *backend);
-
-    bool running = true, suspended = false, mouseDown = false;
-    eng::Point start;
-    std::vector<eng::Point> fingerStart(16);
-    auto system = [&](const char* type) { rt.dispatchSystem({type}); };
-    while (running) {
-        const uint64_t frameStart = SDL_GetTicks64();
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            switch (e.type) {
-                case SDL_QUIT:
-                    system("applicationExit");
-                    running = false;
-                    break;
-                case SDL_APP_WILLENTERBACKGROUND:
-                    if (!suspended) system("applicationSuspend");
-                    suspended = true;
-                    break;
-                case SDL_APP_DIDENTERFOREGROUND:
-                    if (suspended) system("applicationResume");
-                    suspended = false;
-                    break;
-                case SDL_WINDOWEVENT:
-                    if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !suspended) {
-                        system("applicationSuspend");
-                        suspended = true;
-                    } else if (e.window.event == SDL_WINDOWEVENT_RESTORED && suspended) {
-                        system("applicationResume");
-                        suspended = false;
-                    } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                        const eng::OutputSize os = backend->outputSize();
-                        App::get().resize(os.width, os.height);
-                    }
-                    break;
-                case SDL_MOUSEBUTTONDOWN:
-                    if (e.button.button == SDL_BUTTON_LEFT) {
-                        mouseDown = true;
-                        deliverTouch(*backend, eng::TouchEvent::Phase::Began, e.button.x, e.button.y, 0, start);
-                    }
-                    break;
-                case SDL_MOUSEMOTION:
-                    if (mouseDown) deliverTouch(*backend, eng::TouchEvent::Phase::Moved, e.motion.x, e.motion.y, 0, start);
-                    break;
-                case SDL_MOUSEBUTTONUP:
-                    if (e.button.button == SDL_BUTTON_LEFT && mouseDown) {
-                        mouseDown = false;
-                        deliverTouch(*backend, eng::TouchEvent::Phase::Ended, e.button.x, e.button.y, 0, start);
-                    }
-                    break;
-                case SDL_FINGERDOWN:
-                case SDL_FINGERMOTION:
-                case SDL_FINGERUP: {
-                    int ow = 0, oh = 0;
-                    SDL_GetWindowSize(backend->window(), &ow, &oh);
-                    const int id = 1 + static_cast<int>(e.tfinger.fingerId % 15);
-                    const auto phase = e.type == SDL_FINGERDOWN   ? eng::TouchEvent::Phase::Began
-                                       : e.type == SDL_FINGERUP   ? eng::TouchEvent::Phase::Ended
-                                                                  : eng::TouchEvent::Phase::Moved;
-                    deliverTouch(*backend, phase, e.tfinger.x * ow, e.tfinger.y * oh, id, fingerStart[static_cast<size_t>(id)]);
-                    break;
-                }
-                case SDL_KEYDOWN:
-                    if (e.key.keysym.sym == SDLK_AC_BACK || e.key.keysym.sym == SDLK_ESCAPE)
-                        rt.dispatchKey({"back", "down"});
-                    break;
-                case SDL_KEYUP:
-                    if (e.key.keysym.sym == SDLK_AC_BACK || e.key.keysym.sym == SDLK_ESCAPE)
-                        rt.dispatchKey({"back", "up"});
-                    break;
-                default: break;
-            }
-        }
-        if (!running) break;
-        rt.runFrame();
-        App::get().renderer().renderFrame(eng::stage());
-        // Without vsync, keep to about 60 frames per second.
-        const uint64_t spent = SDL_GetTicks64() - frameStart;
-        if (spent < 16) SDL_Delay(static_cast<uint32_t>(16 - spent));
+    eng::setAudio(std::make_unique<eng::Audio>(platform->createAudioBackend()));
+    eng::Platform::get().setUrlOpener([&platform](const std::string& url) { return platform->openUrl(url); });
+    eng::Runtime::get().setClockMode(platform->clockMode());
+    App::get().start(o, *platform);
+    while (platform->step(App::get())) {
     }
     App::get().shutdown();
     eng::setAudio(nullptr);
-    backend.reset();
-    SDL_Quit();
     return 0;
 }
 

@@ -16,13 +16,11 @@
 #include "driver/Options.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
-#include "engine/render/renderer.hpp"
 #include "engine/render/viewport.hpp"
 #include "engine/system/platform.hpp"
 #include "engine/system/runtime.hpp"
-#include "engine/web/webaudio_backend.hpp"
-#include "engine/web/webgl_backend.hpp"
 #include "engine/web/web_platform.hpp"
+#include "engine/web/webaudio_backend.hpp"
 #include "init.hpp"
 #include "libs/devinfo.hpp"
 
@@ -30,10 +28,7 @@ namespace {
 
 using zen::App;
 
-constexpr const char* kCanvas = "#canvas";
-
 // The page lives as long as the tab: these outlive main.
-std::unique_ptr<eng::WebGlBackend> backend;
 std::unique_ptr<eng::WebPlatform> platform;
 std::unique_ptr<zen::Driver> driver;
 std::string answer;
@@ -48,66 +43,28 @@ EM_JS(void, zen_page_ready, (int driven), {
     if (globalThis.zenbloc && globalThis.zenbloc.ready) globalThis.zenbloc.ready(driven !== 0);
 });
 
-EM_JS(void, zen_page_size_canvas, (const char* selector, int w, int h), {
-    const c = document.querySelector(UTF8ToString(selector));
-    c.width = w;
-    c.height = h;
-});
-
-EM_JS(int, zen_page_open_url, (const char* url), {
-    try {
-        return window.open(UTF8ToString(url), "_blank", "noopener") || true ? 1 : 0;
-    } catch (e) {
-        return 0;
-    }
-});
-
-void deliverTouch(eng::TouchEvent::Phase phase, int id, double px, double py) {
-    static eng::Point start[16];
-    const eng::Vec2d c = App::get().viewport().outputToContent(px, py);
-    if (phase == eng::TouchEvent::Phase::Began) start[id] = {c.x, c.y};
-    eng::TouchEvent ev;
-    ev.phase = phase;
-    ev.x = c.x;
-    ev.y = c.y;
-    ev.xStart = start[id].x;
-    ev.yStart = start[id].y;
-    ev.id = id;
-    eng::Runtime::get().dispatchTouch(ev);
-}
-
-void frame() {
-    eng::Runtime::get().runFrame();
-    App::get().renderer().renderFrame(eng::stage());
-}
-
-int startDriven(zen::StartOptions o) {
-    zen_page_size_canvas(kCanvas, o.deviceWidth, o.deviceHeight);
-    backend = std::make_unique<eng::WebGlBackend>(kCanvas);
-    eng::setAudio(eng::createAudio(eng::AudioBackendKind::Silent));
-    eng::Runtime::get().setClockMode(eng::ClockMode::Virtual);
-    driver = std::make_unique<zen::Driver>();
-    driver->onQuit = [] {};  // a page cannot end its process; the driver just stops answering
-    zen::driverHooks().inlinePictures = true;
-    App::get().start(o, *backend);
-    zen_page_ready(1);
-    return 0;
-}
-
-int startPlayed(zen::StartOptions o) {
+int start(const zen::StartOptions& o) {
     platform = std::make_unique<eng::WebPlatform>(
-        kCanvas, eng::WebPlatform::Handlers{deliverTouch, [](int w, int h) { App::get().resize(w, h); }, frame});
-    platform->fitCanvas();
-    backend = std::make_unique<eng::WebGlBackend>(kCanvas);
-    const eng::OutputSize out = backend->outputSize();
-    o.deviceWidth = out.width;
-    o.deviceHeight = out.height;
-    eng::setAudio(eng::createAudio(eng::AudioBackendKind::Mixer));  // Web Audio here
-    eng::Platform::get().setUrlOpener([](const std::string& url) { return zen_page_open_url(url.c_str()) == 1; });
-    eng::Runtime::get().setClockMode(eng::ClockMode::Real);
-    App::get().start(o, *backend);
-    zen_page_ready(0);
-    platform->run();
+        eng::WebPlatform::Options{"#canvas", o.driver, o.deviceWidth, o.deviceHeight});
+    zen::StartOptions run = o;
+    if (!o.driver) {
+        // Played: the device is the screen, its canvas at the device pixel ratio.
+        const eng::OutputSize out = platform->renderBackend().outputSize();
+        run.deviceWidth = out.width;
+        run.deviceHeight = out.height;
+    }
+    eng::setAudio(std::make_unique<eng::Audio>(platform->createAudioBackend()));
+    eng::Platform::get().setUrlOpener([](const std::string& url) { return platform->openUrl(url); });
+    eng::Runtime::get().setClockMode(platform->clockMode());
+    if (o.driver) {
+        // Made before start-up, so that its event log sees start-up too.
+        driver = std::make_unique<zen::Driver>();
+        driver->onQuit = [] {};  // a page cannot end its process: the driver stops answering
+        zen::driverHooks().inlinePictures = true;
+    }
+    App::get().start(run, *platform);
+    zen_page_ready(o.driver ? 1 : 0);
+    if (!o.driver) platform->runAnimationFrames(App::get());
     return 0;
 }
 
@@ -154,7 +111,7 @@ EMSCRIPTEN_KEEPALIVE const char* zen_web_state() {
     } catch (const std::exception& e) {
         r["error"] = e.what();  // no screen to describe yet (still loading)
     }
-    r["presents"] = backend ? backend->presentCount() : 0;
+    r["presents"] = platform ? platform->presents() : 0;
     r["audio"] = eng::webAudioState();
     answer = r.dump();
     return answer.c_str();
@@ -170,7 +127,7 @@ EMSCRIPTEN_KEEPALIVE const char* zen_web_cell(int col, int row) {
 }
 
 /// Animation frames drawn since start (the page's idle check).
-EMSCRIPTEN_KEEPALIVE double zen_web_presents() { return backend ? static_cast<double>(backend->presentCount()) : 0; }
+EMSCRIPTEN_KEEPALIVE double zen_web_presents() { return platform ? static_cast<double>(platform->presents()) : 0; }
 
 /// The audio context's state: "none" before the first gesture, then "suspended" or "running".
 EMSCRIPTEN_KEEPALIVE const char* zen_web_audio_state() { return eng::webAudioState(); }
@@ -187,7 +144,7 @@ int main(int argc, char** argv) {
     o.assetsDir = "/assets";
     if (o.dataDir.empty()) o.dataDir = "zenbloc";
     try {
-        return o.driver ? startDriven(o) : startPlayed(o);
+        return start(o);
     } catch (const std::exception& e) {
         zen_page_failed((std::string("zenbloc: ") + e.what()).c_str());
         return 1;

@@ -8,10 +8,10 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
   libsqlite3-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libfreetype-dev fonts-dejavu-core libmp3lame-dev libstb-dev
+  libfreetype-dev fonts-dejavu-core libmp3lame-dev
 )
 if [[ "${1:-}" == "web" ]]; then
-  packages+=(emscripten binaryen nodejs chromium python3)
+  packages+=(emscripten binaryen libstb-dev nodejs chromium python3)
   # Some Node.js builds carry their own npm and conflict with Debian's package of it.
   command -v npm >/dev/null || packages+=(npm)
 fi

@@ -2,7 +2,7 @@
 # without its SDL and SQLite parts, the web platform of engine/web, the game, and the page
 # of this folder. The art comes from the native asset tool (ZEN_NATIVE_ASSETS), packed
 # into one file per screen density so that a phone fetches only the art it shows.
-set(ZEN_WARNINGS -Wall -Wextra)
+set(ZEN_WARNINGS -Wall -Wextra -Wshadow)
 set(ZEN_NATIVE_ASSETS "" CACHE PATH "The asset folder of a native build")
 if(NOT IS_DIRECTORY "${ZEN_NATIVE_ASSETS}")
   message(FATAL_ERROR "ZEN_NATIVE_ASSETS must name the generated assets of a native build")
@@ -22,7 +22,7 @@ add_compile_options(${ZEN_WEB_FLAGS})
 
 file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/engine/*.cpp)
 list(FILTER ENGINE_SOURCES EXCLUDE REGEX
-     "/engine/(render/(sdl_backend|headless_backend|screenshot|image_load_sdl)|audio/mixer_backend|storage/kv_store)\\.cpp$")
+     "/engine/(sdl/.*|render/screenshot|storage/kv_store)\\.cpp$")
 add_library(zen_engine STATIC ${ENGINE_SOURCES})
 target_include_directories(zen_engine PUBLIC ${CMAKE_SOURCE_DIR})
 target_include_directories(zen_engine SYSTEM PUBLIC ${ZEN_HOST_INCLUDE})

@@ -108,6 +108,17 @@ void Audio::sendVolume(int channel, Channel& c) {
     }
 }
 
+std::optional<double> Audio::nextDue() const {
+    std::optional<double> due;
+    for (int ch = 1; ch <= channelCount(); ++ch) {
+        const Channel& c = channels_[ch];
+        if (!c.sound || c.paused) continue;
+        const double at = c.fade.active ? now_ : c.anchor + totalLength(c);
+        if (at < kForever && (!due || at < *due)) due = at;
+    }
+    return due;
+}
+
 void Audio::update(double nowMs) {
     if (nowMs < now_) {
         // The clock went back (a reset): keep every position where it stands.
@@ -429,18 +440,7 @@ std::vector<ChannelInfo> Audio::channels() const {
 
 // ---- the process-wide instance -----------------------------------------------------------
 
-std::unique_ptr<Audio> createAudio(AudioBackendKind kind, AudioConfig config) {
-    if (kind == AudioBackendKind::Mixer) {
-        const char* driver = std::getenv("SDL_AUDIODRIVER");
-        if (driver && std::string(driver) == "dummy") {
-            log::info("audio: SDL_AUDIODRIVER=dummy, playing silently");
-        } else {
-            std::string error;
-            if (auto mixer = createMixerBackend(error))
-                return std::make_unique<Audio>(std::move(mixer), config);
-            log::warn("audio: no audio device (" + error + "), playing silently");
-        }
-    }
+std::unique_ptr<Audio> createSilentAudio(AudioConfig config) {
     return std::make_unique<Audio>(createSilentBackend(), config);
 }
 
@@ -452,7 +452,7 @@ std::unique_ptr<Audio>& instance() {
 }  // namespace
 
 Audio& audio() {
-    if (!instance()) instance() = createAudio(AudioBackendKind::Silent);
+    if (!instance()) instance() = createSilentAudio();
     return *instance();
 }
 

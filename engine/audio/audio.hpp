@@ -1,6 +1,6 @@
 // The engine's audio layer: loaded sounds and music streams played on numbered channels,
 // with per-channel volume, fades, pause and rewind. One instance serves the process
-// (`audio()`), chosen at start-up with `createAudio`.
+// (`audio()`), installed at start-up by the platform with `setAudio`.
 //
 // Channels: 1..effectChannels take sounds, the numbers above them (up to channelCount())
 // take streams, so music always finds a channel however many effects sound at once.
@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,9 @@ public:
     void setClock(std::function<double()> clock);
     /// The time of the last update.
     double lastUpdate() const { return now_; }
+    /// The clock time by which `update` must run next: now while a fade moves, the end of
+    /// the first sound to end, or nothing while no sound will end by itself.
+    std::optional<double> nextDue() const;
 
     using ObserverId = int;
     ObserverId addObserver(std::function<void(const AudioEvent&)> fn);
@@ -223,13 +227,9 @@ private:
     std::vector<std::pair<ObserverId, std::function<void(const AudioEvent&)>>> observers_;
 };
 
-enum class AudioBackendKind {
-    Mixer,  // SDL_mixer on the default device; silent when none opens or SDL_AUDIODRIVER=dummy
-    Silent  // no device at all (headless runs, tests)
-};
-
-/// Builds the layer on the wanted backend, falling back to the silent one with a log line.
-std::unique_ptr<Audio> createAudio(AudioBackendKind kind, AudioConfig config = {});
+/// The layer on the silent backend (headless runs, tests). Platforms with a device build
+/// `Audio` on their own backend.
+std::unique_ptr<Audio> createSilentAudio(AudioConfig config = {});
 
 /// The process-wide instance; a silent one is made on first use when none was set.
 Audio& audio();

@@ -45,8 +45,4 @@ public:
 /// The backend without output: loads only read the file's headers for its length.
 std::unique_ptr<AudioBackend> createSilentBackend();
 
-/// Opens the default audio device through SDL_mixer. Returns null with `error` set when no
-/// device opens.
-std::unique_ptr<AudioBackend> createMixerBackend(std::string& error);
-
 }  // namespace eng

@@ -503,6 +503,14 @@ void Stage::dispatchTouch(TouchEvent ev) {
 
 void Stage::trackAnimated(std::weak_ptr<DisplayObject> obj) { animated_.push_back(std::move(obj)); }
 
+bool Stage::animating() const {
+    return std::any_of(animated_.begin(), animated_.end(), [](const std::weak_ptr<DisplayObject>& w) {
+        const auto p = w.lock();
+        const auto* a = p && !p->removed() ? dynamic_cast<const Animated*>(p.get()) : nullptr;
+        return a && a->moving();
+    });
+}
+
 void Stage::advanceAnimated(double nowMs) {
     // Iterate over a snapshot: listeners of sprite events may create or remove sprites.
     std::vector<DisplayPtr> live;

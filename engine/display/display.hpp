@@ -253,6 +253,8 @@ class Animated {
 public:
     virtual ~Animated() = default;
     virtual void advance(double nowMs) = 0;
+    /// Whether the next advance may change what shows.
+    virtual bool moving() const { return true; }
 };
 
 /// Frame-by-frame sprite over an image sheet with named sequences.
@@ -289,6 +291,7 @@ public:
     std::function<void(const SpriteEvent&)> listener;
 
     void advance(double nowMs) override;
+    bool moving() const override { return playing_; }
 
 private:
     void emit(SpriteEvent::Phase p);
@@ -319,6 +322,8 @@ public:
     /// Animated objects register themselves when created; dropped once gone.
     void trackAnimated(std::weak_ptr<DisplayObject> obj);
     void advanceAnimated(double nowMs);
+    /// Whether any animated object still in the display is moving.
+    bool animating() const;
     /// Removes every child from the display for good.
     void clear() { Group::markRemoved(); removed_ = false; }
 

@@ -25,6 +25,7 @@ public:
     const ParticleSystem* particleSystem() const override { return sys_.get(); }
     void advance(double nowMs) override;
     bool finished() const { return sys_->finished(); }
+    bool moving() const override { return !finished(); }
 
 private:
     std::unique_ptr<ParticleSystem> sys_;
@@ -46,6 +47,7 @@ public:
     void start() { sys_->start(); }
     void stop() { sys_->stop(); }
     void advance(double nowMs) override;
+    bool moving() const override { return !sys_->finished(); }
 
 private:
     std::unique_ptr<ConfettiSystem> sys_;

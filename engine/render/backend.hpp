@@ -1,7 +1,7 @@
 // The drawing surface the renderer talks to. Deliberately small so that another backend
 // (a browser canvas, say) can be added next to the SDL ones: textures from RGBA pixels,
 // textured quads, solid rectangles and triangle lists, a clip rectangle, clear, present,
-// read-back and the output size. All coordinates are output pixels.
+// read-back, the output size and decoding image files. All coordinates are output pixels.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +58,9 @@ public:
     /// `rgba` holds w*h pixels, 4 bytes each, rows top to bottom. Throws RenderError.
     virtual TextureId createTexture(const std::uint8_t* rgba, int w, int h) = 0;
     virtual void destroyTexture(TextureId id) = 0;
+    /// RGBA pixels of an image file, decoded the platform's way. Throws AssetError naming
+    /// the path.
+    virtual PixelBuffer decodeImage(const std::string& fullPath) = 0;
 
     /// Draws `src` of the texture onto the quad whose corners are given in the order
     /// top-left, top-right, bottom-right, bottom-left of the source, modulated by `mod`.

@@ -157,6 +157,119 @@ PixelBuffer Renderer::capture(const DisplayObject& root) {
     return backend_.readPixels();
 }
 
+// ---------------------------------------------------------------- picture fingerprint
+
+namespace {
+
+// FNV-1a over the bytes of each value mixed in.
+template <class T>
+void mix(std::uint64_t& h, const T& v) {
+    const auto* p = reinterpret_cast<const unsigned char*>(&v);
+    for (size_t i = 0; i < sizeof(T); ++i) h = (h ^ p[i]) * 1099511628211ull;
+}
+void mix(std::uint64_t& h, const std::string& s) {
+    mix(h, s.size());
+    for (unsigned char ch : s) h = (h ^ ch) * 1099511628211ull;
+}
+void mix(std::uint64_t& h, const Color& c) {
+    mix(h, c.r);
+    mix(h, c.g);
+    mix(h, c.b);
+    mix(h, c.a);
+}
+
+}  // namespace
+
+std::uint64_t Renderer::pictureKey(const DisplayObject& root) const {
+    std::uint64_t h = 14695981039346656037ull;
+    mix(h, viewport_.outputWidth());
+    mix(h, viewport_.outputHeight());
+    mix(h, viewport_.scale());
+    mix(h, viewport_.offsetX());
+    mix(h, viewport_.offsetY());
+    mix(h, clear_.r);
+    mix(h, clear_.g);
+    mix(h, clear_.b);
+    mix(h, clear_.a);
+    mix(h, textures_.generation());
+    double alpha = 1;
+    for (const Group* p = root.parent(); p; p = p->parent()) {
+        if (!p->isVisible) return h;
+        alpha *= p->alpha;
+    }
+    if (root.parent()) {
+        const Affine t = root.parent()->contentTransform();
+        for (double v : {t.a, t.b, t.c, t.d, t.tx, t.ty}) mix(h, v);
+    }
+    keyNode(root, alpha, h);
+    return h;
+}
+
+void Renderer::keyNode(const DisplayObject& obj, double parentAlpha, std::uint64_t& h) const {
+    // The same objects as drawNode visits, each with what its drawing reads.
+    if (!obj.isVisible || obj.removed()) return;
+    const double alpha = parentAlpha * obj.alpha;
+    if (alpha <= 0) return;
+    const Affine t = obj.localTransform();
+    mix(h, &obj);
+    mix(h, obj.kind());
+    for (double v : {t.a, t.b, t.c, t.d, t.tx, t.ty, alpha, obj.width(), obj.height()}) mix(h, v);
+    mix(h, obj.fill);
+    switch (obj.kind()) {
+        case DisplayObject::Kind::Group: {
+            const auto& g = static_cast<const Group&>(obj);
+            mix(h, g.clip().has_value());
+            if (const auto& r = g.clip()) {
+                for (double v : {r->x, r->y, r->w, r->h}) mix(h, v);
+            }
+            mix(h, g.numChildren());
+            for (const auto& child : g.children()) keyNode(*child, alpha, h);
+            break;
+        }
+        case DisplayObject::Kind::Image: {
+            const auto& img = static_cast<const Image&>(obj);
+            mix(h, img.path());
+            mix(h, img.sheet().get());
+            mix(h, img.frameIndex());
+            break;
+        }
+        case DisplayObject::Kind::Rect: {
+            const auto& r = static_cast<const RectShape&>(obj);
+            mix(h, r.cornerRadius);
+            mix(h, r.strokeWidth);
+            mix(h, r.stroke);
+            break;
+        }
+        case DisplayObject::Kind::Text: {
+            const auto& tx = static_cast<const Text&>(obj);
+            mix(h, tx.text());
+            mix(h, tx.font());
+            mix(h, tx.fontSize());
+            mix(h, tx.align);
+            break;
+        }
+        case DisplayObject::Kind::Sprite: {
+            const auto& sp = static_cast<const SpriteObject&>(obj);
+            mix(h, sp.sheet().get());
+            mix(h, sp.sheetFrame());
+            break;
+        }
+        case DisplayObject::Kind::Emitter:
+        case DisplayObject::Kind::Confetti:
+            if (const auto* a = dynamic_cast<const Animated*>(&obj); a && a->moving()) mix(h, ++nonce_);
+            break;
+    }
+}
+
+bool Renderer::nextPicture(const DisplayObject& root) {
+    const std::uint64_t key = pictureKey(root);
+    if (havePicture_ && key == lastKey_) return false;
+    havePicture_ = true;
+    lastKey_ = key;
+    ++drawnFrames_;
+    return true;
+}
+
 void Renderer::drawNode(const DisplayObject& obj, const Affine& parent, double parentAlpha) {
     if (!obj.isVisible || obj.removed()) return;
     const double alpha = parentAlpha * obj.alpha;

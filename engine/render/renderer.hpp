@@ -4,6 +4,7 @@
 // Missing pictures or fonts are logged once each and leave their objects undrawn.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -41,6 +42,17 @@ public:
     void renderFrame(const DisplayObject& root);
     /// draw, then read back exactly what the output shows.
     PixelBuffer capture(const DisplayObject& root);
+
+    /// A fingerprint of the picture draw(root) would make: everything that shows (the
+    /// objects drawn, their transforms, alpha, tint, texts, frames, clips), the viewport
+    /// and the loaded textures, without drawing. Hidden objects do not count; a moving
+    /// particle effect makes every frame a new picture.
+    std::uint64_t pictureKey(const DisplayObject& root) const;
+    /// Compares the picture with the one of the last call; true (and counted as a drawn
+    /// frame) when it differs, or on the first call.
+    bool nextPicture(const DisplayObject& root);
+    /// Frames whose picture was new, since the renderer was made.
+    std::uint64_t drawnFrames() const { return drawnFrames_; }
 
     struct Stats {
         int objects = 0;    // display objects drawn
@@ -82,6 +94,7 @@ private:
     void drawParticles(const ParticleSystem& ps, const Ctx& c, const Color& tint);
     void drawConfetti(const ConfettiSystem& cs, const Ctx& c);
     void applyClip();
+    void keyNode(const DisplayObject& obj, double parentAlpha, std::uint64_t& h) const;
 
     /// A texture, or nullptr after logging (once) why it is missing.
     const Texture* texture(const std::string& path);
@@ -101,6 +114,10 @@ private:
     std::unordered_set<std::string> failed_;
     std::unordered_map<const DisplayObject*, CachedLayout> layouts_;
     std::vector<Vec2> scratch_;
+    std::uint64_t lastKey_ = 0;
+    bool havePicture_ = false;
+    std::uint64_t drawnFrames_ = 0;
+    mutable std::uint64_t nonce_ = 0;  // makes every frame with moving particles new
 };
 
 }  // namespace eng

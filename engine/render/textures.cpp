@@ -1,7 +1,6 @@
 #include "engine/render/textures.hpp"
 
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 
 #include "engine/render/viewport.hpp"
@@ -22,6 +21,7 @@ TextureCache::~TextureCache() { clear(); }
 void TextureCache::clear() {
     for (auto& [path, tex] : cache_) backend_.destroyTexture(tex->id);
     cache_.clear();
+    ++generation_;
 }
 
 std::string TextureCache::fullPath(const std::string& path) const {
@@ -44,7 +44,7 @@ TexturePtr TextureCache::get(const std::string& path) {
         tex->path = hi;
         tex->doubleRes = true;
     }
-    const PixelBuffer px = loadImagePixels(fullPath(tex->path));
+    const PixelBuffer px = backend_.decodeImage(fullPath(tex->path));
     tex->pixelWidth = px.width;
     tex->pixelHeight = px.height;
     tex->contentWidth = px.width / tex->resolution();

@@ -31,9 +31,6 @@ struct Texture {
 };
 using TexturePtr = std::shared_ptr<const Texture>;
 
-/// Decoded RGBA pixels of an image file. Throws AssetError naming the path.
-PixelBuffer loadImagePixels(const std::string& fullPath);
-
 class TextureCache {
 public:
     /// The backend must outlive the cache: the cache destroys its textures when it goes.
@@ -53,6 +50,8 @@ public:
     size_t size() const { return cache_.size(); }
     /// Destroys every texture (handles already given out become stale and draw nothing).
     void clear();
+    /// Counts clears: the textures drawn before may have been replaced since.
+    std::uint64_t generation() const { return generation_; }
 
     const std::string& assetRoot() const { return root_; }
     RenderBackend& backend() const { return backend_; }
@@ -63,6 +62,7 @@ private:
     RenderBackend& backend_;
     std::string root_;
     bool preferDoubleRes_ = false;
+    std::uint64_t generation_ = 0;
     std::unordered_map<std::string, TexturePtr> cache_;
 };
 

@@ -1,9 +1,12 @@
 #include "engine/system/runtime.hpp"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/core/error.hpp"
 #include "engine/core/services.hpp"
+#include "engine/timer/timer.hpp"
+#include "engine/tween/tween.hpp"
 
 namespace eng {
 
@@ -12,12 +15,28 @@ Runtime& Runtime::get() {
     return r;
 }
 
+namespace {
+double steadyMs() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+Runtime::Runtime() : realClock_(steadyMs), realStart_(steadyMs()) {}
+
 void Runtime::setClockMode(ClockMode mode) {
     mode_ = mode;
-    realStart_ = std::chrono::steady_clock::now() - std::chrono::microseconds(static_cast<int64_t>(now_ * 1000));
+    realStart_ = realClock_() - now_;
+}
+
+void Runtime::setRealClock(std::function<double()> clockMs) {
+    realClock_ = clockMs ? std::move(clockMs) : std::function<double()>(steadyMs);
+    realStart_ = realClock_() - now_;
 }
 
 double Runtime::now() const { return now_; }
+
+double Runtime::clockNow() const { return mode_ == ClockMode::Real ? realClock_() - realStart_ : now_; }
 
 namespace {
 // Calls every listener of a snapshot whose id is still registered when its turn comes,
@@ -37,8 +56,7 @@ void Runtime::runFrame() {
     if (mode_ == ClockMode::Virtual) {
         now_ = static_cast<double>(frames_) * kFrameMs;
     } else {
-        const auto el = std::chrono::steady_clock::now() - realStart_;
-        now_ = std::max(now_, std::chrono::duration<double, std::milli>(el).count());
+        now_ = std::max(now_, realClock_() - realStart_);
     }
     stepFrameServices(now_);
     const double t = now_;
@@ -58,6 +76,14 @@ Runtime::Id Runtime::onEnterFrame(std::function<void(double)> fn) {
 }
 Runtime::Id Runtime::onKey(std::function<bool(const KeyEvent&)> fn) {
     key_.push_back({nextId_, std::move(fn)});
+    return nextId_++;
+}
+Runtime::Id Runtime::onPointer(std::function<void(const PointerEvent&)> fn) {
+    pointer_.push_back({nextId_, std::move(fn)});
+    return nextId_++;
+}
+Runtime::Id Runtime::onWakeQuery(std::function<std::optional<double>()> fn) {
+    wake_.push_back({nextId_, std::move(fn)});
     return nextId_++;
 }
 Runtime::Id Runtime::onSystem(std::function<void(const SystemEvent&)> fn) {
@@ -81,6 +107,8 @@ void Runtime::eraseId(std::vector<Entry<F>>& v, Id id) {
 void Runtime::remove(Id id) {
     eraseId(enterFrame_, id);
     eraseId(key_, id);
+    eraseId(pointer_, id);
+    eraseId(wake_, id);
     eraseId(system_, id);
     eraseId(resize_, id);
     eraseId(afterFrame_, id);
@@ -96,6 +124,23 @@ bool Runtime::dispatchKey(const KeyEvent& ev) {
     return false;
 }
 
+void Runtime::dispatchPointer(const PointerEvent& ev) {
+    deliver(pointer_, [&](const auto& fn) { protectedCall([&] { fn(ev); }, "pointer listener"); });
+}
+
+std::optional<double> Runtime::nextWake() const {
+    if (!enterFrame_.empty() || tweens().activeCount() > 0 || stepTweens().activeCount() > 0 ||
+        stage().animating())
+        return now_;
+    std::optional<double> due = timers().nextDue();
+    for (const auto& w : wake_) {
+        std::optional<double> at;
+        protectedCall([&] { at = w.fn(); }, "wake query");
+        if (at && (!due || *at < *due)) due = at;
+    }
+    return due;
+}
+
 void Runtime::dispatchSystem(const SystemEvent& ev) {
     deliver(system_, [&](const auto& fn) { protectedCall([&] { fn(ev); }, "system event listener"); });
 }
@@ -107,6 +152,8 @@ void Runtime::dispatchResize() {
 void Runtime::reset() {
     enterFrame_.clear();
     key_.clear();
+    pointer_.clear();
+    wake_.clear();
     system_.clear();
     resize_.clear();
     afterFrame_.clear();

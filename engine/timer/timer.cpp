@@ -53,6 +53,13 @@ size_t TimerService::activeCount() const {
         std::count_if(timers_.begin(), timers_.end(), [](const TimerHandle& t) { return !t->finished_; }));
 }
 
+std::optional<double> TimerService::nextDue() const {
+    std::optional<double> due;
+    for (const TimerHandle& t : timers_)
+        if (!t->finished_ && (!due || t->due_ < *due)) due = t->due_;
+    return due;
+}
+
 void TimerService::compact() {
     std::erase_if(timers_, [](const TimerHandle& t) { return t->finished_; });
 }

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace eng {
@@ -73,6 +74,8 @@ public:
     void setNow(double nowMs) { now_ = nowMs; }
     double now() const { return now_; }
     size_t activeCount() const;
+    /// Due time of the first timer still to expire; nothing when none is pending.
+    std::optional<double> nextDue() const;
 
 private:
     void compact();

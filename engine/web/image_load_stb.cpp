@@ -6,10 +6,11 @@
 #include <cstring>
 
 #include "engine/render/textures.hpp"
+#include "engine/web/webgl_backend.hpp"
 
 namespace eng {
 
-PixelBuffer loadImagePixels(const std::string& fullPath) {
+PixelBuffer WebGlBackend::decodeImage(const std::string& fullPath) {
     int w = 0, h = 0, n = 0;
     stbi_uc* data = stbi_load(fullPath.c_str(), &w, &h, &n, 4);
     if (!data) throw AssetError("cannot load image '" + fullPath + "': " + stbi_failure_reason());

@@ -2,32 +2,30 @@
 
 #include <emscripten.h>
 
-#include <stdexcept>
-#include <string>
-
-#include "engine/system/runtime.hpp"
+#include "engine/web/webaudio_backend.hpp"
 
 namespace {
 eng::WebPlatform* current = nullptr;
+
+void queue(eng::WebPlatform::Queued q) {
+    if (current) current->queue(std::move(q));
 }
+}  // namespace
 
 extern "C" {
 EMSCRIPTEN_KEEPALIVE void zen_web_pointer(int phase, int pointerId, int mouse, double x, double y) {
-    if (current) current->pointer(phase, pointerId, mouse != 0, x, y);
+    queue({eng::WebPlatform::Input::Pointer, phase, pointerId, mouse != 0, x, y, {}});
+}
+EMSCRIPTEN_KEEPALIVE void zen_web_key(const char* name, int down) {
+    queue({eng::WebPlatform::Input::Key, down, 0, false, 0, 0, name});
 }
 EMSCRIPTEN_KEEPALIVE void zen_web_visibility(int hidden) {
-    if (current) current->visibility(hidden != 0);
+    queue({eng::WebPlatform::Input::Visibility, hidden, 0, false, 0, 0, {}});
 }
-EMSCRIPTEN_KEEPALIVE void zen_web_resized() {
-    if (current) current->resized();
-}
-EMSCRIPTEN_KEEPALIVE int zen_web_key(const char* name, int down) {
-    return eng::Runtime::get().dispatchKey({name, down ? "down" : "up"}) ? 1 : 0;
-}
+EMSCRIPTEN_KEEPALIVE void zen_web_resized() { queue({eng::WebPlatform::Input::Resize, 0, 0, false, 0, 0, {}}); }
 }
 
-// Listeners on the canvas and the page. Pointer positions go to the game in the canvas's
-// output pixels; phases: 0 began, 1 moved, 2 ended, 3 cancelled.
+// The listeners of a played page. Pointer positions are given in the canvas's output pixels.
 EM_JS(void, zen_web_listen, (const char* selectorPtr), {
     const canvas = document.querySelector(UTF8ToString(selectorPtr));
     const toPixels = (e) => {
@@ -54,12 +52,12 @@ EM_JS(void, zen_web_listen, (const char* selectorPtr), {
         if (e.key === "Tab" && e.shiftKey) name = "shift+tab";
         if (e.key === "Enter" && e.altKey) name = "f11";
         if (!name) return;
+        e.preventDefault();
         if (down) unlock();
         const s = lengthBytesUTF8(name) + 1, p = _malloc(s);
         stringToUTF8(name, p, s);
-        const taken = _zen_web_key(p, down ? 1 : 0);
+        _zen_web_key(p, down ? 1 : 0);
         _free(p);
-        if (taken || name === "tab" || name === "shift+tab" || name === "space") e.preventDefault();
     };
     window.addEventListener("keydown", key(true));
     window.addEventListener("keyup", key(false));
@@ -67,92 +65,141 @@ EM_JS(void, zen_web_listen, (const char* selectorPtr), {
     window.addEventListener("resize", () => _zen_web_resized());
 });
 
-EM_JS(void, zen_web_fit, (const char* selectorPtr, int* out), {
+// Sizes the canvas: to its box at the device pixel ratio (w, h 0) or to w x h pixels.
+EM_JS(void, zen_web_size_canvas, (const char* selectorPtr, int w, int h), {
     const canvas = document.querySelector(UTF8ToString(selectorPtr));
-    const dpr = window.devicePixelRatio || 1;
-    const r = canvas.getBoundingClientRect();
-    const w = Math.max(1, Math.round(r.width * dpr)), h = Math.max(1, Math.round(r.height * dpr));
+    if (w <= 0) {
+        const dpr = window.devicePixelRatio || 1, r = canvas.getBoundingClientRect();
+        w = Math.max(1, Math.round(r.width * dpr));
+        h = Math.max(1, Math.round(r.height * dpr));
+    }
     if (canvas.width !== w) canvas.width = w;
     if (canvas.height !== h) canvas.height = h;
-    HEAP32[out >> 2] = w;
-    HEAP32[(out >> 2) + 1] = h;
 });
 
-EM_JS(void, zen_web_measure, (const char* selectorPtr, int* out), {
-    const canvas = document.querySelector(UTF8ToString(selectorPtr));
-    const dpr = window.devicePixelRatio || 1;
-    const r = canvas.getBoundingClientRect();
-    HEAP32[out >> 2] = Math.max(1, Math.round(r.width * dpr));
-    HEAP32[(out >> 2) + 1] = Math.max(1, Math.round(r.height * dpr));
+EM_JS(int, zen_web_open_url, (const char* url), {
+    try {
+        window.open(UTF8ToString(url), "_blank", "noopener");
+        return 1;
+    } catch (e) {
+        return 0;
+    }
 });
 
 namespace eng {
 
-namespace {
-std::string selectorText;
-
-void loopFrame() {
-    if (current) current->tick();
-}
-}  // namespace
-
-WebPlatform::WebPlatform(const char* selector, Handlers handlers) : handlers_(std::move(handlers)) {
+WebPlatform::WebPlatform(const Options& options) : driven_(options.driven), canvas_(options.canvas) {
     if (current) throw std::logic_error("the page has a platform already");
+    if (driven_) zen_web_size_canvas(canvas_.c_str(), options.deviceWidth, options.deviceHeight);
+    else zen_web_size_canvas(canvas_.c_str(), 0, 0);
+    backend_ = std::make_unique<WebGlBackend>(canvas_);
     current = this;
-    selectorText = selector;
-    zen_web_listen(selector);
+    if (!driven_) zen_web_listen(canvas_.c_str());
 }
 
 WebPlatform::~WebPlatform() {
-    if (running_) emscripten_cancel_main_loop();
+    if (loop_) emscripten_cancel_main_loop();
     current = nullptr;
 }
 
-void WebPlatform::fitCanvas() {
-    int size[2] = {0, 0};
-    zen_web_fit(selectorText.c_str(), size);
+std::unique_ptr<RenderBackend> WebPlatform::createOffscreen(int, int) {
+    throw RenderError("the browser build draws on its canvas only");
 }
 
-void WebPlatform::run() {
-    running_ = true;
-    emscripten_set_main_loop(loopFrame, 0, 0);
+std::unique_ptr<AudioBackend> WebPlatform::createAudioBackend() {
+    return driven_ ? createSilentBackend() : createWebAudioBackend();
 }
 
-void WebPlatform::pointer(int phase, int pointerId, bool mouse, double x, double y) {
-    // The window build's numbering: the mouse is 0, a finger 1 + its id modulo 15.
-    const int id = mouse ? 0 : 1 + static_cast<int>(static_cast<unsigned>(pointerId) % 15u);
-    if (mouse) {
-        if (phase == 0) mouseButtons_ = 1;
-        else if (!mouseButtons_) return;  // a mouse moving without a press is no touch
-        if (phase >= 2) mouseButtons_ = 0;
+bool WebPlatform::openUrl(const std::string& url) { return zen_web_open_url(url.c_str()) == 1; }
+
+bool WebPlatform::step(FrameClient& client) {
+    client_ = &client;
+    if (driven_) {
+        Runtime::get().runFrame();
+        return true;
     }
-    const TouchEvent::Phase p = phase == 0   ? TouchEvent::Phase::Began
-                                : phase == 1 ? TouchEvent::Phase::Moved
-                                : phase == 2 ? TouchEvent::Phase::Ended
-                                             : TouchEvent::Phase::Cancelled;
-    if (handlers_.touch) handlers_.touch(p, id, x, y);
+    if (!loop_) {
+        loop_ = std::make_unique<FrameLoop>(Runtime::get(), *this, [this] {
+            Runtime::get().runFrame();
+            if (forceDraw_ && !client_->frameDrew()) client_->redraw();
+            const bool drew = forceDraw_ || client_->frameDrew();
+            forceDraw_ = false;
+            return drew;
+        });
+    }
+    return loop_->step(false);
 }
 
-void WebPlatform::visibility(bool hidden) {
-    if (hidden == suspended_) return;
-    suspended_ = hidden;
-    Runtime::get().dispatchSystem({hidden ? "applicationSuspend" : "applicationResume"});
-    if (!running_) return;
-    if (hidden) emscripten_pause_main_loop();
-    else emscripten_resume_main_loop();
+void WebPlatform::runAnimationFrames(FrameClient& client) {
+    client_ = &client;
+    step(client);
+    emscripten_set_main_loop_arg(
+        [](void* self) {
+            auto* p = static_cast<WebPlatform*>(self);
+            p->step(*p->client_);
+        },
+        this, 0, 0);
 }
 
-void WebPlatform::resized() {
-    int size[2] = {0, 0};
-    zen_web_fit(selectorText.c_str(), size);
-    if (handlers_.resize) handlers_.resize(size[0], size[1]);
+EventSource::Pumped WebPlatform::pumpEvents() {
+    Pumped p;
+    while (!queued_.empty()) {
+        const Queued q = std::move(queued_.front());
+        queued_.pop_front();
+        ++p.events;
+        deliver(q);
+    }
+    return p;
 }
 
-void canvasPixelSize(const char* selector, int& width, int& height) {
-    int size[2] = {0, 0};
-    zen_web_measure(selector, size);
-    width = size[0];
-    height = size[1];
+void WebPlatform::deliver(const Queued& q) {
+    Runtime& rt = Runtime::get();
+    switch (q.kind) {
+        case Input::Pointer: {
+            const Point c = client_->outputToContent(q.x, q.y);
+            if (q.mouse && !mouseDown_ && q.phase != 0) {
+                if (q.phase == 1) rt.dispatchPointer({c.x, c.y});  // hover
+                return;
+            }
+            if (q.mouse) mouseDown_ = q.phase <= 1;
+            // The window build's numbering: the mouse is 0, a finger 1 + its id modulo 15.
+            const int id = q.mouse ? 0 : 1 + static_cast<int>(static_cast<unsigned>(q.id) % 15u);
+            Point& start = touchStart_[static_cast<size_t>(id)];
+            TouchEvent ev;
+            ev.phase = q.phase == 0   ? TouchEvent::Phase::Began
+                       : q.phase == 1 ? TouchEvent::Phase::Moved
+                       : q.phase == 2 ? TouchEvent::Phase::Ended
+                                      : TouchEvent::Phase::Cancelled;
+            if (ev.phase == TouchEvent::Phase::Began) start = c;
+            ev.x = c.x;
+            ev.y = c.y;
+            ev.xStart = start.x;
+            ev.yStart = start.y;
+            ev.id = id;
+            rt.dispatchTouch(ev);
+            break;
+        }
+        case Input::Key:
+            rt.dispatchKey({q.key, q.phase ? "down" : "up"});
+            break;
+        case Input::Visibility: {
+            const bool hidden = q.phase != 0;
+            if (hidden == suspended_) return;
+            suspended_ = hidden;
+            rt.dispatchSystem({hidden ? "applicationSuspend" : "applicationResume"});
+            // The browser stops animation frames of a hidden tab by itself; the first frame
+            // after it shows again draws the picture whatever changed.
+            if (!hidden) forceDraw_ = true;
+            break;
+        }
+        case Input::Resize: {
+            zen_web_size_canvas(canvas_.c_str(), 0, 0);
+            const OutputSize out = backend_->outputSize();
+            client_->resize(out.width, out.height);
+            forceDraw_ = true;
+            break;
+        }
+    }
 }
 
 }  // namespace eng

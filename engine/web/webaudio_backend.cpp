@@ -166,9 +166,6 @@ public:
 
 std::unique_ptr<AudioBackend> createWebAudioBackend() { return std::make_unique<WebAudioBackend>(); }
 
-// The web build's device output is the page's Web Audio.
-std::unique_ptr<AudioBackend> createMixerBackend(std::string&) { return createWebAudioBackend(); }
-
 const char* webAudioState() {
     static std::string state;
     char* s = zen_audio_state();

@@ -33,6 +33,8 @@ public:
     void present() override;
     PixelBuffer readPixels() override;
     OutputSize outputSize() const override;
+    /// PNG files through stb_image.
+    PixelBuffer decodeImage(const std::string& fullPath) override;
 
     /// Frames presented so far (the page's idle check reads it).
     std::uint64_t presentCount() const { return presents_; }

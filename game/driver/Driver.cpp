@@ -17,7 +17,7 @@
 #include "driver/RequestArgs.hpp"
 #include "engine/core/json_value.hpp"
 #include "engine/display/display.hpp"
-#include "engine/render/png_encode.hpp"
+#include "engine/core/base64.hpp"
 #include "engine/render/screenshot.hpp"
 #include "engine/system/platform.hpp"
 #include "engine/system/runtime.hpp"
@@ -238,7 +238,8 @@ void cmdScreenshot(Args& a, Json& r, Ctx&) {
         a.finish();
         if (!capture) a.fail("nothing is drawn: the game is not started");
         try {
-            const auto png = eng::encodePng(capture());
+            const eng::PixelBuffer px = capture();
+            const auto png = eng::encodePng(px.rgba.data(), px.width, px.height);
             r["png_base64"] = eng::base64({reinterpret_cast<const char*>(png.data()), png.size()});
         } catch (const std::exception& e) {
             a.fail(e.what());

@@ -9,6 +9,7 @@
 #include "engine/scene/screen_manager.hpp"
 #include "engine/system/platform.hpp"
 #include "engine/system/runtime.hpp"
+#include "init.hpp"
 #include "libs/gui/PleaseWait.hpp"
 #include "scene/SceneBase.hpp"
 
@@ -93,6 +94,7 @@ eng::ScreenManager* screenManager() {
 
 void describeState(Json& out) {
     out["now_ms"] = eng::Runtime::get().now();
+    out["drawn_frames"] = App::get().drawnFrames();
     if (hasGlobal() && global().sceneManager)
         out["scene"] = global().sceneManager->state();
     else

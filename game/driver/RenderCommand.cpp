@@ -9,7 +9,7 @@
 #include "data/sheet_game.hpp"
 #include "engine/core/random.hpp"
 #include "engine/display/display.hpp"
-#include "engine/render/headless_backend.hpp"
+#include "engine/system/host.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/screenshot.hpp"
 #include "zgame/component/GridModel.hpp"
@@ -95,8 +95,7 @@ void layoutBoard(eng::Group& root, double cw, double ch, uint64_t seed) {
 
 }  // namespace
 
-int renderCommand(const StartOptions& o, eng::HeadlessBackend& deviceBackend) {
-    (void)deviceBackend;
+int renderCommand(const StartOptions& o, eng::PlatformHost& host) {
     try {
         const bool atlas = o.renderWhat == "atlas";
         // Measure the atlas sheet first: its height depends on the frame counts.
@@ -108,7 +107,8 @@ int renderCommand(const StartOptions& o, eng::HeadlessBackend& deviceBackend) {
             ch = static_cast<int>(layoutAtlases(*root));
         }
         const int ow = atlas ? cw : o.deviceWidth, oh = atlas ? ch : o.deviceHeight;
-        eng::HeadlessBackend backend(ow, oh);
+        const std::unique_ptr<eng::RenderBackend> offscreen = host.createOffscreen(ow, oh);
+        eng::RenderBackend& backend = *offscreen;
         eng::Viewport viewport(cw, ch);
         viewport.setOutputSize(ow, oh);
         eng::TextureCache textures(backend, o.assetsDir);

@@ -6,12 +6,12 @@
 #include "init.hpp"
 
 namespace eng {
-class HeadlessBackend;
+class PlatformHost;
 }
 
 namespace zen {
 
 /// Writes the picture; returns the process exit code (a message on stderr on failure).
-int renderCommand(const StartOptions& options, eng::HeadlessBackend& backend);
+int renderCommand(const StartOptions& options, eng::PlatformHost& host);
 
 }  // namespace zen

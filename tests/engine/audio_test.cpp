@@ -8,6 +8,7 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/audio_fixtures.hpp"
+#include "engine/sdl/sdl_audio.hpp"
 #include "engine/core/error.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/services.hpp"
@@ -451,7 +452,7 @@ TEST(AudioBackends, DummyDriverAndGlobalInstanceFallBackToSilent) {
     std::unique_ptr<Audio> a;
     {
         ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
-        a = createAudio(AudioBackendKind::Mixer, {8, 1});
+        a = std::make_unique<Audio>(openDeviceAudio(), AudioConfig{8, 1});
     }
     EXPECT_STREQ(a->backendName(), "silent");
     EXPECT_EQ(a->channelCount(), 9);

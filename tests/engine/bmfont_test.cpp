@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/bmfont.hpp"
-#include "engine/render/headless_backend.hpp"
+#include "engine/sdl/headless_backend.hpp"
 #include "engine/render/screenshot.hpp"
 #include "render_fixtures.hpp"
 

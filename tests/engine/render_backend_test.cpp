@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "engine/render/headless_backend.hpp"
-#include "engine/render/sdl_backend.hpp"
+#include "engine/sdl/headless_backend.hpp"
+#include "engine/sdl/sdl_backend.hpp"
 #include "render_fixtures.hpp"
 
 using namespace eng;

@@ -2,7 +2,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/display/particles.hpp"
-#include "engine/render/headless_backend.hpp"
+#include "engine/sdl/headless_backend.hpp"
 #include "engine/render/particle_source.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/screenshot.hpp"

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "engine/render/headless_backend.hpp"
+#include "engine/sdl/headless_backend.hpp"
 #include "engine/render/screenshot.hpp"
 #include "engine/render/textures.hpp"
+#include "engine/sdl/sdl_images.hpp"
 #include "render_fixtures.hpp"
 
 using namespace eng;

@@ -44,7 +44,7 @@ protected:
     /// Frame 0 of a new run with a fresh audio layer that the frames update.
     static void freshRun(eng::AudioConfig config = {}) {
         eng::Runtime::get().reset();
-        eng::setAudio(eng::createAudio(eng::AudioBackendKind::Silent, config));
+        eng::setAudio(eng::createSilentAudio(config));
         eng::Runtime::get().onAfterFrame([](double t) { eng::audio().update(t); });
     }
 

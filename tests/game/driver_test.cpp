@@ -716,7 +716,7 @@ TEST_F(DriverTest, DisplayDescribesTheWholeTree) {
 }
 
 TEST_F(DriverTest, AudioListsEveryChannelTheLayerKnows) {
-    eng::setAudio(eng::createAudio(eng::AudioBackendKind::Silent));
+    eng::setAudio(eng::createSilentAudio());
     EXPECT_EQ(ok(R"({"cmd": "audio"})")["channels"], json::array());
     const fs::path wav = dir / "kill.wav";
     fs::create_directories(dir);

@@ -56,7 +56,7 @@ protected:
                ("zen_screens_" + std::to_string(getpid()) + "_" + std::to_string(++counter));
         std::filesystem::remove_all(dir_);
         eng::Runtime::get().reset();
-        eng::setAudio(eng::createAudio(eng::AudioBackendKind::Silent));
+        eng::setAudio(eng::createSilentAudio());
         eng::setImageSizeProvider(eng::pngSizeProvider(ZEN_TEST_ASSETS));
         // A tall phone: the visible area reaches above and below the content area.
         metrics() = computeMetrics(800, 1200, 640, 1136, "");

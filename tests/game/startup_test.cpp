@@ -9,7 +9,7 @@
 #include "SceneTransition.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/error.hpp"
-#include "engine/render/headless_backend.hpp"
+#include "engine/sdl/headless_platform.hpp"
 #include "engine/system/platform.hpp"
 #include "engine/system/runtime.hpp"
 #include "init.hpp"
@@ -27,7 +27,7 @@ protected:
                ("zen_startup_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
-        eng::setAudio(eng::createAudio(eng::AudioBackendKind::Silent));
+        eng::setAudio(eng::createSilentAudio());
         eng::Runtime::get().reset();
         eng::Runtime::get().setClockMode(eng::ClockMode::Virtual);
     }
@@ -48,7 +48,7 @@ protected:
     std::vector<std::string> shown() { return App::get().screens().shownScreens(); }
 
     std::filesystem::path dir_;
-    eng::HeadlessBackend backend_{640, 960};
+    eng::HeadlessPlatform backend_{640, 960};
 };
 
 }  // namespace

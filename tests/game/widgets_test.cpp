@@ -47,7 +47,7 @@ protected:
 
     void SetUp() override {
         eng::Runtime::get().reset();
-        eng::setAudio(eng::createAudio(eng::AudioBackendKind::Silent));
+        eng::setAudio(eng::createSilentAudio());
         eng::setImageSizeProvider(eng::pngSizeProvider(ZEN_TEST_ASSETS));
         // A tall phone: the visible area reaches above and below the content area.
         zen::metrics() = zen::computeMetrics(800, 1200, 640, 1136, "");

@@ -1,4 +1,4 @@
-#include "engine/render/sdl_backend.hpp"
+#include "engine/sdl/sdl_backend.hpp"
 
 #include <SDL.h>
 
@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/core/log.hpp"
+#include "engine/sdl/sdl_images.hpp"
 
 namespace eng {
 
@@ -34,6 +35,8 @@ void SdlRendererBackend::adoptRenderer(SDL_Renderer* renderer) {
     // which costs more than a frame allows; it samples the nearest texel instead.
     software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
+
+PixelBuffer SdlRendererBackend::decodeImage(const std::string& fullPath) { return loadImagePixels(fullPath); }
 
 void SdlRendererBackend::releaseRenderer() {
     dropScaled(0);

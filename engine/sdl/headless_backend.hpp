@@ -2,7 +2,7 @@
 // renderer. Works without SDL_Init and under SDL_VIDEODRIVER=dummy.
 #pragma once
 
-#include "engine/render/sdl_backend.hpp"
+#include "engine/sdl/sdl_backend.hpp"
 
 struct SDL_Surface;
 

@@ -24,6 +24,7 @@ public:
 
     TextureId createTexture(const std::uint8_t* rgba, int w, int h) override;
     void destroyTexture(TextureId id) override;
+    PixelBuffer decodeImage(const std::string& fullPath) override;
     using RenderBackend::drawQuad;
     void drawQuad(TextureId tex, const SrcRect& src, const Vec2 (&corners)[4], DrawColor mod) override;
     void fillRect(float x, float y, float w, float h, DrawColor color) override;

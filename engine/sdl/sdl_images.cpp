@@ -1,10 +1,11 @@
-// Image files to RGBA pixels through SDL_image.
+#include "engine/sdl/sdl_images.hpp"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <cstring>
 
-#include "engine/render/textures.hpp"
+#include "engine/render/asset_error.hpp"
 
 namespace eng {
 

@@ -1,4 +1,4 @@
-#include "engine/render/headless_backend.hpp"
+#include "engine/sdl/headless_backend.hpp"
 
 #include <SDL.h>
 

@@ -12,9 +12,10 @@
 #include <SDL_mixer.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
-#include "engine/audio/audio_backend.hpp"
+#include "engine/sdl/sdl_audio.hpp"
 #include "engine/audio/sound_file.hpp"
 #include "engine/core/log.hpp"
 
@@ -122,6 +123,18 @@ std::unique_ptr<AudioBackend> createMixerBackend(std::string& error) {
                           SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?",
                           device->frequency, device->channels));
     return std::make_unique<MixerBackend>(std::move(device));
+}
+
+std::unique_ptr<AudioBackend> openDeviceAudio() {
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    if (driver && std::string(driver) == "dummy") {
+        log::info("audio: SDL_AUDIODRIVER=dummy, playing silently");
+        return createSilentBackend();
+    }
+    std::string error;
+    if (auto mixer = createMixerBackend(error)) return mixer;
+    log::warn("audio: no audio device (" + error + "), playing silently");
+    return createSilentBackend();
 }
 
 }  // namespace eng

@@ -1,0 +1,227 @@
+#include "engine/sdl/window_platform.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "engine/sdl/headless_backend.hpp"
+#include "engine/sdl/sdl_audio.hpp"
+#include "engine/storage/kv_store.hpp"
+
+namespace eng {
+
+const char* keyNameFor(std::int32_t sym, std::uint16_t mod) {
+    const bool alt = (mod & KMOD_ALT) != 0, shift = (mod & KMOD_SHIFT) != 0;
+    switch (sym) {
+        case SDLK_LEFT: return "left";
+        case SDLK_RIGHT: return "right";
+        case SDLK_UP: return "up";
+        case SDLK_DOWN: return "down";
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return alt ? "f11" : "enter";
+        case SDLK_SPACE: return "space";
+        case SDLK_TAB: return shift ? "shift+tab" : "tab";
+        case SDLK_ESCAPE: return "escape";
+        case SDLK_p: return "p";
+        case SDLK_F11: return "f11";
+        case SDLK_AC_BACK: return "back";
+        default: return nullptr;
+    }
+}
+
+SdlWindowPlatform::SdlWindowPlatform(const Options& opts) {
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    const std::string instead = "; run it headless instead, e.g. zenbloc --headless --driver";
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        throw PlatformError(std::string("no display can be opened (") + SDL_GetError() + ")" + instead);
+    // SDL falls back to drawing offscreen when there is no display at all; that is not a
+    // window anyone can see, unless it was asked for on purpose.
+    const std::string videoDriver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((videoDriver == "offscreen" || videoDriver == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
+        SDL_Quit();
+        throw PlatformError("no display can be opened (only SDL's " + videoDriver + " driver is available)" +
+                            instead);
+    }
+    // A window of the device's shape that fits the screen.
+    int w = opts.deviceWidth, h = opts.deviceHeight;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        const double fit = std::min(1.0, std::min(usable.w * 0.95 / w, usable.h * 0.92 / h));
+        w = static_cast<int>(w * fit);
+        h = static_cast<int>(h * fit);
+    }
+    try {
+        window_ = std::make_unique<SdlWindowBackend>(SdlWindowBackend::Options{opts.title, w, h, true});
+    } catch (const std::exception& e) {
+        SDL_Quit();
+        throw PlatformError(std::string("cannot open a window (") + e.what() + ")" + instead);
+    }
+}
+
+SdlWindowPlatform::~SdlWindowPlatform() {
+    loop_.reset();
+    window_.reset();
+    SDL_Quit();
+}
+
+std::unique_ptr<RenderBackend> SdlWindowPlatform::createOffscreen(int w, int h) {
+    return std::make_unique<HeadlessBackend>(w, h);
+}
+
+std::unique_ptr<AudioBackend> SdlWindowPlatform::createAudioBackend() { return openDeviceAudio(); }
+
+std::filesystem::path SdlWindowPlatform::dataDir() const { return userDataDir(); }
+
+bool SdlWindowPlatform::openUrl(const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; }
+
+bool SdlWindowPlatform::step(FrameClient& client) {
+    client_ = &client;
+    if (!loop_) {
+        loop_ = std::make_unique<FrameLoop>(Runtime::get(), *this, [this] {
+            Runtime::get().runFrame();
+            if (forceDraw_ && !client_->frameDrew()) client_->redraw();
+            const bool drew = forceDraw_ || client_->frameDrew();
+            forceDraw_ = false;
+            return drew;
+        });
+    }
+    return loop_->step(true);
+}
+
+void SdlWindowPlatform::waitEvent(std::optional<double> timeoutMs) {
+    if (!timeoutMs) {
+        SDL_WaitEvent(nullptr);
+        return;
+    }
+    // Rounded up, so that the wait never ends just short of the due time.
+    const double ms = std::ceil(*timeoutMs);
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min(ms, 1e9)));
+}
+
+void SdlWindowPlatform::sleep(double ms) {
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
+}
+
+EventSource::Pumped SdlWindowPlatform::pumpEvents() {
+    Pumped p;
+    SDL_Event e;
+    while (!quit_ && SDL_PollEvent(&e)) {
+        ++p.events;
+        handle(e);
+    }
+    p.quit = quit_;
+    return p;
+}
+
+void SdlWindowPlatform::deliverTouch(TouchEvent::Phase phase, float wx, float wy, int id) {
+    const Vec2 px = window_->windowToOutput(wx, wy);
+    const Point c = client_->outputToContent(px.x, px.y);
+    Point& start = touchStart_[static_cast<size_t>(id)];
+    TouchEvent ev;
+    ev.phase = phase;
+    if (ev.phase == TouchEvent::Phase::Began) start = c;
+    ev.x = c.x;
+    ev.y = c.y;
+    ev.xStart = start.x;
+    ev.yStart = start.y;
+    ev.id = id;
+    Runtime::get().dispatchTouch(ev);
+}
+
+void SdlWindowPlatform::toggleFullscreen() {
+    const bool full = (SDL_GetWindowFlags(window_->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_->window(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void SdlWindowPlatform::handle(const SDL_Event& e) {
+    Runtime& rt = Runtime::get();
+    auto system = [&](const char* type) { rt.dispatchSystem({type}); };
+    // Sent to the background or minimised, then back: each once, whichever says it.
+    auto suspend = [&] {
+        if (!suspended_) system("applicationSuspend");
+        suspended_ = true;
+    };
+    auto resume = [&] {
+        if (suspended_) system("applicationResume");
+        suspended_ = false;
+        forceDraw_ = true;
+    };
+    using Phase = TouchEvent::Phase;
+    switch (e.type) {
+        case SDL_QUIT:
+            system("applicationExit");
+            quit_ = true;
+            break;
+        case SDL_APP_WILLENTERBACKGROUND: suspend(); break;
+        case SDL_APP_DIDENTERFOREGROUND: resume(); break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_MINIMIZED: suspend(); break;
+                case SDL_WINDOWEVENT_RESTORED: resume(); break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                    const OutputSize os = window_->outputSize();
+                    client_->resize(os.width, os.height);
+                    forceDraw_ = true;
+                    break;
+                }
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SHOWN: forceDraw_ = true; break;
+                default: break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                mouseDown_ = true;
+                deliverTouch(Phase::Began, static_cast<float>(e.button.x),
+                             static_cast<float>(e.button.y), 0);
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (mouseDown_) {
+                deliverTouch(Phase::Moved, static_cast<float>(e.motion.x),
+                             static_cast<float>(e.motion.y), 0);
+            } else {
+                const Vec2 px = window_->windowToOutput(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                const Point c = client_->outputToContent(px.x, px.y);
+                rt.dispatchPointer({c.x, c.y});
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+                mouseDown_ = false;
+                deliverTouch(Phase::Ended, static_cast<float>(e.button.x),
+                             static_cast<float>(e.button.y), 0);
+            }
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            int ow = 0, oh = 0;
+            SDL_GetWindowSize(window_->window(), &ow, &oh);
+            const int id = 1 + static_cast<int>(e.tfinger.fingerId % 15);
+            const Phase phase = e.type == SDL_FINGERDOWN ? Phase::Began
+                                : e.type == SDL_FINGERUP ? Phase::Ended
+                                                         : Phase::Moved;
+            deliverTouch(phase, e.tfinger.x * static_cast<float>(ow),
+                         e.tfinger.y * static_cast<float>(oh), id);
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const char* name = keyNameFor(e.key.keysym.sym, e.key.keysym.mod);
+            if (!name) break;
+            const bool down = e.type == SDL_KEYDOWN;
+            if (down && !e.key.repeat && std::string(name) == "f11") toggleFullscreen();
+            rt.dispatchKey({name, down ? "down" : "up"});
+            break;
+        }
+        default: break;
+    }
+}
+
+}  // namespace eng

@@ -1,0 +1,48 @@
+#include "engine/system/frame_loop.hpp"
+
+#include <algorithm>
+
+namespace eng {
+
+FrameLoop::FrameLoop(Runtime& runtime, EventSource& events, std::function<bool()> frame)
+    : rt_(runtime), events_(events), frame_(std::move(frame)) {}
+
+bool FrameLoop::step(bool mayBlock) {
+    const double now = rt_.clockNow();
+    std::optional<double> due;  // runtime time of the next frame; nothing: only input
+    if (moving_) {
+        due = nextFrameAt_;
+    } else if (const auto wake = rt_.nextWake()) {
+        due = std::max(*wake, nextFrameAt_);
+    }
+    if (mayBlock) {
+        if (moving_) {
+            if (*due > now) events_.sleep(*due - now);
+        } else if (!due) {
+            events_.waitEvent(std::nullopt);
+        } else if (*due > now) {
+            events_.waitEvent(*due - now);
+        }
+    }
+    const EventSource::Pumped pumped = events_.pumpEvents();
+    if (pumped.quit) return false;
+    const double t = rt_.clockNow();
+    // A host that calls once per display frame runs a frame due within half a frame: its
+    // calls come about one frame apart, a little early or late, and waiting for the next
+    // one would halve the rate.
+    const double slack = mayBlock ? 0 : Runtime::kFrameMs / 2;
+    if (!mayBlock && pumped.events == 0 && (!due || *due > t + slack)) return true;
+
+    // While frames follow each other the due times step by exactly one frame, so that
+    // sleeping late does not add up; after a stall or an idle stretch they start again
+    // from now instead of racing to catch up.
+    nextFrameAt_ = moving_ && t - nextFrameAt_ < Runtime::kFrameMs ? nextFrameAt_ + Runtime::kFrameMs
+                                                                  : t + Runtime::kFrameMs;
+    const bool drew = frame_();
+    ++frames_;
+    const auto wake = rt_.nextWake();
+    moving_ = drew || (wake && *wake <= rt_.now());
+    return true;
+}
+
+}  // namespace eng

@@ -1,0 +1,50 @@
+// The window platform's key translation: SDL keys to the names the application hears.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/sdl/window_platform.hpp"
+
+namespace {
+
+struct KeyCase {
+    SDL_Keycode sym;
+    Uint16 mod;
+    const char* name;  // nullptr: not delivered
+};
+
+TEST(WindowKeys, SdlKeysBecomeTheApplicationsKeyNames) {
+    const KeyCase cases[] = {
+        {SDLK_LEFT, KMOD_NONE, "left"},
+        {SDLK_RIGHT, KMOD_NONE, "right"},
+        {SDLK_UP, KMOD_NONE, "up"},
+        {SDLK_DOWN, KMOD_NONE, "down"},
+        {SDLK_RETURN, KMOD_NONE, "enter"},
+        {SDLK_KP_ENTER, KMOD_NONE, "enter"},
+        {SDLK_RETURN, KMOD_LALT, "f11"},  // Alt+Enter toggles fullscreen like F11
+        {SDLK_SPACE, KMOD_NONE, "space"},
+        {SDLK_TAB, KMOD_NONE, "tab"},
+        {SDLK_TAB, KMOD_RSHIFT, "shift+tab"},
+        {SDLK_ESCAPE, KMOD_NONE, "escape"},
+        {SDLK_AC_BACK, KMOD_NONE, "back"},
+        {SDLK_p, KMOD_NONE, "p"},
+        {SDLK_p, KMOD_LSHIFT, "p"},
+        {SDLK_F11, KMOD_NONE, "f11"},
+        {SDLK_a, KMOD_NONE, nullptr},
+        {SDLK_F10, KMOD_NONE, nullptr},
+        {SDLK_BACKSPACE, KMOD_NONE, nullptr},
+    };
+    for (const KeyCase& c : cases) {
+        const char* got = eng::keyNameFor(c.sym, c.mod);
+        SCOPED_TRACE(std::string(SDL_GetKeyName(c.sym)) + " mod " + std::to_string(c.mod));
+        if (!c.name) {
+            EXPECT_EQ(got, nullptr);
+        } else {
+            ASSERT_NE(got, nullptr);
+            EXPECT_STREQ(got, c.name);
+        }
+    }
+}
+
+}  // namespace
