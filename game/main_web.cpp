@@ -94,8 +94,8 @@ EMSCRIPTEN_KEEPALIVE int zen_web_prefers_double(int w, int h) {
 
 /// What the page shows now, for the page's tests: the driver's `state` record and the
 /// controls of the shown screen, both in content units, with the mapping from content
-/// units to output pixels (`scale`, `offset_x`, `offset_y`), the frames drawn and the
-/// audio context's state.
+/// units to output pixels (`scale`, `offset_x`, `offset_y`), the frames drawn, the script
+/// time of the latest frames (`frame_ms`) and the audio context's state.
 EMSCRIPTEN_KEEPALIVE const char* zen_web_state() {
     nlohmann::ordered_json r;
     try {
@@ -112,6 +112,9 @@ EMSCRIPTEN_KEEPALIVE const char* zen_web_state() {
         r["error"] = e.what();  // no screen to describe yet (still loading)
     }
     r["presents"] = platform ? platform->presents() : 0;
+    r["frame_ms"] = nlohmann::ordered_json::array();
+    if (platform)
+        for (double ms : platform->frameTimes()) r["frame_ms"].push_back(ms);
     r["audio"] = eng::webAudioState();
     answer = r.dump();
     return answer.c_str();

@@ -127,7 +127,14 @@ bool WebPlatform::step(FrameClient& client) {
             return drew;
         });
     }
-    return loop_->step(false);
+    const double t0 = emscripten_get_now();
+    const uint64_t before = loop_->frames();
+    const bool go = loop_->step(false);
+    if (loop_->frames() != before) {
+        frameMs_.push_back(emscripten_get_now() - t0);
+        if (frameMs_.size() > 600) frameMs_.pop_front();
+    }
+    return go;
 }
 
 void WebPlatform::runAnimationFrames(FrameClient& client) {

@@ -54,6 +54,8 @@ public:
 
     /// Presents so far (frames drawn on the canvas).
     std::uint64_t presents() const { return backend_->presentCount(); }
+    /// Script time in ms of the latest frames run by the animation-frame loop, oldest first.
+    const std::deque<double>& frameTimes() const { return frameMs_; }
 
     // What the page's listeners report (queued until the next iteration).
     enum class Input { Pointer, Key, Visibility, Resize };
@@ -76,6 +78,7 @@ private:
     std::unique_ptr<FrameLoop> loop_;
     FrameClient* client_ = nullptr;
     std::deque<Queued> queued_;
+    std::deque<double> frameMs_;
     bool suspended_ = false, mouseDown_ = false, forceDraw_ = true;
     std::vector<Point> touchStart_ = std::vector<Point>(16);
 };

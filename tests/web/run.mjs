@@ -6,6 +6,8 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
+import { readFileSync } from "node:fs";
+import { gzipSync } from "node:zlib";
 import { launch, serve } from "./harness.mjs";
 
 const [site, nativeBinary] = process.argv.slice(2);
@@ -97,8 +99,9 @@ async function colourCount(page) {
 
 // ---- the seeded game, through any driver ------------------------------------------------
 
-/// Plays a seeded game: Play, then up to `moves` pops of the first group, then reads the
-/// state and every stored key. `send` takes a request object and resolves to its answer.
+/// Plays a seeded game: Play, then pops of the first group until the board has none left
+/// (at most `moves`) and through the board's end, then reads the state and every stored
+/// key. `send` takes a request object and resolves to its answer.
 async function seededGame(send, moves) {
   const transcript = [];
   const ask = async (req) => {
@@ -113,7 +116,11 @@ async function seededGame(send, moves) {
   for (let i = 0; i < moves; ++i) {
     const s = await ask({ cmd: "state" });
     const cell = s.grid && findGroup(s.grid.matrix);
-    if (!cell) break;
+    if (!cell) {
+      // The end of the board: its bonus and banner, then a next stage or the game's end.
+      await ask({ cmd: "advance", ms: 6000 });
+      break;
+    }
     await ask({ cmd: "tap_cell", col: cell.col, row: cell.row });
     await ask({ cmd: "advance", ms: 1500 });
   }
@@ -139,6 +146,41 @@ function nativeDriver(args) {
 
 // ---- the cases ----------------------------------------------------------------------------
 
+/// The size of a served file as a server sends it with gzip.
+function gzipSize(path) {
+  return gzipSync(readFileSync(join(site, path)), { level: 6 }).length;
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+/// The largest group of the board: its size and one of its cells.
+function largestGroup(matrix) {
+  const seen = new Set();
+  let best = { size: 0, cell: null };
+  for (let c = 0; c < 10; ++c)
+    for (let r = 0; r < 10; ++r) {
+      const t = matrix[c][r];
+      if (!t || seen.has(c * 10 + r)) continue;
+      const todo = [[c, r]];
+      let size = 0;
+      seen.add(c * 10 + r);
+      while (todo.length) {
+        const [x, y] = todo.pop();
+        ++size;
+        for (const [dx, dy] of [[1, 0], [-1, 0], [0, 1], [0, -1]]) {
+          const nx = x + dx, ny = y + dy;
+          if (nx < 0 || ny < 0 || nx > 9 || ny > 9 || seen.has(nx * 10 + ny) || matrix[nx][ny] !== t) continue;
+          seen.add(nx * 10 + ny);
+          todo.push([nx, ny]);
+        }
+      }
+      if (size > best.size) best = { size, cell: { col: c + 1, row: r + 11 } };
+    }
+  return best;
+}
+
+export const budgets = {};
+
 const cases = [
   ["a phone plays by touch: the menu, Play, a group pops and the score grows", async (url, context) => {
     const page = await openPage(context, url + "index.html");
@@ -153,17 +195,20 @@ const cases = [
     check(page.errors.length === 0, "errors in the console: " + page.errors.join("; "));
   }],
 
-  ["the seeded game in the browser matches the native one move for move", async (url, context) => {
+  ["a seeded board played to its end in the browser matches the native one move for move, without an error", async (url, context) => {
     const args = ["--seed", "11", "--device", "640x960", "--wall-clock", String(WALL_CLOCK)];
     const page = await openPage(context, url + `index.html?driver&seed=11&device=640x960&wall_clock=${WALL_CLOCK}`);
-    const web = await seededGame((req) => page.evaluate((l) => JSON.parse(window.zenbloc.driver(l)), JSON.stringify(req)), 12);
     const native = nativeDriver(args);
-    let desk;
+    let web, desk;
     try {
-      desk = await seededGame(native.send, 12);
+      [web, desk] = await Promise.all([
+        seededGame((req) => page.evaluate((l) => JSON.parse(window.zenbloc.driver(l)), JSON.stringify(req)), 200),
+        seededGame(native.send, 200),
+      ]);
     } finally {
       native.close();
     }
+    check(web.transcript.filter((a) => "x" in a && "y" in a).length > 10, "the board was played");
     check(web.game.score > 0, "the seeded game scored");
     check(JSON.stringify(web.matrix) === JSON.stringify(desk.matrix), "the boards differ");
     check(JSON.stringify(web.game) === JSON.stringify(desk.game), `the game records differ: ${JSON.stringify(web.game)} vs ${JSON.stringify(desk.game)}`);
@@ -216,6 +261,72 @@ const cases = [
   }],
 ];
 
+cases.push(
+  ["budgets: a first visit downloads at most 8 MB, the program at most 1.5 MB (gzip)", async (url, context) => {
+    server.requests.length = 0;
+    const page = await openPage(context, url + "index.html");
+    await waitState(page, (st) => st.scene === "scene_menu", "the menu");
+    const fetched = [...new Set(server.requests)].map((p) => (p === "/" ? "index.html" : p.slice(1)));
+    const sizes = Object.fromEntries(fetched.map((p) => [p, gzipSize(p)]));
+    const total = Object.values(sizes).reduce((a, b) => a + b, 0);
+    const program = gzipSize("zenbloc.wasm") + gzipSize("zenbloc.js");
+    check(fetched.includes("assets-hi.data") && !fetched.includes("assets-lo.data"), "a dense screen fetches only the @2x art");
+    budgets.download = `${(total / 1e6).toFixed(2)} MB (${fetched.length} files), program ${(program / 1e6).toFixed(2)} MB`;
+    check(total <= 8e6, "the first visit downloads " + budgets.download);
+    check(program <= 1.5e6, "the program is " + budgets.download);
+  }],
+
+  ["budgets: the menu's first frame within 1.5 s of navigation (warm cache); no frame drawn while it is idle", async (url, context) => {
+    // Marks the first animation frame that shows the menu, in page time from navigation.
+    await context.addInitScript(() => {
+      const look = () => {
+        const z = window.zenbloc;
+        if (z && z.started && !z.driven) {
+          const st = z.state();
+          if (st.scene === "scene_menu" && st.presents > 0) return (window.menuAt = performance.now());
+        }
+        requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    });
+    const times = [];
+    for (let i = 0; i < 4; ++i) {
+      const page = await openPage(context, url + "index.html");
+      await page.waitForFunction(() => window.menuAt !== undefined, null, { timeout: 30000 });
+      if (i > 0) times.push(await page.evaluate(() => window.menuAt));  // the first fills the cache
+      if (i === 3) {
+        await page.waitForTimeout(1500);  // the menu's entrance settles
+        const before = (await page.evaluate(() => window.zenbloc.state())).presents;
+        await page.waitForTimeout(1000);
+        const after = (await page.evaluate(() => window.zenbloc.state())).presents;
+        budgets.idle = `${after - before} frames drawn in 1 s of idle menu`;
+        check(after === before, budgets.idle);
+      }
+      await page.close();
+    }
+    budgets.menu = `menu after ${median(times).toFixed(0)} ms (median of ${times.length} warm loads)`;
+    check(median(times) <= 1500, budgets.menu);
+  }],
+
+  ["budgets: a frame of the busiest moment takes under 8 ms of script time", async (url, context) => {
+    const page = await openPage(context, url + "index.html");
+    await tapControl(page, "btn_play");
+    const s = await waitState(page, gameReady, "the board");
+    const group = largestGroup(s.grid.matrix);
+    const [x, y] = await page.evaluate(([c, r]) => window.zenbloc.cell(c, r), [group.cell.col, group.cell.row]);
+    const seen = s.frame_ms.length;
+    await page.touchscreen.tap(...toPage(s, x, y));
+    await page.waitForTimeout(1500);  // the pop: bursts, particles, falling blocks, the score
+    const after = await page.evaluate(() => window.zenbloc.state());
+    const frames = after.frame_ms.slice(Math.max(0, seen - (600 - after.frame_ms.length)));
+    check(frames.length > 30, "the pop ran frames");
+    const sorted = [...frames].sort((a, b) => a - b);
+    budgets.busy = `pop of ${group.size}: median ${median(frames).toFixed(2)} ms, 90th percentile ` +
+      `${sorted[Math.floor(sorted.length * 0.9)].toFixed(2)} ms, max ${sorted[sorted.length - 1].toFixed(2)} ms of script per frame (${frames.length} frames)`;
+    check(median(frames) < 8, budgets.busy);
+  }],
+);
+
 const server = await serve(site);
 let failed = 0;
 for (const [name, run] of cases) {
@@ -232,5 +343,6 @@ for (const [name, run] of cases) {
   }
 }
 await server.close();
+for (const [name, figure] of Object.entries(budgets)) console.log(`budget ${name}: ${figure}`);
 console.log(failed ? `${failed} of ${cases.length} browser tests failed` : `all ${cases.length} browser tests passed`);
 process.exit(failed ? 1 : 0);
