@@ -213,7 +213,13 @@ void Renderer::keyNode(const DisplayObject& obj, double parentAlpha, std::uint64
     const Affine t = obj.localTransform();
     mix(h, &obj);
     mix(h, obj.kind());
-    for (double v : {t.a, t.b, t.c, t.d, t.tx, t.ty, alpha, obj.width(), obj.height()}) mix(h, v);
+    for (double v : {t.a, t.b, t.c, t.d, t.tx, t.ty, alpha}) mix(h, v);
+    // A group's size is that of all its children, hidden ones included; it draws nothing
+    // of its own.
+    if (obj.kind() != DisplayObject::Kind::Group) {
+        mix(h, obj.width());
+        mix(h, obj.height());
+    }
     mix(h, obj.fill);
     switch (obj.kind()) {
         case DisplayObject::Kind::Group: {

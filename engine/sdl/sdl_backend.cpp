@@ -348,6 +348,9 @@ OutputSize SdlRendererBackend::outputSize() const {
 // ---------------------------------------------------------------- window
 
 SdlWindowBackend::SdlWindowBackend(const Options& opts) {
+    // The software renderer draws into the window's framebuffer, which SDL would otherwise
+    // put on a GL texture.
+    if (opts.software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw RenderError(sdlError("SDL video"));
         ownsVideo_ = true;
@@ -361,11 +364,11 @@ SdlWindowBackend::SdlWindowBackend(const Options& opts) {
     }
     Uint32 flags = SDL_RENDERER_ACCELERATED;
     if (opts.vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
-    SDL_Renderer* r = SDL_CreateRenderer(window_, -1, flags);
+    SDL_Renderer* r = opts.software ? nullptr : SDL_CreateRenderer(window_, -1, flags);
     if (r) {
         accelerated_ = true;
     } else {
-        log::warn(sdlError("no accelerated renderer, drawing in software"));
+        if (!opts.software) log::warn(sdlError("no accelerated renderer, drawing in software"));
         r = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!r) {

@@ -99,6 +99,7 @@ public:
         std::string title = "Zenbloc";
         int width = 640, height = 960;  // window size in window coordinates
         bool vsync = true;
+        bool software = false;  // SDL's own 2D software renderer, without trying the GPU
     };
     explicit SdlWindowBackend(const Options& opts);
     ~SdlWindowBackend() override;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "engine/sdl/headless_backend.hpp"
@@ -33,6 +34,23 @@ const char* keyNameFor(std::int32_t sym, std::uint16_t mod) {
     }
 }
 
+namespace {
+
+// Without a GPU, the GL renderer is a software rasteriser of its own that costs tens of
+// megabytes of shader compiler and more time per frame than SDL's 2D software renderer.
+// A GPU shows as a DRM render node or the NVIDIA control device. SDL_RENDER_DRIVER, when
+// set, chooses instead.
+bool drawInSoftware() {
+    if (std::getenv("SDL_RENDER_DRIVER")) return false;
+    std::error_code ec;
+    if (std::filesystem::exists("/dev/nvidiactl", ec)) return false;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return false;
+    return true;
+}
+
+}  // namespace
+
 SdlWindowPlatform::SdlWindowPlatform(const Options& opts) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -56,7 +74,7 @@ SdlWindowPlatform::SdlWindowPlatform(const Options& opts) {
         h = static_cast<int>(h * fit);
     }
     try {
-        window_ = std::make_unique<SdlWindowBackend>(SdlWindowBackend::Options{opts.title, w, h, true});
+        window_ = std::make_unique<SdlWindowBackend>(SdlWindowBackend::Options{opts.title, w, h, true, drawInSoftware()});
     } catch (const std::exception& e) {
         SDL_Quit();
         throw PlatformError(std::string("cannot open a window (") + e.what() + ")" + instead);

@@ -125,6 +125,26 @@ TEST_F(DriverE2ETest, NavigatesBetweenScreensByTheirButtons) {
     EXPECT_EQ(nav, (std::vector<std::string>{"event_start", "event_setting", "event_start", "event_play"}));
 }
 
+TEST_F(DriverE2ETest, OnlyFramesWithSomethingNewAreDrawn) {
+    auto g = start();
+    toMenu(*g);
+    g->ok({{"cmd", "advance"}, {"ms", 3000}});  // past the entrance
+    auto drawn = [&] { return g->ok({{"cmd", "state"}})["drawn_frames"].get<uint64_t>(); };
+    const uint64_t settled = drawn();
+    EXPECT_GT(settled, 3u);
+    g->ok({{"cmd", "advance"}, {"ms", 5000}});
+    EXPECT_EQ(drawn(), settled) << "the idle menu draws nothing";
+    const fs::path shot = root / "menu.png";
+    g->ok({{"cmd", "screenshot"}, {"path", shot.string()}});
+    EXPECT_GT(fs::file_size(shot), 1000u) << "a screenshot draws the picture all the same";
+    EXPECT_EQ(drawn(), settled);
+
+    // The way to the game screen moves from its first frame: every frame is drawn.
+    g->ok({{"cmd", "tap_control"}, {"name", "btn_play"}});
+    g->ok({{"cmd", "frames"}, {"n", 10}});
+    EXPECT_EQ(drawn(), settled + 10);
+}
+
 TEST_F(DriverE2ETest, AStoredValueSurvivesARestartOnTheSameFolder) {
     const json value = {{"11", {{"row", 11}, {"col", 1}, {"type", 3}}}, {"name", "zen"}, {"list", {1, 2, 3}}};
     {

@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""Measures the window build under a virtual X display (Xvfb), several runs on fresh
+X servers, and prints the median of each figure:
+
+  first frame   ms from start to the first non-blank pixels on screen
+  idle cpu      % of one core over 5 s of the main menu, 5 s after it settled
+  move cpu      % of one core over the 3 s after tapping a group of blocks
+  rss / peak    resident memory (VmRSS / VmHWM) after start-up and after the move
+
+Needs Xvfb and xdotool (Debian packages xvfb, xdotool); says so and exits 0 when they
+are missing. Usage: tools/measure-window.py [--runs N] [--bin PATH]
+"""
+import argparse
+import ctypes
+import ctypes.util
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_ticks(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime + stime
+
+
+def memory_kb(pid):
+    out = {}
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            key, _, value = line.partition(":")
+            if key in ("VmRSS", "VmHWM"):
+                out[key] = int(value.split()[0])
+    return out
+
+
+def cpu_percent(pid, seconds):
+    t0, w0 = cpu_ticks(pid), time.monotonic()
+    time.sleep(seconds)
+    t1, w1 = cpu_ticks(pid), time.monotonic()
+    return 100.0 * (t1 - t0) / CLK_TCK / (w1 - w0)
+
+
+class Screen:
+    """Reads pixels of the X root window through libX11."""
+
+    def __init__(self, display):
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XGetImage.restype = ctypes.c_void_p
+        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                     ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x.XGetPixel.restype = ctypes.c_ulong
+        self.x.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+        self.x.XDestroyImage.argtypes = [ctypes.c_void_p]
+        self.dpy = self.x.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open display " + display)
+        self.root = self.x.XDefaultRootWindow(self.dpy)
+
+    def any_lit(self, cx, cy, size=48, step=6):
+        img = self.x.XGetImage(self.dpy, self.root, cx - size // 2, cy - size // 2, size, size,
+                               0xFFFFFFFF, 2)  # ZPixmap
+        if not img:
+            return False
+        try:
+            return any(self.x.XGetPixel(img, i, j) & 0xFFFFFF
+                       for i in range(0, size, step) for j in range(0, size, step))
+        finally:
+            self.x.XDestroyImage(img)
+
+
+def free_display():
+    for n in range(90, 200):
+        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
+            return n
+    raise RuntimeError("no free X display number")
+
+
+def window_geometry(env, timeout=10):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Zenbloc"], env=env,
+                           capture_output=True, text=True)
+        ids = r.stdout.split()
+        if ids:
+            g = subprocess.run(["xdotool", "getwindowgeometry", "--shell", ids[0]], env=env,
+                               capture_output=True, text=True).stdout
+            vals = dict(line.split("=", 1) for line in g.split() if "=" in line)
+            return ids[0], int(vals["X"]), int(vals["Y"]), int(vals["WIDTH"]), int(vals["HEIGHT"])
+        time.sleep(0.05)
+    raise RuntimeError("the game window did not appear")
+
+
+def click(env, wid, ww, wh, cx, cy, content=(800, 1200)):
+    """Clicks a point given in content units of the default 640x960 device."""
+    scale = min(ww / content[0], wh / content[1])
+    ox, oy = (ww - content[0] * scale) / 2, (wh - content[1] * scale) / 2
+    x, y = int(ox + cx * scale), int(oy + cy * scale)
+    subprocess.run(["xdotool", "mousemove", "--window", wid, str(x), str(y), "click", "1"], env=env, check=True)
+
+
+def one_run(binary, screen_w=1280, screen_h=1024):
+    n = free_display()
+    display = f":{n}"
+    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", f"{screen_w}x{screen_h}x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    data = tempfile.mkdtemp(prefix="zen-measure-")
+    game = None
+    try:
+        deadline = time.monotonic() + 10
+        while not os.path.exists(f"/tmp/.X11-unix/X{n}"):
+            if time.monotonic() > deadline:
+                raise RuntimeError("Xvfb did not start")
+            time.sleep(0.02)
+        screen = Screen(display)
+        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER=os.environ.get("SDL_AUDIODRIVER", "dummy"))
+        t0 = time.monotonic()
+        game = subprocess.Popen([binary, "--seed", "1", "--data-dir", data], env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        first = None
+        while time.monotonic() - t0 < 20:
+            if screen.any_lit(screen_w // 2, screen_h // 2):
+                first = (time.monotonic() - t0) * 1000
+                break
+            time.sleep(0.002)
+        if first is None:
+            raise RuntimeError("nothing was drawn within 20 s")
+        time.sleep(5)  # the menu settles
+        idle = cpu_percent(game.pid, 5)
+        mem_start = memory_kb(game.pid)
+        wid, _, _, ww, wh = window_geometry(env)
+        click(env, wid, ww, wh, 400, 706)  # Play
+        time.sleep(3)
+        # Column 1, rows 14 and 15 of the board dealt by seed 1 are one group of two.
+        click(env, wid, ww, wh, 94, 593.5)
+        move = cpu_percent(game.pid, 3)
+        mem_move = memory_kb(game.pid)
+        return {"first frame ms": first, "idle cpu %": idle, "move cpu %": move,
+                "rss after start MB": mem_start["VmRSS"] / 1024, "peak after start MB": mem_start["VmHWM"] / 1024,
+                "rss after move MB": mem_move["VmRSS"] / 1024, "peak after move MB": mem_move["VmHWM"] / 1024}
+    finally:
+        if game:
+            game.terminate()
+            try:
+                game.wait(5)
+            except subprocess.TimeoutExpired:
+                game.kill()
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(data, ignore_errors=True)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--bin", default=os.path.join(HERE, "..", "build", "bin", "zenbloc"))
+    args = ap.parse_args()
+    missing = [t for t in ("Xvfb", "xdotool") if not shutil.which(t)]
+    if missing:
+        print("measure-window: skipped, %s not installed (Debian packages xvfb, xdotool)" % ", ".join(missing))
+        return 0
+    runs = []
+    for i in range(args.runs):
+        r = one_run(os.path.abspath(args.bin))
+        print("run %d: %s" % (i + 1, ", ".join("%s %.1f" % kv for kv in r.items())), flush=True)
+        runs.append(r)
+    print("median of %d runs:" % len(runs))
+    for key in runs[0]:
+        print("  %-20s %8.1f" % (key, statistics.median(r[key] for r in runs)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
