@@ -20,6 +20,7 @@
 #include "engine/system/platform.hpp"
 #include "engine/system/runtime.hpp"
 #include "engine/web/web_platform.hpp"
+#include "engine/web/web_services.hpp"
 #include "engine/web/webaudio_backend.hpp"
 #include "init.hpp"
 #include "libs/devinfo.hpp"
@@ -48,6 +49,9 @@ int start(const zen::StartOptions& o) {
         eng::WebPlatform::Options{"#canvas", o.driver, o.deviceWidth, o.deviceHeight});
     zen::StartOptions run = o;
     if (!o.driver) {
+        run.platformServices = [] {
+            return zen::PlatformServices{eng::createWebAds(), eng::createWebShare()};
+        };
         // Played: the device is the screen, its canvas at the device pixel ratio.
         const eng::OutputSize out = platform->renderBackend().outputSize();
         run.deviceWidth = out.width;
@@ -126,6 +130,12 @@ EMSCRIPTEN_KEEPALIVE const char* zen_web_cell(int col, int row) {
     const auto& cellPoint = zen::driverHooks().cellPoint;
     const auto p = cellPoint ? cellPoint(col, row) : std::nullopt;
     answer = p ? nlohmann::ordered_json::array({p->x, p->y}).dump() : "null";
+    return answer.c_str();
+}
+
+/// The display tree as the driver's `tree` answers it.
+EMSCRIPTEN_KEEPALIVE const char* zen_web_tree() {
+    answer = zen::driver::describeDisplay(eng::stage()).dump();
     return answer.c_str();
 }
 

@@ -20,7 +20,8 @@
   }
 
   function args() {
-    const out = driven ? ["--headless", "--driver"] : [];
+    // A played page is the real thing, not a simulator: its ads and services are its own.
+    const out = driven ? ["--headless", "--driver"] : query.has("simulator") ? [] : ["--simulator", "0"];
     for (const name of fields) {
       if (!query.has(name) || (name === "device" && !driven)) continue;
       out.push("--" + name.replace(/_/g, "-"), query.get(name));
@@ -58,6 +59,10 @@
     // What the page shows now (screen, board, score, controls, frames drawn, audio).
     state() {
       return JSON.parse(Module.UTF8ToString(Module._zen_web_state()));
+    },
+    // The display tree, as the driver's `tree` answers it.
+    tree() {
+      return JSON.parse(Module.UTF8ToString(Module._zen_web_tree()));
     },
     // Centre of a board cell in content units, or null without a board.
     cell(col, row) {

@@ -222,6 +222,32 @@ const cases = [
     check(page.errors.length === 0, "errors in the console: " + page.errors.join("; "));
   }],
 
+  ["services: no ad network and no simulator, a local leaderboard, sharing through the clipboard", async (url, context) => {
+    await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: url });
+    const page = await openPage(context, url + "index.html");
+    const foreign = [];
+    page.on("request", (r) => { if (!r.url().startsWith(url) && !r.url().startsWith("data:")) foreign.push(r.url()); });
+    await tapControl(page, "btn_highscore");
+    await page.waitForTimeout(800);
+    const board = JSON.stringify(await page.evaluate(() => window.zenbloc.tree()));
+    check(board.includes("LEADERBOARDS"), "the leaderboard shows");
+    check(!board.includes("(simulator)") && !board.includes("TEST ADVERTISEMENT"), "no simulator panel or test ad");
+    await page.reload();
+    await page.waitForFunction(() => window.zenbloc && window.zenbloc.started, null, { timeout: 30000 });
+    await tapControl(page, "btn_fb");
+    const until = Date.now() + 5000;
+    let copied = "";
+    while (!copied && Date.now() < until) {
+      await page.waitForTimeout(200);
+      copied = await page.evaluate(() => navigator.clipboard.readText().catch(() => ""));
+    }
+    check(copied.length > 0, "sharing put the post on the clipboard");
+    await tapControl(page, "btn_play");
+    await popGroup(page);
+    check(foreign.length === 0, "requests outside the page: " + foreign.join(", "));
+    check(page.errors.length === 0, "errors in the console: " + page.errors.join("; "));
+  }],
+
   ["a move, then a reload at once: the saved game comes back", async (url, context) => {
     const page = await openPage(context, url + "index.html");
     await tapControl(page, "btn_play");
