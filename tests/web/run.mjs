@@ -208,7 +208,9 @@ const cases = [
     } finally {
       native.close();
     }
-    check(web.transcript.filter((a) => "x" in a && "y" in a).length > 10, "the board was played");
+    const taps = web.transcript.filter((a) => "x" in a && "y" in a).length - 1;  // less the Play button
+    budgets.seeded = `${taps} moves to the board's end, score ${web.game.score}, identical in both builds`;
+    check(taps > 10, "the board was played");
     check(web.game.score > 0, "the seeded game scored");
     check(JSON.stringify(web.matrix) === JSON.stringify(desk.matrix), "the boards differ");
     check(JSON.stringify(web.game) === JSON.stringify(desk.game), `the game records differ: ${JSON.stringify(web.game)} vs ${JSON.stringify(desk.game)}`);
@@ -227,13 +229,20 @@ const cases = [
     const page = await openPage(context, url + "index.html");
     const foreign = [];
     page.on("request", (r) => { if (!r.url().startsWith(url) && !r.url().startsWith("data:")) foreign.push(r.url()); });
+    await waitState(page, (st) => st.scene === "scene_menu", "the menu");
+    await page.waitForTimeout(1500);  // the menu's entrance ends before its buttons answer
     await tapControl(page, "btn_highscore");
-    await page.waitForTimeout(800);
-    const board = JSON.stringify(await page.evaluate(() => window.zenbloc.tree()));
+    let board = "";
+    for (const until = Date.now() + 5000; !board.includes("LEADERBOARDS") && Date.now() < until;) {
+      await page.waitForTimeout(100);
+      board = JSON.stringify(await page.evaluate(() => window.zenbloc.tree()));
+    }
     check(board.includes("LEADERBOARDS"), "the leaderboard shows");
     check(!board.includes("(simulator)") && !board.includes("TEST ADVERTISEMENT"), "no simulator panel or test ad");
     await page.reload();
     await page.waitForFunction(() => window.zenbloc && window.zenbloc.started, null, { timeout: 30000 });
+    await waitState(page, (st) => st.scene === "scene_menu", "the menu");
+    await page.waitForTimeout(1500);
     await tapControl(page, "btn_fb");
     const until = Date.now() + 5000;
     let copied = "";
@@ -242,8 +251,8 @@ const cases = [
       copied = await page.evaluate(() => navigator.clipboard.readText().catch(() => ""));
     }
     check(copied.length > 0, "sharing put the post on the clipboard");
-    await tapControl(page, "btn_play");
-    await popGroup(page);
+    const after = await page.evaluate(() => window.zenbloc.state());
+    check(after.alerts.some((a) => a.message === "Message posted!"), "the game heard the post succeed");
     check(foreign.length === 0, "requests outside the page: " + foreign.join(", "));
     check(page.errors.length === 0, "errors in the console: " + page.errors.join("; "));
   }],
