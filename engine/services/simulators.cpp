@@ -202,8 +202,7 @@ void SimulatedFacebook::login(const std::vector<std::string>& permissions) {
          .onButton = [this, asked](int button) {
              if (button != 2) return answer({"session", "loginCancelled", false, ""});
              if (!token_) token_.emplace();
-             for (const auto& p : asked)
-                 if (!token_->grants(p)) token_->permissions.push_back(p);
+             token_->grant(asked);
              answer({"session", "login", false, ""});
          }}));
 }

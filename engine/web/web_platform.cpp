@@ -119,13 +119,8 @@ bool WebPlatform::step(FrameClient& client) {
         return true;
     }
     if (!loop_) {
-        loop_ = std::make_unique<FrameLoop>(Runtime::get(), *this, [this] {
-            Runtime::get().runFrame();
-            if (forceDraw_ && !client_->frameDrew()) client_->redraw();
-            const bool drew = forceDraw_ || client_->frameDrew();
-            forceDraw_ = false;
-            return drew;
-        });
+        loop_ = std::make_unique<FrameLoop>(Runtime::get(), *this,
+                                            [this] { return runShownFrame(*client_, forceDraw_); });
     }
     const double t0 = emscripten_get_now();
     const uint64_t before = loop_->frames();
@@ -171,19 +166,11 @@ void WebPlatform::deliver(const Queued& q) {
             if (q.mouse) mouseDown_ = q.phase <= 1;
             // The window build's numbering: the mouse is 0, a finger 1 + its id modulo 15.
             const int id = q.mouse ? 0 : 1 + static_cast<int>(static_cast<unsigned>(q.id) % 15u);
-            Point& start = touchStart_[static_cast<size_t>(id)];
-            TouchEvent ev;
-            ev.phase = q.phase == 0   ? TouchEvent::Phase::Began
-                       : q.phase == 1 ? TouchEvent::Phase::Moved
-                       : q.phase == 2 ? TouchEvent::Phase::Ended
-                                      : TouchEvent::Phase::Cancelled;
-            if (ev.phase == TouchEvent::Phase::Began) start = c;
-            ev.x = c.x;
-            ev.y = c.y;
-            ev.xStart = start.x;
-            ev.yStart = start.y;
-            ev.id = id;
-            rt.dispatchTouch(ev);
+            const auto phase = q.phase == 0   ? TouchEvent::Phase::Began
+                               : q.phase == 1 ? TouchEvent::Phase::Moved
+                               : q.phase == 2 ? TouchEvent::Phase::Ended
+                                              : TouchEvent::Phase::Cancelled;
+            rt.dispatchTouch(touchAt(phase, c, touchStart_[static_cast<size_t>(id)], id));
             break;
         }
         case Input::Key:

@@ -69,8 +69,7 @@ void WebShare::answer(FbEvent e) {
 
 void WebShare::login(const std::vector<std::string>& permissions) {
     if (!token_) token_.emplace();
-    for (const auto& p : permissions)
-        if (!token_->grants(p)) token_->permissions.push_back(p);
+    token_->grant(permissions);
     answer({"session", "login", false, ""});
 }
 

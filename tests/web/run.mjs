@@ -346,19 +346,27 @@ cases.push(
   ["budgets: a frame of the busiest moment takes under 8 ms of script time", async (url, context) => {
     const page = await openPage(context, url + "index.html");
     await tapControl(page, "btn_play");
-    const s = await waitState(page, gameReady, "the board");
-    const group = largestGroup(s.grid.matrix);
-    const [x, y] = await page.evaluate(([c, r]) => window.zenbloc.cell(c, r), [group.cell.col, group.cell.row]);
-    const seen = s.frame_ms.length;
-    await page.touchscreen.tap(...toPage(s, x, y));
-    await page.waitForTimeout(1500);  // the pop: bursts, particles, falling blocks, the score
-    const after = await page.evaluate(() => window.zenbloc.state());
-    const frames = after.frame_ms.slice(Math.max(0, seen - (600 - after.frame_ms.length)));
-    check(frames.length > 30, "the pop ran frames");
-    const sorted = [...frames].sort((a, b) => a - b);
-    budgets.busy = `pop of ${group.size}: median ${median(frames).toFixed(2)} ms, 90th percentile ` +
-      `${sorted[Math.floor(sorted.length * 0.9)].toFixed(2)} ms, max ${sorted[sorted.length - 1].toFixed(2)} ms of script per frame (${frames.length} frames)`;
-    check(median(frames) < 8, budgets.busy);
+    // The largest group pops twice: the first pop also loads what a pop shows for the first
+    // time (particles, sounds), the second is the steady busiest moment.
+    const figures = [];
+    for (const round of ["first", "second"]) {
+      const s = await waitState(page, gameReady, "the board");
+      const group = largestGroup(s.grid.matrix);
+      const [x, y] = await page.evaluate(([c, r]) => window.zenbloc.cell(c, r), [group.cell.col, group.cell.row]);
+      const seen = s.frame_ms.length;
+      await page.touchscreen.tap(...toPage(s, x, y));
+      await page.waitForTimeout(1500);  // bursts, particles, falling blocks, the score
+      const after = await page.evaluate(() => window.zenbloc.state());
+      check(after.frame_ms.length < 600, "the page keeps the times of 600 frames: this test stays below");
+      const frames = after.frame_ms.slice(seen);
+      check(frames.length > 30, "the pop ran frames");
+      const sorted = [...frames].sort((p, q) => p - q);
+      figures.push({ round, size: group.size, median: median(frames), p90: sorted[Math.floor(sorted.length * 0.9)],
+                     max: sorted[sorted.length - 1], n: frames.length });
+    }
+    budgets.busy = figures.map((f) => `${f.round} pop of ${f.size}: median ${f.median.toFixed(2)} ms, 90th percentile ` +
+      `${f.p90.toFixed(2)} ms, max ${f.max.toFixed(2)} ms (${f.n} frames)`).join("; ");
+    check(figures.every((f) => f.median < 8) && figures[1].p90 < 8, budgets.busy);
   }],
 );
 
