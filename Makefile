@@ -1,7 +1,7 @@
 # The two commands of the README: `make play` and `make test`.
 JOBS ?= $(shell n=$$(nproc); [ $$n -gt 6 ] && n=6; echo $$n)
 
-.PHONY: play test bench deps build build-asan test-asan web test-web clean
+.PHONY: play test bench deps build build-asan test-asan build-clang test-clang web test-web clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -26,6 +26,13 @@ build-asan: deps
 test-asan: build-asan
 	ctest --preset asan -j $(JOBS)
 
+build-clang: deps
+	@cmake --preset clang >/dev/null
+	@cmake --build --preset clang -j $(JOBS)
+
+test-clang: build-clang
+	ctest --preset clang -j $(JOBS)
+
 # The browser build in build-web/site (serve that folder), on the assets and binary of the
 # native build. Debian's Emscripten finds its optimiser's modules through NODE_PATH.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
@@ -47,4 +54,4 @@ test-web: web
 	NODE_PATH=$(CURDIR)/build-web/node/node_modules node tests/web/run.mjs build-web/site build/bin/zenbloc
 
 clean:
-	rm -rf build build-asan build-web
+	rm -rf build build-asan build-clang build-web

@@ -65,7 +65,6 @@ public:
     int total_texture = 0;
     std::shared_ptr<LoadingImpl> loading;
     std::shared_ptr<SceneTransition> sceneManager;
-    double t1 = 0, t2 = 0;
     double m_lastFrameTimer = 0;
 
     // Atlas lookups; an unknown atlas or frame throws AtlasError naming both.
@@ -85,9 +84,8 @@ public:
     void setEnableMusic(int v);
     void setEnableSound(int v);
 
-    /// Fires a navigation event on the navigator (the design's `goto`, a C++ keyword).
+    /// Fires a navigation event on the navigator.
     void goTo(const std::string& event, eng::Value params = {});
-    void doSceneEvent(const std::string& event, eng::Value params = {}) { goTo(event, std::move(params)); }
 };
 
 /// The global object; throws when it has not been built yet.

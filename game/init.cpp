@@ -161,7 +161,6 @@ void App::buildGlobal() {
     loadCount_ = 0;
     g->m_lastFrameTimer = 0;
     loadingListener_ = eng::Runtime::get().onEnterFrame([this](double now) { loadingFrame(now); });
-    g->t1 = eng::Runtime::get().now();
 
     auto params = eng::Table::make();
     params->set("cx", metrics().CX);
@@ -193,7 +192,6 @@ void App::finishLoading() {
     GameGlobal& g = global();
     eng::Runtime::get().remove(loadingListener_);
     loadingListener_ = 0;
-    g.t2 = eng::Runtime::get().now();
     if (g.loading) {
         g.loading->destroy();
         g.loading.reset();

@@ -181,7 +181,6 @@ private:
     };
     struct Channel {
         SoundHandle sound;
-        uint64_t playId = 0;  // tells one play on the channel from the next
         bool paused = false;
         int loops = 0;
         double anchor = 0;         // clock time at play position 0 (while not paused)
@@ -222,7 +221,6 @@ private:
     int reserved_ = 0;
     double now_ = 0;
     std::function<double()> clock_;
-    uint64_t nextPlayId_ = 1;
     ObserverId nextObserverId_ = 1;
     std::vector<std::pair<ObserverId, std::function<void(const AudioEvent&)>>> observers_;
 };

@@ -49,8 +49,10 @@ TexturePtr TextureCache::get(const std::string& path) {
     tex->pixelHeight = px.height;
     tex->contentWidth = px.width / tex->resolution();
     tex->contentHeight = px.height / tex->resolution();
-    tex->alpha.resize(static_cast<size_t>(px.width) * static_cast<size_t>(px.height));
-    for (size_t i = 0; i < tex->alpha.size(); ++i) tex->alpha[i] = px.rgba[i * 4 + 3];
+    if (keepAlpha_) {
+        tex->alpha.resize(static_cast<size_t>(px.width) * static_cast<size_t>(px.height));
+        for (size_t i = 0; i < tex->alpha.size(); ++i) tex->alpha[i] = px.rgba[i * 4 + 3];
+    }
     try {
         tex->id = backend_.createTexture(px.rgba.data(), px.width, px.height);
     } catch (const RenderError& e) {

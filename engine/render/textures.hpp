@@ -21,12 +21,14 @@ struct Texture {
     double contentWidth = 0, contentHeight = 0;
     std::string path;  // the file loaded, relative to the asset root
     bool doubleRes = false;
-    /// Alpha of every pixel (rows top to bottom), for hit-tests against the picture.
+    /// Alpha of every pixel (rows top to bottom), for hit-tests against the picture; empty
+    /// unless the cache keeps alpha.
     std::vector<std::uint8_t> alpha;
 
     /// Texture pixels per content unit.
     double resolution() const { return doubleRes ? 2.0 : 1.0; }
-    /// Alpha 0..255 at a point in content units of the base resolution; 0 outside.
+    /// Alpha 0..255 at a point in content units of the base resolution; 0 outside (and
+    /// everywhere when no alpha was kept).
     std::uint8_t alphaAt(double cx, double cy) const;
 };
 using TexturePtr = std::shared_ptr<const Texture>;
@@ -42,6 +44,9 @@ public:
     /// Set from the viewport (Viewport::prefersDoubleRes) before images are loaded.
     void setPreferDoubleRes(bool on) { preferDoubleRes_ = on; }
     bool preferDoubleRes() const { return preferDoubleRes_; }
+    /// Whether textures loaded from now on keep a copy of their alpha (a byte a pixel) for
+    /// Texture::alphaAt. Off by default: nothing draws from it.
+    void setKeepAlpha(bool on) { keepAlpha_ = on; }
 
     /// The texture of an image file (relative to the asset root, or an absolute path),
     /// loading it on first use. Throws AssetError.
@@ -62,6 +67,7 @@ private:
     RenderBackend& backend_;
     std::string root_;
     bool preferDoubleRes_ = false;
+    bool keepAlpha_ = false;
     std::uint64_t generation_ = 0;
     std::unordered_map<std::string, TexturePtr> cache_;
 };

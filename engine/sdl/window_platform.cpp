@@ -107,13 +107,13 @@ bool SdlWindowPlatform::step(FrameClient& client) {
 }
 
 void SdlWindowPlatform::waitEvent(std::optional<double> timeoutMs) {
-    if (!timeoutMs) {
-        SDL_WaitEvent(nullptr);
-        return;
-    }
-    // Rounded up, so that the wait never ends just short of the due time.
-    const double ms = std::ceil(*timeoutMs);
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min(ms, 1e9)));
+    // SDL's wait on the X connection restarts when a signal interrupts it, so the quit
+    // that SIGINT or SIGTERM asks for would wait for the next window event: a wait
+    // without limit wakes twice a second to look. Rounded up, so that a wait never ends
+    // just short of the due time.
+    constexpr double kSignalCheckMs = 500;
+    const double ms = std::ceil(std::min(timeoutMs.value_or(kSignalCheckMs), kSignalCheckMs));
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
 }
 
 void SdlWindowPlatform::sleep(double ms) {

@@ -37,11 +37,9 @@ bool FrameLoop::step(bool mayBlock) {
     const EventSource::Pumped pumped = events_.pumpEvents();
     if (pumped.quit) return false;
     const double t = rt_.clockNow();
-    // A host that calls once per display frame runs a frame due within half a frame: its
-    // calls come about one frame apart, a little early or late, and waiting for the next
-    // one would halve the rate.
-    const double slack = mayBlock ? 0 : Runtime::kFrameMs / 2;
-    if (!mayBlock && pumped.events == 0 && (!due || *due > t + slack)) return true;
+    // Woken with nothing to do (a host that cannot block calls every display frame; a
+    // wait may end early): no frame.
+    if (!moving_ && pumped.events == 0 && (!due || *due > t)) return true;
 
     // While frames follow each other the due times step by exactly one frame, so that
     // sleeping late does not add up; after a stall or an idle stretch they start again

@@ -29,7 +29,7 @@ struct OverlayReport {
 
 class SceneImpl {
 public:
-    explicit SceneImpl(SceneBase& parent) : parent(parent) {}
+    explicit SceneImpl(SceneBase& owner) : parent(owner) {}
     virtual ~SceneImpl() = default;
     SceneImpl(const SceneImpl&) = delete;
     SceneImpl& operator=(const SceneImpl&) = delete;
@@ -68,7 +68,7 @@ protected:
 /// release it is asked about and leaves it unhandled, and removes its group on destroy.
 class GroupSceneImpl : public SceneImpl {
 public:
-    explicit GroupSceneImpl(SceneBase& parent) : SceneImpl(parent) {}
+    explicit GroupSceneImpl(SceneBase& owner) : SceneImpl(owner) {}
     const eng::GroupPtr& getView() const override { return view_; }
     bool onClick(const ButtonEvent& event) override {
         button_clicked = event.id;

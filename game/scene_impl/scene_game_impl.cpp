@@ -80,7 +80,7 @@ void SCENE_GAME_IMPL::playSound(const char* name) {
     global().playSound(eng::Table::record({{"name", name}}));
 }
 
-// ---- A. Screen creation -------------------------------------------------------------
+// ---- Screen creation ----------------------------------------------------------------
 
 void SCENE_GAME_IMPL::create(const eng::SceneEvent&) {
     is_enter_frame_enable = true;
@@ -165,7 +165,7 @@ void SCENE_GAME_IMPL::buildChains() {
     action_stage_clear->chain(Callback::with([this] { startStageClearEffect(); }));
 }
 
-// ---- B. Showing the screen ----------------------------------------------------------
+// ---- Showing the screen -------------------------------------------------------------
 
 void SCENE_GAME_IMPL::will_show(const eng::SceneEvent&) {
     parent.setControlAlpha(0);
@@ -177,7 +177,7 @@ void SCENE_GAME_IMPL::did_show(const eng::SceneEvent&) {
                [this](const auto&) { startGame(eng::Table::record({{"call_from", "did_show"}})); });
 }
 
-// ---- C. Start chain -----------------------------------------------------------------
+// ---- Start chain --------------------------------------------------------------------
 
 void SCENE_GAME_IMPL::AnimateHUDOnStartGame(const Next& next, const Params&) {
     parent.setControlAlpha(1);
@@ -288,7 +288,7 @@ void SCENE_GAME_IMPL::addListeners(const Next& next, const Params&) {
     next();
 }
 
-// ---- E. A group taken ---------------------------------------------------------------
+// ---- A group taken ------------------------------------------------------------------
 
 void SCENE_GAME_IMPL::flyText(const std::string& label, double x, double y, double toX, double toY, double scale) {
     auto bonus = TextBonus::create(label);
@@ -338,7 +338,7 @@ void SCENE_GAME_IMPL::ManageScore(int64_t points, double x, double y) {
     ligh_effect_score_action->start(score_animation->getSprite());
 }
 
-// ---- F. Stage clear -----------------------------------------------------------------
+// ---- Stage clear --------------------------------------------------------------------
 
 void SCENE_GAME_IMPL::startStageClearEffect() {
     playSound("complete");
@@ -347,7 +347,7 @@ void SCENE_GAME_IMPL::startStageClearEffect() {
     stage_clear_effect_action->start(sprite);
 }
 
-// ---- G, H, I. Moves and the end of a board ------------------------------------------
+// ---- Moves and the end of a board ---------------------------------------------------
 
 void SCENE_GAME_IMPL::onFinishOneMove(const eng::TablePtr&) {
     if (!move_data) return;
@@ -371,7 +371,7 @@ void SCENE_GAME_IMPL::onNoMoreMoveAnimationDone(const eng::TablePtr&) {
     gameOver(stage_clear ? eng::Table::record({{"action", "STAGE_CLEAR"}}) : eng::Table::make());
 }
 
-// ---- J. End chain -------------------------------------------------------------------
+// ---- End chain ----------------------------------------------------------------------
 
 void SCENE_GAME_IMPL::onGameOver(const Next& next, const Params&) {
     score_system->saveScore();
@@ -448,7 +448,7 @@ void SCENE_GAME_IMPL::exitGame(const Next& next, const Params& params) {
     next();
 }
 
-// ---- L. Interstitial ----------------------------------------------------------------
+// ---- Interstitial -------------------------------------------------------------------
 
 void SCENE_GAME_IMPL::showAds() {
     if (!global().ads) {
@@ -459,7 +459,7 @@ void SCENE_GAME_IMPL::showAds() {
     if (show_count % kAdsEveryStarts == 0) global().ads->showFullscreen();
 }
 
-// ---- M. Pause -----------------------------------------------------------------------
+// ---- Pause --------------------------------------------------------------------------
 
 bool SCENE_GAME_IMPL::onClick(const ButtonEvent& event) {
     button_clicked = event.id;
@@ -477,7 +477,7 @@ void SCENE_GAME_IMPL::resumeFromOverlay(const OverlayReport& report) {
     button_click_enable = true;
 }
 
-// ---- N. Application events ----------------------------------------------------------
+// ---- Application events -------------------------------------------------------------
 
 void SCENE_GAME_IMPL::onApplicationEvent(const std::string& type) {
     if ((type == "applicationSuspend" || type == "applicationExit") && move_data) move_data->save();

@@ -27,7 +27,7 @@ eng::ConfettiParams confettiParams() {
 }
 }  // namespace
 
-SCENE_GAMEOVER_IMPL::SCENE_GAMEOVER_IMPL(SceneBase& parent) : SceneImpl(parent), fb_(std::make_shared<FBUtil>()) {}
+SCENE_GAMEOVER_IMPL::SCENE_GAMEOVER_IMPL(SceneBase& owner) : SceneImpl(owner), fb_(std::make_shared<FBUtil>()) {}
 
 SCENE_GAMEOVER_IMPL::~SCENE_GAMEOVER_IMPL() {
     *alive_ = false;

@@ -308,8 +308,9 @@ TEST_F(KvStoreTest, DamagedFilesAreMovedAsideAndAFreshStoreStarts) {
             EXPECT_TRUE(store.set("k1", "fresh"));
         }
         EXPECT_EQ(readFile(dir / "zenbloc.db.corrupt-1"), c.bytes);
-        if (c.journalMovedToo)
+        if (c.journalMovedToo) {
             EXPECT_EQ(readFile(dir / "zenbloc.db.corrupt-1-journal"), "leftover journal");
+        }
         EXPECT_FALSE(fs::exists(dir / "zenbloc.db-journal"));
         EXPECT_TRUE(logged("moved the damaged file")) << (logs.empty() ? "" : logs.front());
         EXPECT_EQ(KvStore(dir).get("k1").asString(), "fresh");

@@ -158,6 +158,7 @@ struct FakeEvents : EventSource {
     std::vector<double> sleeps;
     int delivered = 0;
     bool quitNext = false;
+    double waitCap = 1e18;  // longest a wait lasts
 
     std::optional<double> nextArrival() const {
         for (double a : arrivals)
@@ -167,7 +168,7 @@ struct FakeEvents : EventSource {
     void waitEvent(std::optional<double> timeoutMs) override {
         waits.push_back(timeoutMs);
         const auto a = nextArrival();
-        const double until = timeoutMs ? clock + *timeoutMs : (a ? *a : clock);
+        const double until = clock + std::min(waitCap, timeoutMs ? *timeoutMs : (a ? *a - clock : waitCap));
         clock = a && *a < until ? std::max(clock, *a) : until;
     }
     void sleep(double ms) override {
@@ -307,6 +308,20 @@ TEST_F(LoopTest, AHostThatCannotBlockRunsNoFrameWhileNothingIsDue) {
     EXPECT_EQ(frameTimes.size(), 3u) << "input runs a frame";
     EXPECT_TRUE(events.waits.empty());
     EXPECT_TRUE(events.sleeps.empty());
+}
+
+TEST_F(LoopTest, AWaitEndingEarlyWithNothingDueRunsNoFrame) {
+    timers().schedule(1000, [](const TimerEvent&) {});
+    loop->step();
+    events.waitCap = 400;  // the host's waits give up early (as on a signal)
+    loop->step();
+    loop->step();
+    EXPECT_EQ(frameTimes.size(), 1u);
+    EXPECT_NEAR(events.clock, 800, 1e-6);
+    loop->step();
+    ASSERT_EQ(frameTimes.size(), 2u);
+    EXPECT_NEAR(frameTimes.back(), 1000, 1e-6);
+    EXPECT_NEAR(*events.waits.back(), 200, 1e-6);
 }
 
 TEST_F(LoopTest, QuitEndsTheLoopBeforeAnotherFrame) {

@@ -29,9 +29,19 @@ struct TextureCacheTest : ::testing::Test {
     rendertest::ScratchDir dir;
     HeadlessBackend backend{64, 64};
     TextureCache cache{backend, dir.str()};
+    void SetUp() override { cache.setKeepAlpha(true); }
 };
 
 }  // namespace
+
+TEST_F(TextureCacheTest, KeepsNoAlphaCopyUnlessAsked) {
+    writeHalfImage(dir.file("img/a.png"), 8, 6, 200);
+    TextureCache plain(backend, dir.str());
+    const TexturePtr a = plain.get("img/a.png");
+    EXPECT_TRUE(a->alpha.empty());
+    EXPECT_EQ(a->alphaAt(1, 1), 0);
+    EXPECT_EQ(a->pixelWidth, 8);
+}
 
 TEST_F(TextureCacheTest, LoadsOnceWithPixelAndContentSizeAndAlpha) {
     writeHalfImage(dir.file("img/a.png"), 8, 6, 200);
@@ -78,6 +88,7 @@ TEST_F(TextureCacheTest, ChoosesTheDoubleResolutionFileWhenPreferredAndPresent) 
         SCOPED_TRACE(testing::Message() << c.path << " prefer=" << c.prefer);
         TextureCache fresh(backend, dir.str());
         fresh.setPreferDoubleRes(c.prefer);
+        fresh.setKeepAlpha(true);
         const TexturePtr t = fresh.get(c.path);
         EXPECT_EQ(t->path, c.loaded);
         EXPECT_EQ(t->pixelWidth, c.pixelW);

@@ -315,10 +315,10 @@ TEST_F(EventBusTest, ListenerDeregisteringItselfAndOthersDuringTheWalk) {
     // Latest first: c runs first and removes a and itself; b still runs, a does not.
     BusFunction a = plain("a"), b = plain("b");
     BusFunction c;
-    c = BusFunction::plain([&](EventBus& bus, const Payload&) {
+    c = BusFunction::plain([&](EventBus& walking, const Payload&) {
         calls.push_back("c");
-        bus.deregister("sig", a);
-        bus.deregister("sig", c);
+        walking.deregister("sig", a);
+        walking.deregister("sig", c);
     });
     bus.register_("sig", a);
     bus.register_("sig", b);
@@ -356,11 +356,11 @@ TEST_F(EventBusTest, ControllerDeregistersItsListenersFromItsOwnListener) {
 
 TEST_F(EventBusTest, ListenerRegisteredDuringTheWalkWaitsForTheNextNotification) {
     BusFunction late = plain("late"), a = plain("a");
-    BusFunction adder = BusFunction::plain([&](EventBus& bus, const Payload&) {
+    BusFunction adder = BusFunction::plain([&](EventBus& walking, const Payload&) {
         calls.push_back("adder");
-        bus.register_("sig", late);
+        walking.register_("sig", late);
         // Removing a moves `late`, the last entry, into a's slot, still ahead of the walk.
-        bus.deregister("sig", a);
+        walking.deregister("sig", a);
     });
     bus.register_("sig", a);
     bus.register_("sig", adder);
@@ -374,9 +374,9 @@ TEST_F(EventBusTest, ListenerRegisteredDuringTheWalkWaitsForTheNextNotification)
 TEST_F(EventBusTest, DeregisterAllDuringTheWalkStopsTheRestOfIt) {
     BusFunction a = plain("a");
     auto o = probe("o");
-    BusFunction dropper = BusFunction::plain([&](EventBus& bus, const Payload&) {
+    BusFunction dropper = BusFunction::plain([&](EventBus& walking, const Payload&) {
         calls.push_back("dropper");
-        bus.deregisterAll("sig");
+        walking.deregisterAll("sig");
     });
     bus.register_("sig", a);
     bus.register_(DefinitionMap{{"sig", DefinitionMap{{"sub", "onPing"}}}}, o);
@@ -388,9 +388,9 @@ TEST_F(EventBusTest, DeregisterAllDuringTheWalkStopsTheRestOfIt) {
 TEST_F(EventBusTest, NotifyFromInsideAListener) {
     auto o = probe("o");
     bus.register_("inner", o, "onPing");
-    bus.register_("outer", BusFunction::plain([&](EventBus& bus, const Payload&) {
+    bus.register_("outer", BusFunction::plain([&](EventBus& walking, const Payload&) {
                       calls.push_back("outer");
-                      return Value(static_cast<int>(bus.notify("inner").size()));
+                      return Value(static_cast<int>(walking.notify("inner").size()));
                   }));
     zen::Results r = bus.notify("outer");
     EXPECT_EQ(calls, (Calls{"outer", "o.onPing"}));
@@ -495,10 +495,10 @@ TEST_F(EventBusTest, DeregisterOfABareSignalDropsItAndWarnsInDebug) {
 TEST_F(EventBusTest, OrderDependencyWarningsInDebug) {
     // c, called first, removes a then b: c moves into a's slot, b's slot empties.
     BusFunction a = plain("a"), b = plain("b"), c;
-    c = BusFunction::plain([&](EventBus& bus, const Payload&) {
+    c = BusFunction::plain([&](EventBus& walking, const Payload&) {
         calls.push_back("c");
-        bus.deregister("sig", a);
-        bus.deregister("sig", b);
+        walking.deregister("sig", a);
+        walking.deregister("sig", b);
     });
     for (bool debug : {false, true}) {
         warnings.clear();

@@ -22,7 +22,7 @@ using zen::testing::Log;
 /// Records every operation the view calls, with the event's phase where there is one.
 class RecordingImpl : public zen::GroupSceneImpl {
 public:
-    RecordingImpl(zen::SceneBase& parent, std::shared_ptr<Log> log) : GroupSceneImpl(parent), log_(std::move(log)) {
+    RecordingImpl(zen::SceneBase& owner, std::shared_ptr<Log> log) : GroupSceneImpl(owner), log_(std::move(log)) {
         log_->push_back("impl:new");
     }
     void create(const eng::SceneEvent&) override {

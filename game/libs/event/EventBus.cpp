@@ -282,7 +282,7 @@ void EventBus::deregister(const BusTarget& target, const ListenerArg& second,
 void EventBus::deregisterMap(List& level, const DefinitionMap& map, const Parsed& how) {
     for (const auto& item : map.items()) {
         const auto& name = item.first;
-        const auto& def = item.second;  // named, not bound: lambdas below capture it
+        const auto& def = item.second;
         auto it = level.subs.find(name);
         if (it == level.subs.end()) continue;
         std::shared_ptr<List> list = it->second;

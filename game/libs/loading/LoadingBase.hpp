@@ -28,7 +28,7 @@ public:
 protected:
     virtual void beforeUpdate(double, int, int) {}
     virtual void afterUpdate(double, int, int) {}
-    /// The per-state step (the design's execute_<state> methods); false when the state
+    /// The step of the loading screen in `state`, once per frame; false when the state
     /// has none.
     virtual bool execute(const std::string& state, double frameTime, int count, int total) {
         (void)state, (void)frameTime, (void)count, (void)total;

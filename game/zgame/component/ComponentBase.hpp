@@ -1,8 +1,7 @@
 // The component pattern of the board's objects: a base class wiring up to three
 // companions, a state machine wrapper, a layout holding the display parts and a constant
-// data record. State behaviour is a table of handlers per state, the entry handler standing
-// for the design's `on<State>` method and the leave handler for `onleave<State>`; a state
-// without a handler is simply skipped.
+// data record. State behaviour is a table of handlers per state: one run on entering the
+// state and one on leaving it; a state without a handler is simply skipped.
 #pragma once
 
 #include <functional>

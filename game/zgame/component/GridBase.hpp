@@ -36,7 +36,7 @@ namespace zen {
 
 class Action;
 
-/// What the board needs of its owner, the game flow's controller (the design's `parent`).
+/// What the board needs of its owner, the game flow's controller.
 /// The board calls these only when it deals a new board; a board without an owner pushes
 /// no snapshot.
 class GridOwner {

@@ -48,8 +48,7 @@ void readColumn(int col, const eng::Value& entry, int (&types)[C::totalRows + 1]
                                   shortText(entry).c_str()));
         return;
     }
-    for (const auto& entry : column->entries()) {
-        const eng::Key& key = entry.first;
+    for (const auto& [key, value] : column->entries()) {
         const bool rowKey = key.isNumber() && key.number() >= C::firstVisibleRow &&
                             key.number() <= C::totalRows;
         if (!rowKey)
