@@ -41,7 +41,7 @@ web:
 	@bash tools/install-deps.sh web
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default -j $(JOBS) --target zenbloc assets
-	@$(WEB_ENV) emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	@$(WEB_ENV) emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEN_WERROR=ON \
 	  -DZEN_NATIVE_ASSETS=$(CURDIR)/build/assets >/dev/null
 	@$(WEB_ENV) cmake --build build-web -j $(JOBS)
 

@@ -2,7 +2,6 @@
 # without its SDL and SQLite parts, the web platform of engine/web, the game, and the page
 # of this folder. The art comes from the native asset tool (ZEN_NATIVE_ASSETS), packed
 # into one file per screen density so that a phone fetches only the art it shows.
-set(ZEN_WARNINGS -Wall -Wextra -Wshadow)
 set(ZEN_NATIVE_ASSETS "" CACHE PATH "The asset folder of a native build")
 if(NOT IS_DIRECTORY "${ZEN_NATIVE_ASSETS}")
   message(FATAL_ERROR "ZEN_NATIVE_ASSETS must name the generated assets of a native build")

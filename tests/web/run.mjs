@@ -257,6 +257,30 @@ const cases = [
     check(page.errors.length === 0, "errors in the console: " + page.errors.join("; "));
   }],
 
+  ["a rotation re-lays the canvas out; a hidden tab suspends the game (its board saved) and a shown one goes on", async (url, context) => {
+    const page = await openPage(context, url + "index.html");
+    await tapControl(page, "btn_play");
+    const upright = await waitState(page, gameReady, "the board");
+    await page.setViewportSize({ width: 844, height: 390 });
+    const turned = await waitState(page, (st) => st.scale !== upright.scale, "a new layout");
+    check(await page.evaluate(() => [canvas.width, canvas.height].join("x")) === `${844 * DPR}x${390 * DPR}`,
+          "the canvas follows the screen");
+    check(turned.scale < upright.scale, "the content shrinks to fit the lower screen");
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, "hidden", { configurable: true, get: () => h });
+      Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (h ? "hidden" : "visible") });
+      document.dispatchEvent(new Event("visibilitychange"));
+    }, hidden);
+    await page.evaluate(() => localStorage.removeItem("zenbloc/MoveData"));  // the deal's save, taken away
+    await setHidden(true);
+    // The game saves its board when sent away, as on a phone.
+    await page.waitForFunction(() => localStorage.getItem("zenbloc/MoveData") !== null, null, { timeout: 3000 });
+    await setHidden(false);
+    const after = await popGroup(page);  // and plays on when it shows again
+    check(after.game.score > 0, "the game goes on after it shows again");
+    check(page.errors.length === 0, "errors in the console: " + page.errors.join("; "));
+  }],
+
   ["a move, then a reload at once: the saved game comes back", async (url, context) => {
     const page = await openPage(context, url + "index.html");
     await tapControl(page, "btn_play");
