@@ -309,6 +309,48 @@ const cases = [
     check(page.errors.length === 0, "errors in the console: " + page.errors.join("; "));
   }],
 
+  ["a browser without WebAssembly or WebGL gets a clear message instead of the game", async (url, context) => {
+    const missing = [
+      ["WebAssembly", () => { delete window.WebAssembly; }],
+      ["WebGL", () => {
+        const real = HTMLCanvasElement.prototype.getContext;
+        HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+          return /webgl/.test(kind) ? null : real.call(this, kind, ...rest);
+        };
+      }],
+    ];
+    for (const [what, removal] of missing) {
+      const page = await context.newPage();
+      await page.addInitScript(removal);
+      await page.goto(url + "index.html");
+      const text = await page.locator("#message").textContent();
+      check(await page.locator("#message").isVisible() && text.includes(what), `no message naming ${what}: "${text}"`);
+      check(!(await page.evaluate(() => window.zenbloc.started)), "the game did not start without " + what);
+      await page.close();
+    }
+  }],
+
+  ["a write the browser refuses keeps the value for the run and says so", async (url, context) => {
+    // Local storage full: every write of ours throws as a quota error would.
+    await context.addInitScript(() => {
+      const real = Storage.prototype.setItem;
+      Storage.prototype.setItem = function (key, value) {
+        if (String(key).startsWith("zenbloc/")) throw new DOMException("full", "QuotaExceededError");
+        return real.call(this, key, value);
+      };
+    });
+    const page = await openPage(context, url + "index.html?driver&seed=3");
+    const ask = async (req) => JSON.parse(await page.evaluate((l) => window.zenbloc.driver(l), JSON.stringify(req)));
+    await ask({ cmd: "frames", n: 5 });
+    const refused = (await ask({ cmd: "events" })).events.filter((e) => e.kind === "store");
+    check(refused.length > 0 && refused.every((e) => e.persisted === false), "start-up's writes are reported unwritten");
+    const setting = await ask({ cmd: "store_get", key: "sound_enable" });
+    check(setting.ok && setting.value !== null && setting.persisted === null, "the value lives on for the run: " + JSON.stringify(setting));
+    await ask({ cmd: "tap_control", name: "btn_play" });
+    await ask({ cmd: "advance", ms: 3000 });
+    check((await ask({ cmd: "state" })).scene === "scene_game", "the game goes on");
+  }],
+
   ["a stored value that does not decode is set aside and the game starts", async (url, context) => {
     const first = await openPage(context, url + "index.html");
     await first.evaluate(() => localStorage.setItem("zenbloc/sound_enable", "{not json"));
