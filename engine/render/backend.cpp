@@ -13,6 +13,13 @@ void quadCorners(Vec2 centre, Vec2 size, float rotationDeg, Vec2 (&out)[4]) {
         out[i] = {centre.x + local[i].x * cs - local[i].y * sn, centre.y + local[i].x * sn + local[i].y * cs};
 }
 
+TextureId RenderBackend::loadTexture(const std::string& fullPath, int& width, int& height) {
+    const PixelBuffer px = decodeImage(fullPath);
+    width = px.width;
+    height = px.height;
+    return createTexture(px.rgba.data(), px.width, px.height);
+}
+
 void RenderBackend::drawQuad(TextureId tex, const SrcRect& src, Vec2 centre, Vec2 size, float rotationDeg,
                              DrawColor mod) {
     Vec2 corners[4];

@@ -61,6 +61,10 @@ public:
     /// RGBA pixels of an image file, decoded the platform's way. Throws AssetError naming
     /// the path.
     virtual PixelBuffer decodeImage(const std::string& fullPath) = 0;
+    /// A texture of an image file, with its size. A backend may decode straight into the
+    /// texture so that the whole picture is never held twice; by default it is decoded,
+    /// then uploaded. Throws AssetError naming the path, or RenderError.
+    virtual TextureId loadTexture(const std::string& fullPath, int& width, int& height);
 
     /// Draws `src` of the texture onto the quad whose corners are given in the order
     /// top-left, top-right, bottom-right, bottom-left of the source, modulated by `mod`.

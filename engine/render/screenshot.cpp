@@ -2,7 +2,6 @@
 
 #include <zlib.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -28,22 +27,34 @@ void chunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::uin
 
 std::vector<std::uint8_t> encodePng(const std::uint8_t* rgba, int w, int h) {
     if (!rgba || w <= 0 || h <= 0) throw RenderError("cannot encode an empty picture");
-    // Every row gets filter type 0 (none): the pictures are flat-coloured enough for
-    // deflate alone, and the encoder stays simple.
+    // Rows are compressed one at a time, each with filter type 0 (none): the pictures are
+    // flat-coloured enough for deflate alone, and no second copy of the picture is made.
+    z_stream z{};
+    if (deflateInit(&z, 6) != Z_OK) throw RenderError("cannot compress the picture");
+    std::vector<std::uint8_t> packed;
+    std::uint8_t chunkOut[1 << 16];
     const size_t row = static_cast<size_t>(w) * 4;
-    std::vector<std::uint8_t> raw((row + 1) * static_cast<size_t>(h));
+    auto feed = [&](const std::uint8_t* data, size_t size, int flush) {
+        z.next_in = const_cast<Bytef*>(data);
+        z.avail_in = static_cast<uInt>(size);
+        int rc = Z_OK;
+        do {
+            z.next_out = chunkOut;
+            z.avail_out = sizeof chunkOut;
+            rc = deflate(&z, flush);
+            packed.insert(packed.end(), chunkOut, chunkOut + (sizeof chunkOut - z.avail_out));
+        } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+    };
+    const std::uint8_t filter = 0;
     for (int y = 0; y < h; ++y) {
-        std::uint8_t* dst = raw.data() + static_cast<size_t>(y) * (row + 1);
-        dst[0] = 0;
-        std::copy_n(rgba + static_cast<size_t>(y) * row, row, dst + 1);
+        feed(&filter, 1, Z_NO_FLUSH);
+        feed(rgba + static_cast<size_t>(y) * row, row, Z_NO_FLUSH);
     }
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<std::uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK)
-        throw RenderError("cannot compress the picture");
-    packed.resize(packedSize);
+    feed(nullptr, 0, Z_FINISH);
+    deflateEnd(&z);
 
     std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    out.reserve(packed.size() + 64);
     std::vector<std::uint8_t> header;
     put32(header, static_cast<std::uint32_t>(w));
     put32(header, static_cast<std::uint32_t>(h));

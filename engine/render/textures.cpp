@@ -44,20 +44,25 @@ TexturePtr TextureCache::get(const std::string& path) {
         tex->path = hi;
         tex->doubleRes = true;
     }
-    const PixelBuffer px = backend_.decodeImage(fullPath(tex->path));
-    tex->pixelWidth = px.width;
-    tex->pixelHeight = px.height;
-    tex->contentWidth = px.width / tex->resolution();
-    tex->contentHeight = px.height / tex->resolution();
-    if (keepAlpha_) {
-        tex->alpha.resize(static_cast<size_t>(px.width) * static_cast<size_t>(px.height));
-        for (size_t i = 0; i < tex->alpha.size(); ++i) tex->alpha[i] = px.rgba[i * 4 + 3];
-    }
+    int w = 0, h = 0;
     try {
-        tex->id = backend_.createTexture(px.rgba.data(), px.width, px.height);
+        if (keepAlpha_) {
+            const PixelBuffer px = backend_.decodeImage(fullPath(tex->path));
+            w = px.width;
+            h = px.height;
+            tex->alpha.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+            for (size_t i = 0; i < tex->alpha.size(); ++i) tex->alpha[i] = px.rgba[i * 4 + 3];
+            tex->id = backend_.createTexture(px.rgba.data(), w, h);
+        } else {
+            tex->id = backend_.loadTexture(fullPath(tex->path), w, h);
+        }
     } catch (const RenderError& e) {
         throw AssetError("cannot make a texture of '" + fullPath(tex->path) + "': " + e.what());
     }
+    tex->pixelWidth = w;
+    tex->pixelHeight = h;
+    tex->contentWidth = w / tex->resolution();
+    tex->contentHeight = h / tex->resolution();
     cache_[path] = tex;
     return tex;
 }

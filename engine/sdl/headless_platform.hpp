@@ -24,8 +24,6 @@ public:
     bool openUrl(const std::string&) override { return false; }
     bool step(FrameClient& client) override;
 
-    HeadlessBackend& backend() { return backend_; }
-
 private:
     HeadlessBackend backend_;
 };

@@ -1,9 +1,9 @@
-// The SDL_mixer backend. Every sound, music included, is decoded whole into a Mix_Chunk and
-// played on a mixer channel of the same number as the model's channel (less one). Music
-// does not go through Mix_Music: that has a single global slot with its own volume and
-// pause calls, so it could not carry a channel number of its own, fade per channel, or
-// play beside a second copy. The cost is the decoded track in memory (about 10 MB per
-// minute at 44.1 kHz stereo).
+// The SDL_mixer backend. Sounds are decoded whole into Mix_Chunks and played on the mixer
+// channel of the same number as the model's channel (less one). Music streams from its
+// file through SDL_mixer's one music slot, so that a track is never held decoded (about
+// 10 MB a minute at 44.1 kHz stereo); the slot follows the model's channel of that music.
+// A second music file playing while the slot is taken (a cross-fade) is decoded whole and
+// played on its channel like a sound.
 //
 // The model decides when a sound ends (from the file's length, as the silent backend does)
 // and halts the mixer channel then; no mixer callback is used, since those run on the
@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "engine/sdl/sdl_audio.hpp"
 #include "engine/audio/sound_file.hpp"
@@ -38,39 +39,67 @@ struct MixerDevice {
 
 class MixerSound final : public SoundData {
 public:
-    MixerSound(std::shared_ptr<MixerDevice> device, Mix_Chunk* chunk)
-        : device_(std::move(device)), chunk_(chunk) {}
-    ~MixerSound() override { Mix_FreeChunk(chunk_); }
-    Mix_Chunk* chunk() const { return chunk_; }
+    MixerSound(std::shared_ptr<MixerDevice> device, std::string path, Mix_Chunk* chunk, Mix_Music* music)
+        : device_(std::move(device)), path_(std::move(path)), chunk_(chunk), music_(music) {}
+    ~MixerSound() override {
+        if (chunk_) Mix_FreeChunk(chunk_);
+        if (music_) Mix_FreeMusic(music_);
+    }
+    Mix_Music* music() const { return music_; }
+    /// The decoded sound, decoded on first need for a music file.
+    Mix_Chunk* chunk() const {
+        if (!chunk_ && music_) chunk_ = Mix_LoadWAV(path_.c_str());
+        return chunk_;
+    }
 
 private:
-    std::shared_ptr<MixerDevice> device_;  // outlives the chunk
-    Mix_Chunk* chunk_;
+    std::shared_ptr<MixerDevice> device_;  // outlives the chunk and the music
+    std::string path_;
+    mutable Mix_Chunk* chunk_;
+    Mix_Music* music_;
 };
 
 class MixerBackend final : public AudioBackend {
 public:
     explicit MixerBackend(std::shared_ptr<MixerDevice> device) : device_(std::move(device)) {}
+    ~MixerBackend() override {
+        if (musicChannel_) Mix_HaltMusic();
+    }
 
     const char* name() const override { return "mixer"; }
+    void setChannelCount(int count) override {
+        Mix_AllocateChannels(count);
+        volumes_.assign(static_cast<size_t>(count) + 1, MIX_MAX_VOLUME);
+    }
 
-    void setChannelCount(int count) override { Mix_AllocateChannels(count); }
-
-    bool load(const std::string& path, bool, LoadedSound& out, std::string& error) override {
+    bool load(const std::string& path, bool stream, LoadedSound& out, std::string& error) override {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec)) {
             error = path + ": no such file";
             return false;
         }
-        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-        if (!chunk) {
-            error = path + ": " + Mix_GetError();
-            return false;
+        std::string ignored;
+        const auto info = readSoundFileInfo(path, ignored);
+        Mix_Chunk* chunk = nullptr;
+        Mix_Music* music = nullptr;
+        // Music streams when its length is known from the headers; otherwise it is decoded
+        // like a sound, for the length.
+        if (stream && info) {
+            music = Mix_LoadMUS(path.c_str());
+            if (!music) {
+                error = path + ": " + Mix_GetError();
+                return false;
+            }
+        } else {
+            chunk = Mix_LoadWAV(path.c_str());
+            if (!chunk) {
+                error = path + ": " + Mix_GetError();
+                return false;
+            }
         }
         // The length from the file's headers, as the silent backend reads it, so both end
         // a sound at the same time; the decoded length for formats that reader lacks.
-        std::string ignored;
-        if (auto info = readSoundFileInfo(path, ignored)) {
+        if (info) {
             out.lengthMs = info->lengthMs;
         } else {
             const int frameBytes = SDL_AUDIO_BITSIZE(device_->format) / 8 * device_->channels;
@@ -78,28 +107,59 @@ public:
                                ? double(chunk->alen) / frameBytes * 1000.0 / device_->frequency
                                : 0;
         }
-        out.data = std::make_unique<MixerSound>(device_, chunk);
+        out.data = std::make_unique<MixerSound>(device_, path, chunk, music);
         return true;
     }
 
     bool start(int channel, const SoundData* data, int loops) override {
         const auto* sound = dynamic_cast<const MixerSound*>(data);
         if (!sound) return false;
-        if (Mix_PlayChannel(channel - 1, sound->chunk(), loops) < 0) {
+        if (channel == musicChannel_) haltMusic();
+        if (sound->music() && !musicChannel_) {
+            // SDL_mixer counts plays, the model counts repeats.
+            if (Mix_PlayMusic(sound->music(), loops < 0 ? -1 : loops + 1) < 0) {
+                log::warn(std::string("audio: mixer cannot play music: ") + Mix_GetError());
+                return false;
+            }
+            musicChannel_ = channel;
+            Mix_VolumeMusic(volumes_[static_cast<size_t>(channel)]);
+            return true;
+        }
+        Mix_Chunk* chunk = sound->chunk();
+        if (!chunk || Mix_PlayChannel(channel - 1, chunk, loops) < 0) {
             log::warn(std::string("audio: mixer cannot play: ") + Mix_GetError());
             return false;
         }
         return true;
     }
-    void halt(int channel) override { Mix_HaltChannel(channel - 1); }
-    void pause(int channel) override { Mix_Pause(channel - 1); }
-    void resume(int channel) override { Mix_Resume(channel - 1); }
+    void halt(int channel) override {
+        if (channel == musicChannel_) haltMusic();
+        Mix_HaltChannel(channel - 1);
+    }
+    void pause(int channel) override {
+        if (channel == musicChannel_) Mix_PauseMusic();
+        Mix_Pause(channel - 1);
+    }
+    void resume(int channel) override {
+        if (channel == musicChannel_) Mix_ResumeMusic();
+        Mix_Resume(channel - 1);
+    }
     void setVolume(int channel, double volume) override {
-        Mix_Volume(channel - 1, static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)));
+        const int v = static_cast<int>(std::lround(volume * MIX_MAX_VOLUME));
+        if (channel > 0 && static_cast<size_t>(channel) < volumes_.size()) volumes_[static_cast<size_t>(channel)] = v;
+        if (channel == musicChannel_) Mix_VolumeMusic(v);
+        Mix_Volume(channel - 1, v);
     }
 
 private:
+    void haltMusic() {
+        Mix_HaltMusic();
+        musicChannel_ = 0;
+    }
+
     std::shared_ptr<MixerDevice> device_;
+    int musicChannel_ = 0;     // the model's channel that the music slot plays, 0: none
+    std::vector<int> volumes_;  // per channel, so that the music slot starts at its channel's
 };
 
 }  // namespace

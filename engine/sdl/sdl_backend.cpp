@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 #include "engine/core/log.hpp"
@@ -49,42 +50,62 @@ void SdlRendererBackend::releaseRenderer() {
 TextureId SdlRendererBackend::createTexture(const std::uint8_t* rgba, int w, int h) {
     if (!rgba || w <= 0 || h <= 0)
         throw RenderError(log::format("cannot create a %dx%d texture without pixels", w, h));
+    return textureFromRows(w, h, [&](int y, int rows, std::uint8_t* out) {
+        std::copy_n(rgba + static_cast<size_t>(y) * static_cast<size_t>(w) * 4,
+                    static_cast<size_t>(rows) * static_cast<size_t>(w) * 4, out);
+    });
+}
+
+TextureId SdlRendererBackend::loadTexture(const std::string& fullPath, int& width, int& height) {
+    PngRowReader png(fullPath);
+    if (!png.open()) return RenderBackend::loadTexture(fullPath, width, height);  // not a plain PNG
+    width = png.width();
+    height = png.height();
+    return textureFromRows(width, height, [&](int, int rows, std::uint8_t* out) { png.read(rows, out); });
+}
+
+TextureId SdlRendererBackend::textureFromRows(int w, int h, const std::function<void(int, int, std::uint8_t*)>& rows) {
     // Textures are kept in the renderer's native 32-bit layout, so that blits need no
     // per-pixel format conversion.
     SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
     if (!tex) throw RenderError(sdlError("SDL_CreateTexture"));
-    // Converted and uploaded a band of rows at a time, so that loading an atlas never holds
-    // a second full copy of it.
-    constexpr int kBandRows = 64;
-    std::vector<std::uint8_t> band(static_cast<size_t>(w) * 4 * static_cast<size_t>(std::min(h, kBandRows)));
-    for (int y = 0; y < h; y += kBandRows) {
-        const int rows = std::min(kBandRows, h - y);
-        const SDL_Rect area{0, y, w, rows};
-        const std::uint8_t* src = rgba + static_cast<size_t>(y) * static_cast<size_t>(w) * 4;
-        if (SDL_ConvertPixels(w, rows, SDL_PIXELFORMAT_RGBA32, src, w * 4, SDL_PIXELFORMAT_ARGB8888, band.data(),
-                              w * 4) != 0 ||
-            SDL_UpdateTexture(tex, &area, band.data(), w * 4) != 0) {
-            std::string err = sdlError("texture upload");
-            SDL_DestroyTexture(tex);
-            throw RenderError(err);
-        }
-    }
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(tex, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    const TextureId id = next_++;
-    Tex& t = textures_[id];
+    Tex t;
     t.sdl = tex;
     t.w = w;
     t.h = h;
     // Opaque parts are copied without blending, which is far cheaper in software.
     t.wordsPerRow = (w + 63) / 64;
     t.opaque.assign(static_cast<size_t>(t.wordsPerRow) * static_cast<size_t>(h), 0);
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* row = rgba + static_cast<size_t>(y) * static_cast<size_t>(w) * 4;
-        std::uint64_t* bits = &t.opaque[static_cast<size_t>(y) * static_cast<size_t>(t.wordsPerRow)];
-        for (int x = 0; x < w; ++x)
-            if (row[static_cast<size_t>(x) * 4 + 3] == 255) bits[x / 64] |= std::uint64_t{1} << (x % 64);
+    // Read, converted and uploaded a band of rows at a time, so that loading an atlas never
+    // holds a second full copy of it.
+    constexpr int kBandRows = 64;
+    const size_t rowBytes = static_cast<size_t>(w) * 4;
+    std::vector<std::uint8_t> rgba(rowBytes * static_cast<size_t>(std::min(h, kBandRows)));
+    std::vector<std::uint8_t> band(rgba.size());
+    try {
+        for (int y = 0; y < h; y += kBandRows) {
+            const int n = std::min(kBandRows, h - y);
+            rows(y, n, rgba.data());
+            for (int r = 0; r < n; ++r) {
+                const std::uint8_t* row = rgba.data() + static_cast<size_t>(r) * rowBytes;
+                std::uint64_t* bits = &t.opaque[static_cast<size_t>(y + r) * static_cast<size_t>(t.wordsPerRow)];
+                for (int x = 0; x < w; ++x)
+                    if (row[static_cast<size_t>(x) * 4 + 3] == 255) bits[x / 64] |= std::uint64_t{1} << (x % 64);
+            }
+            const SDL_Rect area{0, y, w, n};
+            if (SDL_ConvertPixels(w, n, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4, SDL_PIXELFORMAT_ARGB8888,
+                                  band.data(), w * 4) != 0 ||
+                SDL_UpdateTexture(tex, &area, band.data(), w * 4) != 0)
+                throw RenderError(sdlError("texture upload"));
+        }
+    } catch (...) {
+        SDL_DestroyTexture(tex);
+        throw;
     }
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    const TextureId id = next_++;
+    textures_[id] = std::move(t);
     return id;
 }
 

@@ -2,6 +2,7 @@
 // drawing call; they differ only in how the SDL renderer is made.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +26,8 @@ public:
     TextureId createTexture(const std::uint8_t* rgba, int w, int h) override;
     void destroyTexture(TextureId id) override;
     PixelBuffer decodeImage(const std::string& fullPath) override;
+    /// PNG files are decoded a band of rows at a time straight into the texture.
+    TextureId loadTexture(const std::string& fullPath, int& width, int& height) override;
     using RenderBackend::drawQuad;
     void drawQuad(TextureId tex, const SrcRect& src, const Vec2 (&corners)[4], DrawColor mod) override;
     void fillRect(float x, float y, float w, float h, DrawColor color) override;
@@ -80,6 +83,8 @@ private:
     Scaled* scaledCopy(const ScaledKey& key, Tex& tex, bool opaque);
     void dropScaled(TextureId id);  // every copy of one texture (0: all)
     void applyClip();
+    /// A w x h texture whose RGBA rows `rows(y, n, out)` writes n at a time.
+    TextureId textureFromRows(int w, int h, const std::function<void(int, int, std::uint8_t*)>& rows);
     SDL_Renderer* renderer_ = nullptr;
     std::unordered_map<TextureId, Tex> textures_;
     TextureId next_ = 1;

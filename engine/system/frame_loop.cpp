@@ -47,7 +47,6 @@ bool FrameLoop::step(bool mayBlock) {
     nextFrameAt_ = moving_ && t - nextFrameAt_ < Runtime::kFrameMs ? nextFrameAt_ + Runtime::kFrameMs
                                                                   : t + Runtime::kFrameMs;
     const bool drew = frame_();
-    ++frames_;
     const auto wake = rt_.nextWake();
     moving_ = drew || (wake && *wake <= rt_.now());
     return true;

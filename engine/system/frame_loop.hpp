@@ -5,7 +5,6 @@
 // waiting; an iteration with nothing due and no input then runs no frame.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -48,9 +47,6 @@ public:
 
     /// Whether the last frame found something moving (the next one is paced, not waited).
     bool moving() const { return moving_; }
-    /// Runtime clock time the next paced frame is due.
-    double nextFrameAt() const { return nextFrameAt_; }
-    uint64_t frames() const { return frames_; }
 
 private:
     Runtime& rt_;
@@ -58,7 +54,6 @@ private:
     std::function<bool()> frame_;
     bool moving_ = true;  // the first frame runs at once
     double nextFrameAt_ = 0;
-    uint64_t frames_ = 0;
 };
 
 }  // namespace eng

@@ -41,8 +41,6 @@ public:
     /// Milliseconds of a monotonic clock that the real mode follows (a steady clock
     /// unless set; tests set their own).
     void setRealClock(std::function<double()> clockMs);
-    /// The monotonic clock's reading now, in milliseconds.
-    double realClockMs() const { return realClock_(); }
 
     /// Runs one frame: advances the clock, fires due timers, steps tweens, sends the
     /// per-frame event, advances sprites and emitters, then the after-frame hooks.

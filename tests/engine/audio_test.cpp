@@ -518,11 +518,51 @@ TEST(AudioBackends, MixerBackendBehavesAsTheSilentOne) {
     auto music = a.loadStream(dir.file("m.mp3", mp3Bytes({.frames = 100, .infoDelay = 576})));
     ASSERT_TRUE(music);
     EXPECT_NEAR(music->lengthMs(), (100 * 1152 - 576) * 1000.0 / 44100, 1e-9);
+    // Music streams through the mixer's music slot, which follows the layer's channel.
     const int m = a.play(music, {.loops = -1});
     EXPECT_EQ(m, a.firstStreamChannel());
-    EXPECT_EQ(Mix_Playing(m - 1), 1);
-    a.stop(m);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
     EXPECT_EQ(Mix_Playing(m - 1), 0);
+    a.setVolume(m, 0.25);
+    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 4);
+    a.pause(m);
+    EXPECT_EQ(Mix_PausedMusic(), 1);
+    a.resume(m);
+    EXPECT_EQ(Mix_PausedMusic(), 0);
+    a.stop(m);
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
     a.play(music, {.loops = -1});
+    kept = music;
+}
+
+// Two music files at once (a cross-fade): the second has no music slot and plays decoded
+// on its own channel.
+TEST(AudioBackends, ASecondMusicAtOncePlaysOnItsChannel) {
+    TempDir dir;
+    std::string error;
+    std::unique_ptr<AudioBackend> backend;
+    {
+        ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+        ScopedEnv file("SDL_DISKAUDIOFILE", (dir.path / "mix.raw").string());
+        backend = createMixerBackend(error);
+    }
+    if (!backend) GTEST_SKIP() << "no SDL disk audio driver: " << error;
+    SoundHandle kept;
+    Audio a(std::move(backend), {2, 2});
+    double t = 0;
+    a.setClock([&] { return t; });
+    auto music = a.loadStream(dir.file("m.mp3", mp3Bytes({.frames = 400})));
+    ASSERT_TRUE(music);
+    const int first = a.play(music, {.loops = -1});
+    const int second = a.play(music, {.loops = -1});
+    ASSERT_NE(first, second);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(Mix_Playing(first - 1), 0);
+    EXPECT_EQ(Mix_Playing(second - 1), 1);
+    a.stop(first);
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    EXPECT_EQ(Mix_Playing(second - 1), 1) << "stopping the slot's channel leaves the other";
+    a.stop(second);
+    EXPECT_EQ(Mix_Playing(second - 1), 0);
     kept = music;
 }
