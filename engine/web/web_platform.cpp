@@ -120,12 +120,15 @@ bool WebPlatform::step(FrameClient& client) {
     }
     if (!loop_) {
         loop_ = std::make_unique<FrameLoop>(Runtime::get(), *this,
-                                            [this] { return runShownFrame(*client_, forceDraw_); });
+                                            [this] {
+                                                ranFrame_ = true;
+                                                return runShownFrame(*client_, forceDraw_);
+                                            });
     }
     const double t0 = emscripten_get_now();
-    const uint64_t before = loop_->frames();
+    ranFrame_ = false;
     const bool go = loop_->step(false);
-    if (loop_->frames() != before) {
+    if (ranFrame_) {
         frameMs_.push_back(emscripten_get_now() - t0);
         if (frameMs_.size() > 600) frameMs_.pop_front();
     }

@@ -79,7 +79,7 @@ private:
     FrameClient* client_ = nullptr;
     std::deque<Queued> queued_;
     std::deque<double> frameMs_;
-    bool suspended_ = false, mouseDown_ = false, forceDraw_ = true;
+    bool suspended_ = false, mouseDown_ = false, forceDraw_ = true, ranFrame_ = false;
     std::vector<Point> touchStart_ = std::vector<Point>(16);
 };
 
