@@ -35,6 +35,8 @@ public:
     OutputSize outputSize() const override;
     /// PNG files through stb_image.
     PixelBuffer decodeImage(const std::string& fullPath) override;
+    /// Decoded by stb_image and uploaded from its buffer, with no copy in between.
+    TextureId loadTexture(const std::string& fullPath, int& width, int& height) override;
 
     /// Frames presented so far (the page's idle check reads it).
     std::uint64_t presentCount() const { return presents_; }
