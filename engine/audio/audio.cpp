@@ -414,9 +414,11 @@ void Audio::removeObserver(ObserverId id) {
 void Audio::notify(const AudioEvent& e) {
     const auto snapshot = observers_;  // observers may add or remove observers
     for (const auto& entry : snapshot) {
+        const ObserverId id = entry.first;
+        const auto& fn = entry.second;
         const bool still = std::any_of(observers_.begin(), observers_.end(),
-                                       [&](const auto& o) { return o.first == entry.first; });
-        if (still) protectedCall([&] { entry.second(e); }, "audio observer");
+                                       [&](const auto& o) { return o.first == id; });
+        if (still) protectedCall([&] { fn(e); }, "audio observer");
     }
 }
 
