@@ -1,7 +1,7 @@
 # The two commands of the README: `make play` and `make test`.
 JOBS ?= $(shell n=$$(nproc); [ $$n -gt 6 ] && n=6; echo $$n)
 
-.PHONY: play test bench deps build build-asan test-asan build-clang test-clang fuzz clean
+.PHONY: play test bench deps build build-asan test-asan build-clang test-clang fuzz web test-web clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -38,5 +38,25 @@ test-clang: build-clang
 fuzz: deps
 	@JOBS=$(JOBS) bash tools/fuzz.sh
 
+# The browser build in build-web/site (serve that folder), on the assets and binary of the
+# native build. Debian's Emscripten finds its optimiser's modules through NODE_PATH.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+
+web:
+	@bash tools/install-deps.sh web
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default -j $(JOBS) --target zenbloc assets
+	@$(WEB_ENV) emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEN_WERROR=ON \
+	  -DZEN_NATIVE_ASSETS=$(CURDIR)/build/assets >/dev/null
+	@$(WEB_ENV) cmake --build build-web -j $(JOBS)
+
+# Browser tests: Debian's Chromium driven by playwright-core (pinned, installed into the
+# build folder; it never downloads a browser).
+PLAYWRIGHT_VERSION = 1.66.1
+
+test-web: web
+	@bash tools/web-test-deps.sh build-web/node $(PLAYWRIGHT_VERSION)
+	NODE_PATH=$(CURDIR)/build-web/node/node_modules node tests/web/run.mjs build-web/site build/bin/zenbloc
+
 clean:
-	rm -rf build build-asan build-clang build-fuzz
+	rm -rf build build-asan build-clang build-fuzz build-web

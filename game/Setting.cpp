@@ -12,11 +12,11 @@ std::shared_ptr<Setting>& sharedSlot() {
 }
 }  // namespace
 
-Setting::Setting(std::shared_ptr<eng::KvStore> store) : store_(std::move(store)) {
+Setting::Setting(std::shared_ptr<eng::Store> store) : store_(std::move(store)) {
     if (!store_) throw std::invalid_argument("Setting needs a store");
 }
 
-Setting::Setting(const std::filesystem::path& dataDir) : store_(std::make_shared<eng::KvStore>(dataDir)) {}
+Setting::Setting(const std::filesystem::path& dataDir) : store_(eng::openStore(dataDir)) {}
 
 eng::Value Setting::get(const std::string& key) const { return store_->get(key); }
 

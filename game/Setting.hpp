@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/core/value.hpp"
-#include "engine/storage/kv_store.hpp"
+#include "engine/storage/store.hpp"
 
 namespace zen {
 
@@ -16,7 +16,7 @@ class Setting {
 public:
     /// Over an open store. Keys must be 1 to 64 letters, digits or underscores; any other
     /// key throws eng::StoreKeyError.
-    explicit Setting(std::shared_ptr<eng::KvStore> store);
+    explicit Setting(std::shared_ptr<eng::Store> store);
     /// Opens the store in `dataDir` (created when missing).
     explicit Setting(const std::filesystem::path& dataDir);
 
@@ -31,7 +31,7 @@ public:
     /// The stored value; when absent, `fallback` is stored at once and returned.
     eng::Value getOrStore(const std::string& key, const eng::Value& fallback);
 
-    eng::KvStore& store() const { return *store_; }
+    eng::Store& store() const { return *store_; }
 
     /// Opens the process-wide store in `dataDir` (start-up, before the global object is
     /// built); a later call replaces it.
@@ -43,7 +43,7 @@ public:
     static void closeShared();
 
 private:
-    std::shared_ptr<eng::KvStore> store_;
+    std::shared_ptr<eng::Store> store_;
 };
 
 }  // namespace zen

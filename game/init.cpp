@@ -18,7 +18,7 @@
 #include "engine/display/emitter.hpp"
 #include "engine/display/image_size.hpp"
 #include "engine/render/renderer.hpp"
-#include "engine/storage/kv_store.hpp"
+#include "engine/storage/store.hpp"
 #include "engine/system/alert_view.hpp"
 #include "engine/system/platform.hpp"
 #include "engine/system/runtime.hpp"

@@ -5,11 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/display/display.hpp"
+#include "engine/services/ads_bridge.hpp"
+#include "engine/services/fb_bridge.hpp"
 #include "engine/scene/screen_manager.hpp"
 #include "engine/system/host.hpp"
 
@@ -23,6 +26,12 @@ class AlertView;
 }  // namespace eng
 
 namespace zen {
+
+/// Services a platform brings of its own (the web page's ads and sharing).
+struct PlatformServices {
+    eng::AdsBridgePtr ads;
+    eng::FbBridgePtr fb;
+};
 
 struct StartOptions {
     bool headless = false;
@@ -41,6 +50,9 @@ struct StartOptions {
     bool simulatorGiven = false;  // --simulator was on the command line
     std::optional<int64_t> wallClock;
     std::optional<std::string> adUnitInterstitial;
+    /// Unless driven: the platform's ads and sharing with a local leaderboard, instead of
+    /// the service simulators (empty: the simulators).
+    std::function<PlatformServices()> platformServices;
 };
 
 class App final : public eng::FrameClient {

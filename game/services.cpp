@@ -32,9 +32,16 @@ Bridges driverBridges() {
             std::make_shared<DriverFbBridge>()};
 }
 
-Bridges simulatorBridges(const std::shared_ptr<Setting>& setting) {
-    // Above every screen and the please-wait overlay, as the services' own screens are,
-    // but under the system alerts.
+eng::VisibleArea visibleArea() {
+    return [] {
+        const ScreenMetrics& m = metrics();
+        return eng::Rect{m.MINX, m.MINY, m.W, m.H};
+    };
+}
+
+// Service panels sit above every screen and the please-wait overlay, as the services' own
+// screens do, but under the system alerts.
+eng::GroupPtr servicesLayer() {
     auto layer = eng::Group::create();
     layer->name = "service_simulators";
     eng::Stage& stage = eng::stage();
@@ -42,10 +49,12 @@ Bridges simulatorBridges(const std::shared_ptr<Setting>& setting) {
     for (size_t i = 0; i < stage.numChildren(); ++i)
         if (stage.child(i)->name == "alerts") at = i;
     stage.insert(at, layer);
-    eng::VisibleArea area = [] {
-        const ScreenMetrics& m = metrics();
-        return eng::Rect{m.MINX, m.MINY, m.W, m.H};
-    };
+    return layer;
+}
+
+/// The local leaderboard, kept in the store; labelled a simulator unless it is the real one.
+eng::GamesBridgePtr localGames(const eng::GroupPtr& layer, const std::shared_ptr<Setting>& setting, bool labelled) {
+    eng::VisibleArea area = visibleArea();
     eng::SimStorage storage{[setting](const std::string& key) { return setting->get(key); },
                             [setting](const std::string& key, const eng::Value& v) { setting->set(key, v); }};
     const GameSetting config;
@@ -54,9 +63,18 @@ Bridges simulatorBridges(const std::shared_ptr<Setting>& setting) {
         const eng::Value id = config.getLeaderBoardId(key);
         if (id.isString()) boards.emplace_back(id.asString(), label);
     }
-    return {std::make_shared<eng::SimulatedAds>(layer, area),
-            std::make_shared<eng::SimulatedGames>(layer, area, storage, std::move(boards)),
+    return std::make_shared<eng::SimulatedGames>(layer, std::move(area), std::move(storage), std::move(boards), labelled);
+}
+
+Bridges simulatorBridges(const std::shared_ptr<Setting>& setting) {
+    const eng::GroupPtr layer = servicesLayer();
+    eng::VisibleArea area = visibleArea();
+    return {std::make_shared<eng::SimulatedAds>(layer, area), localGames(layer, setting, true),
             std::make_shared<eng::SimulatedFacebook>(layer, area)};
+}
+
+Bridges platformBridges(const PlatformServices& own, const std::shared_ptr<Setting>& setting) {
+    return {own.ads, localGames(servicesLayer(), setting, false), own.fb};
 }
 
 }  // namespace
@@ -64,10 +82,11 @@ Bridges simulatorBridges(const std::shared_ptr<Setting>& setting) {
 void buildServices(GameGlobal& g, const StartOptions& options) {
     std::shared_ptr<Setting> setting = g.setting ? g.setting : Setting::shared();
     if (options.adUnitInterstitial) setInterstitialUnitId(*options.adUnitInterstitial);
-    g.release_desktop = !options.driver && !options.simulator;
+    // A desktop window without --simulator is the released game: no ad network, the
+    // local high-score table as the leaderboards, no Facebook (sharing goes through the
+    // clipboard). A platform with services of its own (the web page) brings them instead.
+    g.release_desktop = !options.driver && !options.simulator && !options.platformServices;
     if (g.release_desktop) {
-        // No ad network, the local table as the leaderboards, no Facebook: sharing goes
-        // through the clipboard.
         g.ads = std::make_shared<AdManager>(std::vector<AdManager::Entry>{{std::make_shared<NoAds>(), "none"}});
         g.apprater = std::make_shared<AppRater>(setting);
         g.gamecenter = std::make_shared<GameCenter>(
@@ -75,7 +94,9 @@ void buildServices(GameGlobal& g, const StartOptions& options) {
         FB::setShared(nullptr);
         return;
     }
-    const Bridges b = options.driver ? driverBridges() : simulatorBridges(setting);
+    const Bridges b = options.driver                 ? driverBridges()
+                      : options.platformServices ? platformBridges(options.platformServices(), setting)
+                                                 : simulatorBridges(setting);
     g.ads = std::make_shared<AdManager>(b.ads);
     g.apprater = std::make_shared<AppRater>(setting);
     g.gamecenter = std::make_shared<GameCenter>(b.games, !devinfo().isAndroid);

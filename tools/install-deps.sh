@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, when they are missing. Idempotent.
+# `install-deps.sh web` adds the browser build's tool chain and the browser for its tests.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,11 @@ packages=(
   libfreetype-dev fonts-dejavu-core libmp3lame-dev
   clang libclang-rt-dev
 )
+if [[ "${1:-}" == "web" ]]; then
+  packages+=(emscripten binaryen libstb-dev nodejs chromium python3)
+  # Some Node.js builds carry their own npm and conflict with Debian's package of it.
+  command -v npm >/dev/null || packages+=(npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -26,6 +26,18 @@ std::optional<Affine> Affine::inverse() const {
     return Affine{ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
 }
 
+TouchEvent touchAt(TouchEvent::Phase phase, Point at, Point& start, int id) {
+    if (phase == TouchEvent::Phase::Began) start = at;
+    TouchEvent ev;
+    ev.phase = phase;
+    ev.x = at.x;
+    ev.y = at.y;
+    ev.xStart = start.x;
+    ev.yStart = start.y;
+    ev.id = id;
+    return ev;
+}
+
 const char* phaseName(TouchEvent::Phase p) {
     switch (p) {
         case TouchEvent::Phase::Began: return "began";

@@ -56,6 +56,9 @@ struct TouchEvent {
     DisplayObject* target = nullptr;  // the object whose listener is called
 };
 const char* phaseName(TouchEvent::Phase p);
+/// A touch of `id` at content point `at`; `start` keeps where the touch began (set by a
+/// Began touch), for the touch's xStart and yStart.
+TouchEvent touchAt(TouchEvent::Phase phase, Point at, Point& start, int id);
 
 /// Returns true when the touch is handled: it then stops at this object.
 using TouchListener = std::function<bool(const TouchEvent&)>;

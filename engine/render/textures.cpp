@@ -50,13 +50,14 @@ TexturePtr TextureCache::get(const std::string& path) {
 
     auto tex = std::make_shared<Texture>();
     tex->path = path;
-    if (preferDoubleRes_) {
-        const std::string hi = doubleResPath(path);
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(fullPath(hi), ec)) {
-            tex->path = hi;
-            tex->doubleRes = true;
-        }
+    // The double-resolution file when preferred, or when it is the only one there (a web
+    // build fetches only the art of the screen's density).
+    const std::string hi = doubleResPath(path);
+    std::error_code ec;
+    if ((preferDoubleRes_ || !std::filesystem::is_regular_file(fullPath(path), ec)) &&
+        std::filesystem::is_regular_file(fullPath(hi), ec)) {
+        tex->path = hi;
+        tex->doubleRes = true;
     }
     if (!root_.empty() && tex->path.front() != '/' && !liesWithin(root_, fullPath(tex->path)))
         throw AssetError("image '" + fullPath(tex->path) + "' leads outside the asset folder");

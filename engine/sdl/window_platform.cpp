@@ -102,13 +102,8 @@ bool SdlWindowPlatform::copyToClipboard(const std::string& text) { return SDL_Se
 bool SdlWindowPlatform::step(FrameClient& client) {
     client_ = &client;
     if (!loop_) {
-        loop_ = std::make_unique<FrameLoop>(Runtime::get(), *this, [this] {
-            Runtime::get().runFrame();
-            if (forceDraw_ && !client_->frameDrew()) client_->redraw();
-            const bool drew = forceDraw_ || client_->frameDrew();
-            forceDraw_ = false;
-            return drew;
-        });
+        loop_ = std::make_unique<FrameLoop>(Runtime::get(), *this,
+                                            [this] { return runShownFrame(*client_, forceDraw_); });
     }
     return loop_->step(true);
 }
@@ -141,16 +136,7 @@ EventSource::Pumped SdlWindowPlatform::pumpEvents() {
 void SdlWindowPlatform::deliverTouch(TouchEvent::Phase phase, float wx, float wy, int id) {
     const Vec2 px = window_->windowToOutput(wx, wy);
     const Point c = client_->outputToContent(px.x, px.y);
-    Point& start = touchStart_[static_cast<size_t>(id)];
-    TouchEvent ev;
-    ev.phase = phase;
-    if (ev.phase == TouchEvent::Phase::Began) start = c;
-    ev.x = c.x;
-    ev.y = c.y;
-    ev.xStart = start.x;
-    ev.yStart = start.y;
-    ev.id = id;
-    Runtime::get().dispatchTouch(ev);
+    Runtime::get().dispatchTouch(touchAt(phase, c, touchStart_[static_cast<size_t>(id)], id));
 }
 
 void SdlWindowPlatform::toggleFullscreen() {

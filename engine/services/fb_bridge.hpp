@@ -27,6 +27,8 @@ using FbListener = std::function<void(const FbEvent&)>;
 struct FbAccessToken {
     std::vector<std::string> permissions;
     bool grants(const std::string& permission) const;
+    /// Adds the permissions it does not grant yet.
+    void grant(const std::vector<std::string>& asked);
 };
 
 class FbBridge {

@@ -103,8 +103,12 @@ void SimulatedAds::hide() { removePanel(banner_); }
 // ---- games ----
 
 SimulatedGames::SimulatedGames(GroupPtr layer, VisibleArea area, SimStorage storage,
-                               std::vector<std::pair<std::string, std::string>> boards)
-    : layer_(std::move(layer)), area_(std::move(area)), storage_(std::move(storage)), boards_(std::move(boards)) {}
+                               std::vector<std::pair<std::string, std::string>> boards, bool labelled)
+    : layer_(std::move(layer)),
+      area_(std::move(area)),
+      storage_(std::move(storage)),
+      boards_(std::move(boards)),
+      labelled_(labelled) {}
 
 SimulatedGames::~SimulatedGames() { removePanel(panel_); }
 
@@ -161,7 +165,7 @@ void SimulatedGames::show(const std::string& scope) {
     }
     panel_ = showSimPanel(layer_, area_(),
                           {.name = "sim_leaderboards",
-                           .title = "LEADERBOARDS " + scope + " (simulator)",
+                           .title = "LEADERBOARDS " + scope + (labelled_ ? " (simulator)" : ""),
                            .body = body.empty() ? "no leaderboards" : body,
                            .buttons = {"Done"},
                            .onButton = [this](int) { panel_.reset(); }});
@@ -198,8 +202,7 @@ void SimulatedFacebook::login(const std::vector<std::string>& permissions) {
          .onButton = [this, asked](int button) {
              if (button != 2) return answer({"session", "loginCancelled", false, ""});
              if (!token_) token_.emplace();
-             for (const auto& p : asked)
-                 if (!token_->grants(p)) token_->permissions.push_back(p);
+             token_->grant(asked);
              answer({"session", "login", false, ""});
          }}));
 }

@@ -12,7 +12,6 @@
 #include <sqlite3.h>
 
 #include "engine/core/log.hpp"
-#include "engine/storage/value_codec.hpp"
 
 namespace fs = std::filesystem;
 
@@ -62,23 +61,6 @@ std::string nonRegularKind(const fs::path& path) {
 
 const char* const kSideFiles[] = {"-journal", "-wal", "-shm"};
 
-/// A key as it may safely appear in a message: printable ASCII, the rest as \xNN.
-std::string quoted(std::string_view key) {
-    std::string out = "\"";
-    size_t shown = 0;
-    for (unsigned char c : key) {
-        if (++shown > 80) {
-            out += "...";
-            break;
-        }
-        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\')
-            out += static_cast<char>(c);
-        else
-            out += log::format("\\x%02x", c);
-    }
-    return out + "\"";
-}
-
 /// False for a file that has bytes but not the database header. Such a file is moved aside
 /// before the library opens it, so that a journal beside it stays as it was.
 bool mayBeDatabase(const fs::path& path) {
@@ -89,12 +71,6 @@ bool mayBeDatabase(const fs::path& path) {
     in.read(head, sizeof head);
     const auto got = in.gcount();
     return got == 0 || (got == sizeof head && std::memcmp(head, kHeader, sizeof head) == 0);
-}
-
-void checkKey(std::string_view key) {
-    if (!KvStore::isValidKey(key))
-        throw StoreKeyError("store key must be 1 to 64 ASCII letters, digits or underscores, got " +
-                            quoted(key));
 }
 
 }  // namespace
@@ -112,15 +88,6 @@ fs::path userDataDir() {
     if (home.empty())
         throw std::runtime_error("cannot find the user's data folder: neither XDG_DATA_HOME nor HOME is set");
     return fs::path(home) / ".local" / "share" / "zenbloc";
-}
-
-bool KvStore::isValidKey(std::string_view key) {
-    if (key.empty() || key.size() > kMaxKeyLength) return false;
-    for (char c : key) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-        if (!ok) return false;
-    }
-    return true;
 }
 
 KvStore::KvStore(const fs::path& dir) : path_(dir / kFileName) {
@@ -278,78 +245,38 @@ bool KvStore::moveAside() {
     return true;
 }
 
-bool KvStore::readRow(const std::string& key, Value& out) const {
-    out = Value();
-    if (!db_) return true;
+Store::ReadResult KvStore::readText(const std::string& key, std::string& text) const {
     sqlite3_bind_text(select_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    int rc = sqlite3_step(select_);
-    bool ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
+    const int rc = sqlite3_step(select_);
+    ReadResult result = ReadResult::Missing;
     if (rc == SQLITE_ROW) {
         const void* data = sqlite3_column_blob(select_, 0);
-        int size = sqlite3_column_bytes(select_, 0);
-        std::string_view text(static_cast<const char*>(data), data ? static_cast<size_t>(size) : 0);
-        try {
-            out = decodeStoredValue(text);
-        } catch (const ValueCodecError& e) {
-            log::error("store: key " + key + " reads as absent: " + e.what());
-        }
-    } else if (!ok) {
+        const int size = sqlite3_column_bytes(select_, 0);
+        text.assign(static_cast<const char*>(data), data ? static_cast<size_t>(size) : 0);
+        result = ReadResult::Found;
+    } else if (rc != SQLITE_DONE) {
         log::error("store: cannot read key " + key + ": " + sqlite3_errmsg(db_));
+        result = ReadResult::Failed;
     }
     sqlite3_reset(select_);
     sqlite3_clear_bindings(select_);
-    return ok;
+    return result;
 }
 
-Value KvStore::get(const std::string& key) {
-    checkKey(key);
-    if (auto it = memory_.find(key); it != memory_.end()) return it->second;
-    Value v;
-    // A read that failed is not remembered, so a later read tries the file again.
-    if (readRow(key, v)) memory_[key] = v;
-    return v;
-}
-
-Value KvStore::persisted(const std::string& key) const {
-    checkKey(key);
-    Value v;
-    readRow(key, v);
-    return v;
-}
-
-bool KvStore::set(const std::string& key, Value value) {
-    checkKey(key);
-    memory_[key] = value;
-    bool written = false;
-    if (db_) {
-        sqlite3_stmt* stmt = value.isNil() ? erase_ : upsert_;
-        std::string text;
-        bool encoded = true;
-        if (!value.isNil()) {
-            try {
-                text = encodeStoredValue(value);
-            } catch (const ValueCodecError& e) {
-                encoded = false;
-                log::error("store: key " + key + " is kept for this run only: " + e.what());
-            }
-        }
-        if (encoded) {
-            sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-            if (!value.isNil())
-                sqlite3_bind_text(stmt, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-            int rc = sqlite3_step(stmt);
-            written = rc == SQLITE_DONE;
-            if (!written)
-                log::error("store: cannot write key " + key + " (kept for this run only): " +
-                           sqlite3_errmsg(db_));
-            sqlite3_reset(stmt);
-            sqlite3_clear_bindings(stmt);
-            // A failed write in autocommit mode normally rolls back by itself; make sure.
-            if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-    }
-    if (observer_) observer_(key, written);
+bool KvStore::writeText(const std::string& key, const std::string* text) {
+    sqlite3_stmt* stmt = text ? upsert_ : erase_;
+    sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (text) sqlite3_bind_text(stmt, 2, text->data(), static_cast<int>(text->size()), SQLITE_STATIC);
+    const bool written = sqlite3_step(stmt) == SQLITE_DONE;
+    if (!written)
+        log::error("store: cannot write key " + key + " (kept for this run only): " + sqlite3_errmsg(db_));
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    // A failed write in autocommit mode normally rolls back by itself; make sure.
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return written;
 }
+
+std::shared_ptr<Store> openStore(const fs::path& dir) { return std::make_shared<KvStore>(dir); }
 
 }  // namespace eng

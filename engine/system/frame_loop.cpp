@@ -2,7 +2,17 @@
 
 #include <algorithm>
 
+#include "engine/system/host.hpp"
+
 namespace eng {
+
+bool runShownFrame(FrameClient& client, bool& forceDraw) {
+    Runtime::get().runFrame();
+    if (forceDraw && !client.frameDrew()) client.redraw();
+    const bool drew = forceDraw || client.frameDrew();
+    forceDraw = false;
+    return drew;
+}
 
 FrameLoop::FrameLoop(Runtime& runtime, EventSource& events, std::function<bool()> frame)
     : rt_(runtime), events_(events), frame_(std::move(frame)) {}

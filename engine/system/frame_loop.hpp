@@ -12,6 +12,13 @@
 
 namespace eng {
 
+class FrameClient;
+
+/// One frame of `client` for a platform that shows its pictures: the runtime's frame, then
+/// a forced picture when `forceDraw` is set (the window was exposed, the page shown again),
+/// which clears it. Whether a picture was drawn.
+bool runShownFrame(FrameClient& client, bool& forceDraw);
+
 /// A platform's event queue.
 class EventSource {
 public:

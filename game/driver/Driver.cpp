@@ -18,6 +18,7 @@
 #include "driver/RequestLine.hpp"
 #include "engine/core/json_value.hpp"
 #include "engine/display/display.hpp"
+#include "engine/core/base64.hpp"
 #include "engine/render/screenshot.hpp"
 #include "engine/system/platform.hpp"
 #include "engine/system/runtime.hpp"
@@ -241,10 +242,22 @@ void cmdAudio(Args& a, Json& r, Ctx&) {
 }
 
 void cmdScreenshot(Args& a, Json& r, Ctx&) {
+    const auto& capture = driverHooks().capture;
+    if (driverHooks().inlinePictures) {
+        a.finish();
+        if (!capture) a.fail("nothing is drawn: the game is not started");
+        try {
+            const eng::PixelBuffer px = capture();
+            const auto png = eng::encodePng(px.rgba.data(), px.width, px.height);
+            r["png_base64"] = eng::base64({reinterpret_cast<const char*>(png.data()), png.size()});
+        } catch (const std::exception& e) {
+            a.fail(e.what());
+        }
+        return;
+    }
     const std::string path = a.text("path");
     a.finish();
     if (path.empty()) a.fail("field 'path' must name a file");
-    const auto& capture = driverHooks().capture;
     if (!capture) a.fail("nothing is drawn: the game is not started");
     try {
         eng::writePng(capture(), path);

@@ -2,7 +2,7 @@
 
 #include <deque>
 
-#include "engine/storage/kv_store.hpp"
+#include "engine/storage/store.hpp"
 #include "engine/system/runtime.hpp"
 
 namespace zen {
@@ -43,7 +43,7 @@ void DriverEvents::push(std::string_view kind, const nlohmann::json& fields) {
     l.entries.push_back(std::move(e));
 }
 
-void DriverEvents::watchStore(eng::KvStore& store) {
+void DriverEvents::watchStore(eng::Store& store) {
     store.setWriteObserver([](const std::string& key, bool persisted) {
         push("store", {{"key", key}, {"persisted", persisted}});
     });

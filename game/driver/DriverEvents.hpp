@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 namespace eng {
-class KvStore;
+class Store;
 }
 
 namespace zen {
@@ -31,7 +31,7 @@ public:
     /// Reports every write to `store` as a `store` event (`key`, `persisted`). The driver
     /// watches the game's store itself from its first request on; start-up calls this
     /// right after opening the store so that the writes made while starting are seen too.
-    static void watchStore(eng::KvStore& store);
+    static void watchStore(eng::Store& store);
 
     /// The entries as a JSON array, oldest first; the log is emptied.
     static nlohmann::ordered_json take();

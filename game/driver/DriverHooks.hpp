@@ -46,6 +46,9 @@ struct DriverHooks {
     /// what the window would show now; start-up fills them.
     std::function<eng::ScreenManager*()> screens;
     std::function<eng::PixelBuffer()> capture;
+    /// Screenshots answer the picture itself (`png_base64`) instead of writing a file
+    /// (the web build, which has no files to hand over).
+    bool inlinePictures = false;
 };
 
 /// The process-wide hooks.

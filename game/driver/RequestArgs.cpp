@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/storage/kv_store.hpp"
+#include "engine/storage/store.hpp"
 
 namespace zen::driver {
 
@@ -116,7 +116,7 @@ std::string Args::choice(const char* name, std::initializer_list<const char*> ch
 
 std::string Args::storeKey(const char* name) {
     const std::string key = text(name);
-    if (!eng::KvStore::isValidKey(key))
+    if (!eng::Store::isValidKey(key))
         fail("a store key is 1 to 64 ASCII letters, digits or underscores, not " + quoted(key));
     return key;
 }

@@ -76,6 +76,7 @@ TEST_F(TextureCacheTest, ChoosesTheDoubleResolutionFileWhenPreferredAndPresent) 
     writeHalfImage(dir.file("img/b.png"), 8, 6, 100);
     writeHalfImage(dir.file("img/b@2x.png"), 16, 12, 150);
     writeHalfImage(dir.file("img/only_base.png"), 8, 6, 100);
+    writeHalfImage(dir.file("img/only_double@2x.png"), 16, 12, 150);  // as a web build packs it
     struct Case {
         const char* path;
         bool prefer;
@@ -86,6 +87,8 @@ TEST_F(TextureCacheTest, ChoosesTheDoubleResolutionFileWhenPreferredAndPresent) 
         {"img/b.png", false, "img/b.png", 8},
         {"img/b.png", true, "img/b@2x.png", 16},
         {"img/only_base.png", true, "img/only_base.png", 8},
+        {"img/only_double.png", false, "img/only_double@2x.png", 16},
+        {"img/only_double.png", true, "img/only_double@2x.png", 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.path << " prefer=" << c.prefer);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "data/sheet_common.hpp"
 #include "data/sheet_game.hpp"
@@ -64,6 +65,12 @@ bool generateImages(const std::string& out) {
                 file.paint(c);
                 ok = savePng(c, out + "/" + scaledPath(file.path, s)) && ok;
             }
+        // The home-screen icons of the web page: one glossy block, in the sizes a phone asks for.
+        for (const auto& [name, scale] : {std::pair{"icon/app-192.png", 3}, std::pair{"icon/app-512.png", 8}}) {
+            Canvas c(64, 64, scale);
+            drawBlock(c, 1, false);
+            ok = savePng(c, out + "/" + name) && ok;
+        }
         return ok;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "assetgen: images: %s\n", e.what());

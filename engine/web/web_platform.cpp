@@ -1,0 +1,215 @@
+#include "engine/web/web_platform.hpp"
+
+#include <emscripten.h>
+
+#include "engine/web/webaudio_backend.hpp"
+
+namespace {
+eng::WebPlatform* current = nullptr;
+
+void queue(eng::WebPlatform::Queued q) {
+    if (current) current->queue(std::move(q));
+}
+}  // namespace
+
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void zen_web_pointer(int phase, int pointerId, int mouse, double x, double y) {
+    queue({eng::WebPlatform::Input::Pointer, phase, pointerId, mouse != 0, x, y, {}});
+}
+EMSCRIPTEN_KEEPALIVE void zen_web_key(const char* name, int down) {
+    queue({eng::WebPlatform::Input::Key, down, 0, false, 0, 0, name});
+}
+EMSCRIPTEN_KEEPALIVE void zen_web_visibility(int hidden) {
+    queue({eng::WebPlatform::Input::Visibility, hidden, 0, false, 0, 0, {}});
+}
+EMSCRIPTEN_KEEPALIVE void zen_web_resized() { queue({eng::WebPlatform::Input::Resize, 0, 0, false, 0, 0, {}}); }
+}
+
+// The listeners of a played page. Pointer positions are given in the canvas's output pixels.
+EM_JS(void, zen_web_listen, (const char* selectorPtr), {
+    const canvas = document.querySelector(UTF8ToString(selectorPtr));
+    const toPixels = (e) => {
+        const r = canvas.getBoundingClientRect();
+        return [ (e.clientX - r.left) * canvas.width / Math.max(1, r.width), (e.clientY - r.top) * canvas.height / Math.max(1, r.height) ];
+    };
+    const unlock = () => { if (globalThis.zenAudio) globalThis.zenAudio.unlock(); };
+    const send = (phase) => (e) => {
+        e.preventDefault();
+        if (phase === 0) { try { canvas.setPointerCapture(e.pointerId); } catch (x) {} }
+        if (phase !== 1) unlock();
+        const p = toPixels(e);
+        _zen_web_pointer(phase, e.pointerId, e.pointerType === "mouse" ? 1 : 0, p[0], p[1]);
+    };
+    canvas.addEventListener("pointerdown", send(0), {passive : false});
+    canvas.addEventListener("pointermove", send(1), {passive : false});
+    canvas.addEventListener("pointerup", send(2), {passive : false});
+    canvas.addEventListener("pointercancel", send(3), {passive : false});
+    for (const type of ["touchstart", "touchmove", "touchend", "contextmenu", "dblclick", "gesturestart"])
+        canvas.addEventListener(type, (e) => { e.preventDefault(); if (type === "touchend") unlock(); }, {passive : false});
+    const names = {ArrowLeft : "left", ArrowRight : "right", ArrowUp : "up", ArrowDown : "down", Enter : "enter", " " : "space", Tab : "tab", Escape : "escape", p : "p", P : "p", F11 : "f11", BrowserBack : "back"};
+    const key = (down) => (e) => {
+        let name = names[e.key];
+        if (e.key === "Tab" && e.shiftKey) name = "shift+tab";
+        if (e.key === "Enter" && e.altKey) name = "f11";
+        if (!name) return;
+        e.preventDefault();
+        if (down) unlock();
+        const s = lengthBytesUTF8(name) + 1, p = _malloc(s);
+        stringToUTF8(name, p, s);
+        _zen_web_key(p, down ? 1 : 0);
+        _free(p);
+    };
+    window.addEventListener("keydown", key(true));
+    window.addEventListener("keyup", key(false));
+    document.addEventListener("visibilitychange", () => _zen_web_visibility(document.hidden ? 1 : 0));
+    window.addEventListener("resize", () => _zen_web_resized());
+});
+
+// Sizes the canvas: to its box at the device pixel ratio (w, h 0) or to w x h pixels.
+EM_JS(void, zen_web_size_canvas, (const char* selectorPtr, int w, int h), {
+    const canvas = document.querySelector(UTF8ToString(selectorPtr));
+    if (w <= 0) {
+        const dpr = window.devicePixelRatio || 1, r = canvas.getBoundingClientRect();
+        w = Math.max(1, Math.round(r.width * dpr));
+        h = Math.max(1, Math.round(r.height * dpr));
+    }
+    if (canvas.width !== w) canvas.width = w;
+    if (canvas.height !== h) canvas.height = h;
+});
+
+// The asynchronous clipboard; 1 when the browser took the text to write.
+EM_JS(int, zen_web_copy_text, (const char* text), {
+    try {
+        if (!navigator.clipboard || !navigator.clipboard.writeText) return 0;
+        navigator.clipboard.writeText(UTF8ToString(text)).catch((e) => console.info("clipboard: " + e));
+        return 1;
+    } catch (e) {
+        return 0;
+    }
+});
+
+EM_JS(int, zen_web_open_url, (const char* url), {
+    try {
+        window.open(UTF8ToString(url), "_blank", "noopener");
+        return 1;
+    } catch (e) {
+        return 0;
+    }
+});
+
+namespace eng {
+
+WebPlatform::WebPlatform(const Options& options) : driven_(options.driven), canvas_(options.canvas) {
+    if (current) throw std::logic_error("the page has a platform already");
+    if (driven_) zen_web_size_canvas(canvas_.c_str(), options.deviceWidth, options.deviceHeight);
+    else zen_web_size_canvas(canvas_.c_str(), 0, 0);
+    backend_ = std::make_unique<WebGlBackend>(canvas_);
+    current = this;
+    if (!driven_) zen_web_listen(canvas_.c_str());
+}
+
+WebPlatform::~WebPlatform() {
+    if (loop_) emscripten_cancel_main_loop();
+    current = nullptr;
+}
+
+std::unique_ptr<RenderBackend> WebPlatform::createOffscreen(int, int) {
+    throw RenderError("the browser build draws on its canvas only");
+}
+
+std::unique_ptr<AudioBackend> WebPlatform::createAudioBackend() {
+    return driven_ ? createSilentBackend() : createWebAudioBackend();
+}
+
+bool WebPlatform::openUrl(const std::string& url) { return zen_web_open_url(url.c_str()) == 1; }
+
+bool WebPlatform::copyToClipboard(const std::string& text) { return zen_web_copy_text(text.c_str()) == 1; }
+
+bool WebPlatform::step(FrameClient& client) {
+    client_ = &client;
+    if (driven_) {
+        Runtime::get().runFrame();
+        return true;
+    }
+    if (!loop_) {
+        loop_ = std::make_unique<FrameLoop>(Runtime::get(), *this,
+                                            [this] {
+                                                ranFrame_ = true;
+                                                return runShownFrame(*client_, forceDraw_);
+                                            });
+    }
+    const double t0 = emscripten_get_now();
+    ranFrame_ = false;
+    const bool go = loop_->step(false);
+    if (ranFrame_) {
+        frameMs_.push_back(emscripten_get_now() - t0);
+        if (frameMs_.size() > 600) frameMs_.pop_front();
+    }
+    return go;
+}
+
+void WebPlatform::runAnimationFrames(FrameClient& client) {
+    client_ = &client;
+    step(client);
+    emscripten_set_main_loop_arg(
+        [](void* self) {
+            auto* p = static_cast<WebPlatform*>(self);
+            p->step(*p->client_);
+        },
+        this, 0, 0);
+}
+
+EventSource::Pumped WebPlatform::pumpEvents() {
+    Pumped p;
+    while (!queued_.empty()) {
+        const Queued q = std::move(queued_.front());
+        queued_.pop_front();
+        ++p.events;
+        deliver(q);
+    }
+    return p;
+}
+
+void WebPlatform::deliver(const Queued& q) {
+    Runtime& rt = Runtime::get();
+    switch (q.kind) {
+        case Input::Pointer: {
+            const Point c = client_->outputToContent(q.x, q.y);
+            if (q.mouse && !mouseDown_ && q.phase != 0) {
+                if (q.phase == 1) rt.dispatchPointer({c.x, c.y});  // hover
+                return;
+            }
+            if (q.mouse) mouseDown_ = q.phase <= 1;
+            // The window build's numbering: the mouse is 0, a finger 1 + its id modulo 15.
+            const int id = q.mouse ? 0 : 1 + static_cast<int>(static_cast<unsigned>(q.id) % 15u);
+            const auto phase = q.phase == 0   ? TouchEvent::Phase::Began
+                               : q.phase == 1 ? TouchEvent::Phase::Moved
+                               : q.phase == 2 ? TouchEvent::Phase::Ended
+                                              : TouchEvent::Phase::Cancelled;
+            rt.dispatchTouch(touchAt(phase, c, touchStart_[static_cast<size_t>(id)], id));
+            break;
+        }
+        case Input::Key:
+            rt.dispatchKey({q.key, q.phase ? "down" : "up"});
+            break;
+        case Input::Visibility: {
+            const bool hidden = q.phase != 0;
+            if (hidden == suspended_) return;
+            suspended_ = hidden;
+            rt.dispatchSystem({hidden ? "applicationSuspend" : "applicationResume"});
+            // The browser stops animation frames of a hidden tab by itself; the first frame
+            // after it shows again draws the picture whatever changed.
+            if (!hidden) forceDraw_ = true;
+            break;
+        }
+        case Input::Resize: {
+            zen_web_size_canvas(canvas_.c_str(), 0, 0);
+            const OutputSize out = backend_->outputSize();
+            client_->resize(out.width, out.height);
+            forceDraw_ = true;
+            break;
+        }
+    }
+}
+
+}  // namespace eng

@@ -1,0 +1,87 @@
+// The browser platform. Played: the canvas fills its box at the device pixel ratio, the
+// real clock, Web Audio, and one loop iteration per animation frame (the page never
+// blocks: an iteration with nothing due and no input draws nothing). Driven: the canvas
+// has the device's size, the virtual clock, no sound and no animation-frame loop; each
+// step runs one frame. Pointer events (touch, pen, mouse) become touches, keys take the
+// engine's names, and a hidden tab suspends the application until it shows again. Browser
+// gestures (scroll, pinch, double-tap zoom, long-press menu) are turned off on the canvas,
+// and the first touch or key unlocks audio. Input is queued by the page's listeners and
+// delivered at the start of the next iteration, as the window platform delivers its
+// queue.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/system/frame_loop.hpp"
+#include "engine/system/host.hpp"
+#include "engine/web/webgl_backend.hpp"
+
+namespace eng {
+
+class WebPlatform final : public PlatformHost, public EventSource {
+public:
+    struct Options {
+        std::string canvas = "#canvas";  // selector of the canvas to draw on
+        bool driven = false;
+        int deviceWidth = 640, deviceHeight = 960;  // the canvas's pixels when driven
+    };
+    /// Takes over the canvas; one platform per page. Throws RenderError without WebGL.
+    explicit WebPlatform(const Options& options);
+    ~WebPlatform() override;
+
+    ClockMode clockMode() const override { return driven_ ? ClockMode::Virtual : ClockMode::Real; }
+    RenderBackend& renderBackend() override { return *backend_; }
+    /// The page draws on its one canvas only: throws RenderError.
+    std::unique_ptr<RenderBackend> createOffscreen(int w, int h) override;
+    bool presentsFrames() const override { return !driven_; }
+    std::unique_ptr<AudioBackend> createAudioBackend() override;
+    /// Names the local-storage namespace of the store.
+    std::filesystem::path dataDir() const override { return "zenbloc"; }
+    /// Opens the address in a new tab.
+    bool openUrl(const std::string& url) override;
+    bool copyToClipboard(const std::string& text) override;
+    bool step(FrameClient& client) override;
+
+    /// Played pages: runs `client` once per animation frame from now on.
+    void runAnimationFrames(FrameClient& client);
+
+    // The page never blocks: waiting and sleeping return at once.
+    void waitEvent(std::optional<double>) override {}
+    void sleep(double) override {}
+    Pumped pumpEvents() override;
+
+    /// Presents so far (frames drawn on the canvas).
+    std::uint64_t presents() const { return backend_->presentCount(); }
+    /// Script time in ms of the latest frames run by the animation-frame loop, oldest first.
+    const std::deque<double>& frameTimes() const { return frameMs_; }
+
+    // What the page's listeners report (queued until the next iteration).
+    enum class Input { Pointer, Key, Visibility, Resize };
+    struct Queued {
+        Input kind;
+        int phase = 0;  // pointer: 0 began, 1 moved, 2 ended, 3 cancelled; key: 1 down; visibility: 1 hidden
+        int id = 0;
+        bool mouse = false;
+        double x = 0, y = 0;
+        std::string key;
+    };
+    void queue(Queued q) { queued_.push_back(std::move(q)); }
+
+private:
+    void deliver(const Queued& q);
+
+    bool driven_;
+    std::string canvas_;
+    std::unique_ptr<WebGlBackend> backend_;
+    std::unique_ptr<FrameLoop> loop_;
+    FrameClient* client_ = nullptr;
+    std::deque<Queued> queued_;
+    std::deque<double> frameMs_;
+    bool suspended_ = false, mouseDown_ = false, forceDraw_ = true, ranFrame_ = false;
+    std::vector<Point> touchStart_ = std::vector<Point>(16);
+};
+
+}  // namespace eng

@@ -1,0 +1,99 @@
+#include "engine/web/web_services.hpp"
+
+#include <emscripten.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.hpp"
+#include "engine/services/simulators.hpp"
+
+// The browser's share sheet when there is one, else the clipboard. 1: handed over.
+EM_JS(int, zen_web_share, (const char* titlePtr, const char* textPtr, const char* urlPtr), {
+    const title = UTF8ToString(titlePtr), text = UTF8ToString(textPtr), url = UTF8ToString(urlPtr);
+    try {
+        if (navigator.share) {
+            navigator.share({title, text, url}).catch((e) => console.info("share: " + e));
+            return 1;
+        }
+        if (navigator.clipboard && navigator.clipboard.writeText) {
+            navigator.clipboard.writeText([text, url].filter((s) => s).join("\n")).catch((e) => console.info("share: " + e));
+            return 1;
+        }
+    } catch (e) {
+        console.info("share: " + e);
+    }
+    return 0;
+});
+
+namespace eng {
+
+namespace {
+
+class WebAds final : public AdsBridge {
+public:
+    void init(const std::string& network, const std::string& appId, AdListener listener) override;
+    void load(const std::string&, const std::string&) override {}
+    bool isLoaded(const std::string&) override { return false; }
+    void show(const AdShowRequest&) override {}
+    void hide() override {}
+};
+
+class WebShare final : public FbBridge {
+public:
+    void setListener(FbListener listener) override { listener_ = std::move(listener); }
+    std::optional<FbAccessToken> accessToken() const override { return token_; }
+    void login(const std::vector<std::string>& permissions) override;
+    /// "feed": shares the post's name, caption, description and link.
+    void dialog(const std::string& action, const TablePtr& params) override;
+
+private:
+    void answer(FbEvent e);
+
+    FbListener listener_;
+    std::optional<FbAccessToken> token_;
+    SimTimers timers_;
+    int shared_ = 0;
+};
+
+void WebAds::init(const std::string& network, const std::string&, AdListener) {
+    log::info("ads: the web build shows no ads (" + network + " not loaded)");
+}
+
+void WebShare::answer(FbEvent e) {
+    timers_.after(0, [this, e] {
+        if (listener_) listener_(e);
+    });
+}
+
+void WebShare::login(const std::vector<std::string>& permissions) {
+    if (!token_) token_.emplace();
+    token_->grant(permissions);
+    answer({"session", "login", false, ""});
+}
+
+void WebShare::dialog(const std::string& action, const TablePtr& params) {
+    if (action != "feed") {
+        answer({"dialog", "", true, "the web build has no dialog " + action});
+        return;
+    }
+    auto field = [&](const char* name) {
+        const Value v = params ? params->get(name) : Value();
+        return v.isString() ? v.asString() : std::string();
+    };
+    std::string text = field("caption");
+    if (const std::string d = field("description"); !d.empty()) text += (text.empty() ? "" : "\n") + d;
+    const bool handed = zen_web_share(field("name").c_str(), text.c_str(), field("link").c_str()) == 1;
+    if (handed)
+        answer({"dialog", "", false, "fbconnect://success?PostID=web_share_" + std::to_string(++shared_)});
+    else
+        answer({"dialog", "", true, "this browser can neither share nor copy"});
+}
+
+}  // namespace
+
+AdsBridgePtr createWebAds() { return std::make_shared<WebAds>(); }
+FbBridgePtr createWebShare() { return std::make_shared<WebShare>(); }
+
+}  // namespace eng

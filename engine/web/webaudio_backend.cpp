@@ -1,0 +1,177 @@
+#include "engine/web/webaudio_backend.hpp"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/audio/sound_file.hpp"
+
+// The browser side: one context made on the first gesture, decoded buffers by sound id,
+// one gain node and at most one source per channel. A channel remembers what it plays and
+// from when, so that a pause can resume at the same place and a start before the unlock
+// begins when audio opens.
+EM_JS(void, zen_audio_init, (int channels), {
+    const A = globalThis.zenAudio = {ctx : null, bytes : new Map(), buffers : new Map(), ch : []};
+    for (let i = 0; i <= channels; ++i) A.ch.push({gain : null, src : null, sound : 0, loops : 0, volume : 1, offset : 0, started : 0, paused : false, live : false});
+    A.decode = (id) => {
+        const b = A.bytes.get(id);
+        if (!b || !A.ctx) return;
+        A.bytes.delete(id);
+        A.ctx.decodeAudioData(b.buffer).then((buf) => {
+            A.buffers.set(id, buf);
+            A.ch.forEach((c, n) => { if (c.live && c.sound === id && !c.src && !c.paused) A.play(n); });
+        }, (e) => console.warn("audio: cannot decode sound " + id + ": " + e));
+    };
+    A.stopSource = (c) => {
+        if (!c.src) return;
+        try { c.src.onended = null; c.src.stop(); } catch (e) {}
+        c.src.disconnect();
+        c.src = null;
+    };
+    A.play = (n) => {
+        const c = A.ch[n], buf = A.buffers.get(c.sound);
+        if (!A.ctx || !buf) return;
+        A.stopSource(c);
+        if (!c.gain) { c.gain = A.ctx.createGain(); c.gain.connect(A.ctx.destination); }
+        c.gain.gain.value = c.volume;
+        const s = A.ctx.createBufferSource();
+        s.buffer = buf;
+        s.loop = c.loops !== 0;
+        s.connect(c.gain);
+        const offset = c.offset % buf.duration;
+        if (c.loops > 0) s.start(0, offset, (c.loops + 1) * buf.duration - c.offset);
+        else s.start(0, offset);
+        s.onended = () => { if (c.src === s) { c.src = null; c.live = false; } };
+        c.src = s;
+        c.started = A.ctx.currentTime - c.offset;
+    };
+    A.unlock = () => {
+        try {
+            if (!A.ctx) {
+                const C = globalThis.AudioContext || globalThis.webkitAudioContext;
+                if (!C) return;
+                A.ctx = new C();
+                for (const id of Array.from(A.bytes.keys())) A.decode(id);
+            }
+            if (A.ctx.state === "suspended") A.ctx.resume().then(() => {}, () => {});
+        } catch (e) { console.warn("audio: " + e); }
+    };
+});
+
+EM_JS(void, zen_audio_bytes, (int id, const unsigned char* data, int size), {
+    const A = globalThis.zenAudio;
+    A.bytes.set(id, HEAPU8.slice(data, data + size));
+    A.decode(id);
+});
+
+EM_JS(void, zen_audio_forget, (int id), {
+    const A = globalThis.zenAudio;
+    if (!A) return;
+    A.bytes.delete(id);
+    A.buffers.delete(id);
+});
+
+EM_JS(void, zen_audio_start, (int channel, int id, int loops), {
+    const c = globalThis.zenAudio.ch[channel];
+    c.sound = id; c.loops = loops; c.offset = 0; c.paused = false; c.live = true;
+    globalThis.zenAudio.play(channel);
+});
+
+EM_JS(void, zen_audio_halt, (int channel), {
+    const A = globalThis.zenAudio, c = A.ch[channel];
+    A.stopSource(c);
+    c.live = false; c.paused = false; c.offset = 0;
+});
+
+EM_JS(void, zen_audio_pause, (int channel), {
+    const A = globalThis.zenAudio, c = A.ch[channel];
+    if (!c.live || c.paused) return;
+    if (c.src && A.ctx) c.offset = A.ctx.currentTime - c.started;
+    A.stopSource(c);
+    c.paused = true;
+});
+
+EM_JS(void, zen_audio_resume, (int channel), {
+    const A = globalThis.zenAudio, c = A.ch[channel];
+    if (!c.live || !c.paused) return;
+    c.paused = false;
+    A.play(channel);
+});
+
+EM_JS(void, zen_audio_volume, (int channel, double volume), {
+    const c = globalThis.zenAudio.ch[channel];
+    c.volume = volume;
+    if (c.gain) c.gain.gain.value = volume;
+});
+
+EM_JS(char*, zen_audio_state, (), {
+    const A = globalThis.zenAudio;
+    const s = A && A.ctx ? A.ctx.state : "none";
+    const n = lengthBytesUTF8(s) + 1, p = _malloc(n);
+    stringToUTF8(s, p, n);
+    return p;
+});
+
+namespace eng {
+
+namespace {
+
+int nextSoundId = 1;
+
+class WebSound final : public SoundData {
+public:
+    explicit WebSound(int id) : id(id) {}
+    ~WebSound() override { zen_audio_forget(id); }
+    const int id;
+};
+
+class WebAudioBackend final : public AudioBackend {
+public:
+    const char* name() const override { return "webaudio"; }
+    void setChannelCount(int count) override { zen_audio_init(count); }
+
+    bool load(const std::string& path, bool, LoadedSound& out, std::string& error) override {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            error = "cannot open " + path;
+            return false;
+        }
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto info = parseSoundFile(bytes, path, error);
+        if (!info) return false;
+        const int id = nextSoundId++;
+        zen_audio_bytes(id, bytes.data(), static_cast<int>(bytes.size()));
+        out.data = std::make_unique<WebSound>(id);
+        out.lengthMs = info->lengthMs;
+        return true;
+    }
+
+    bool start(int channel, const SoundData* data, int loops) override {
+        const auto* s = dynamic_cast<const WebSound*>(data);
+        if (!s) return false;
+        zen_audio_start(channel, s->id, loops);
+        return true;
+    }
+    void halt(int channel) override { zen_audio_halt(channel); }
+    void pause(int channel) override { zen_audio_pause(channel); }
+    void resume(int channel) override { zen_audio_resume(channel); }
+    void setVolume(int channel, double volume) override { zen_audio_volume(channel, volume); }
+};
+
+}  // namespace
+
+std::unique_ptr<AudioBackend> createWebAudioBackend() { return std::make_unique<WebAudioBackend>(); }
+
+const char* webAudioState() {
+    static std::string state;
+    char* s = zen_audio_state();
+    state = s;
+    free(s);
+    return state.c_str();
+}
+
+}  // namespace eng

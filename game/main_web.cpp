@@ -1,0 +1,165 @@
+// Entry point of the web build. The page calls main with the command-line options of its
+// query (`index.html?driver&seed=7` gives --driver --seed 7). Played: the canvas at the
+// device pixel ratio on the real clock, one step per animation frame, Web Audio. Driven:
+// the virtual clock with no animation-frame loop, one request line at a time through
+// zen_web_driver (window.zenbloc.driver), screenshots answered as base64 PNG.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/Driver.hpp"
+#include "driver/DriverHooks.hpp"
+#include "driver/DriverLook.hpp"
+#include "driver/Options.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/log.hpp"
+#include "engine/render/viewport.hpp"
+#include "engine/system/platform.hpp"
+#include "engine/system/runtime.hpp"
+#include "engine/web/web_platform.hpp"
+#include "engine/web/web_services.hpp"
+#include "engine/web/webaudio_backend.hpp"
+#include "init.hpp"
+#include "libs/devinfo.hpp"
+
+namespace {
+
+using zen::App;
+
+// The page lives as long as the tab: these outlive main.
+std::unique_ptr<eng::WebPlatform> platform;
+std::unique_ptr<zen::Driver> driver;
+std::string answer;
+
+EM_JS(void, zen_page_failed, (const char* message), {
+    const m = UTF8ToString(message);
+    if (globalThis.zenbloc && globalThis.zenbloc.fail) globalThis.zenbloc.fail(m);
+    else console.error(m);
+});
+
+EM_JS(void, zen_page_ready, (int driven), {
+    if (globalThis.zenbloc && globalThis.zenbloc.ready) globalThis.zenbloc.ready(driven !== 0);
+});
+
+int start(const zen::StartOptions& o) {
+    platform = std::make_unique<eng::WebPlatform>(
+        eng::WebPlatform::Options{"#canvas", o.driver, o.deviceWidth, o.deviceHeight});
+    zen::StartOptions run = o;
+    if (!o.driver) {
+        run.platformServices = [] {
+            return zen::PlatformServices{eng::createWebAds(), eng::createWebShare()};
+        };
+        // Played: the device is the screen, its canvas at the device pixel ratio.
+        const eng::OutputSize out = platform->renderBackend().outputSize();
+        run.deviceWidth = out.width;
+        run.deviceHeight = out.height;
+    }
+    eng::setAudio(std::make_unique<eng::Audio>(platform->createAudioBackend()));
+    eng::Platform::get().setUrlOpener([](const std::string& url) { return platform->openUrl(url); });
+    eng::Runtime::get().setClockMode(platform->clockMode());
+    if (o.driver) {
+        // Made before start-up, so that its event log sees start-up too.
+        driver = std::make_unique<zen::Driver>();
+        driver->onQuit = [] {};  // a page cannot end its process: the driver stops answering
+        zen::driverHooks().inlinePictures = true;
+    }
+    App::get().start(run, *platform);
+    zen_page_ready(o.driver ? 1 : 0);
+    if (!o.driver) platform->runAnimationFrames(App::get());
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+/// One driver request line in, its response line out ("" for a blank line or when the
+/// page is not driven).
+EMSCRIPTEN_KEEPALIVE const char* zen_web_driver(const char* line) {
+    answer.clear();
+    if (driver && !driver->quitRequested()) {
+        if (auto r = driver->handleLine(line)) answer = *r;
+    }
+    return answer.c_str();
+}
+
+/// Whether a screen of w x h output pixels is drawn from the double-resolution art (the
+/// page fetches only that density).
+EMSCRIPTEN_KEEPALIVE int zen_web_prefers_double(int w, int h) {
+    int cw = 0, ch = 0;
+    zen::contentSizeFor(w, h, cw, ch);
+    eng::Viewport vp(cw, ch);
+    vp.setOutputSize(w, h);
+    return vp.prefersDoubleRes() ? 1 : 0;
+}
+
+/// What the page shows now, for the page's tests: the driver's `state` record and the
+/// controls of the shown screen, both in content units, with the mapping from content
+/// units to output pixels (`scale`, `offset_x`, `offset_y`), the frames drawn, the script
+/// time of the latest frames (`frame_ms`) and the audio context's state.
+EMSCRIPTEN_KEEPALIVE const char* zen_web_state() {
+    nlohmann::ordered_json r;
+    try {
+        if (App::get().started()) {
+            zen::driver::describeState(r);
+            std::string shown;
+            r["controls"] = zen::driver::describeControls("", shown);
+            const eng::Viewport& vp = App::get().viewport();
+            r["scale"] = vp.scale();
+            r["offset_x"] = vp.offsetX();
+            r["offset_y"] = vp.offsetY();
+        }
+    } catch (const std::exception& e) {
+        r["error"] = e.what();  // no screen to describe yet (still loading)
+    }
+    r["presents"] = platform ? platform->presents() : 0;
+    r["frame_ms"] = nlohmann::ordered_json::array();
+    if (platform)
+        for (double ms : platform->frameTimes()) r["frame_ms"].push_back(ms);
+    r["audio"] = eng::webAudioState();
+    answer = r.dump();
+    return answer.c_str();
+}
+
+/// Centre of a board cell (col 1-10, row 11-20) in content units as "[x, y]", or "null"
+/// when no board is shown.
+EMSCRIPTEN_KEEPALIVE const char* zen_web_cell(int col, int row) {
+    const auto& cellPoint = zen::driverHooks().cellPoint;
+    const auto p = cellPoint ? cellPoint(col, row) : std::nullopt;
+    answer = p ? nlohmann::ordered_json::array({p->x, p->y}).dump() : "null";
+    return answer.c_str();
+}
+
+/// The display tree as the driver's `tree` answers it.
+EMSCRIPTEN_KEEPALIVE const char* zen_web_tree() {
+    answer = zen::driver::describeDisplay(eng::stage()).dump();
+    return answer.c_str();
+}
+
+/// Animation frames drawn since start (the page's idle check).
+EMSCRIPTEN_KEEPALIVE double zen_web_presents() { return platform ? static_cast<double>(platform->presents()) : 0; }
+
+/// The audio context's state: "none" before the first gesture, then "suspended" or "running".
+EMSCRIPTEN_KEEPALIVE const char* zen_web_audio_state() { return eng::webAudioState(); }
+}
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    zen::StartOptions o;
+    std::string error;
+    if (!zen::parseOptions(args, o, error)) {
+        zen_page_failed(("zenbloc: " + error).c_str());
+        return 2;
+    }
+    o.assetsDir = "/assets";
+    if (o.dataDir.empty()) o.dataDir = "zenbloc";
+    try {
+        return start(o);
+    } catch (const std::exception& e) {
+        zen_page_failed((std::string("zenbloc: ") + e.what()).c_str());
+        return 1;
+    }
+}

@@ -1,0 +1,457 @@
+// Browser tests of the web build: node tests/web/run.mjs SITE_DIR NATIVE_BINARY
+// Each case opens the built site in Debian's headless Chromium with a phone's screen
+// (390 x 844 CSS pixels at a device pixel ratio of 3, touch) and a fresh profile.
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+import { readFileSync } from "node:fs";
+import { gzipSync } from "node:zlib";
+import { launch, serve } from "./harness.mjs";
+
+const [site, nativeBinary] = process.argv.slice(2);
+if (!site || !nativeBinary) {
+  console.error("usage: node tests/web/run.mjs SITE_DIR NATIVE_BINARY");
+  process.exit(2);
+}
+const DPR = 3;
+const WALL_CLOCK = 1700000000;
+
+function check(ok, what) {
+  if (!ok) throw new Error(what);
+}
+
+/// A page that records every console error and uncaught exception.
+async function openPage(context, url) {
+  const page = await context.newPage();
+  page.errors = [];
+  page.on("console", (m) => { if (m.type() === "error") page.errors.push("console: " + m.text()); });
+  page.on("pageerror", (e) => page.errors.push("exception: " + e.message));
+  await page.goto(url);
+  await page.waitForFunction(() => window.zenbloc && window.zenbloc.started, null, { timeout: 30000 });
+  return page;
+}
+
+async function waitState(page, pred, what, timeout = 15000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    const s = await page.evaluate(() => window.zenbloc.state());
+    if (pred(s)) return s;
+    if (Date.now() > until) throw new Error("timed out waiting for " + what + "; last state: " + JSON.stringify(s).slice(0, 400));
+    await page.waitForTimeout(50);
+  }
+}
+
+/// Content units to the page's CSS pixels.
+function toPage(s, x, y) {
+  return [(s.offset_x + x * s.scale) / DPR, (s.offset_y + y * s.scale) / DPR];
+}
+
+/// The first cell (by column, then from the top) with a neighbour of its colour.
+function findGroup(matrix) {
+  for (let c = 0; c < 10; ++c)
+    for (let r = 0; r < 10; ++r) {
+      const t = matrix[c][r];
+      if (t && ((c + 1 < 10 && matrix[c + 1][r] === t) || (r + 1 < 10 && matrix[c][r + 1] === t)))
+        return { col: c + 1, row: r + 11 };
+    }
+  return null;
+}
+
+async function tapControl(page, name) {
+  const s = await waitState(page, (x) => x.controls && x.controls[name] && x.controls[name].visible, name);
+  const c = s.controls[name];
+  await page.touchscreen.tap(...toPage(s, c.x, c.y));
+}
+
+const gameReady = (s) =>
+  s.scene === "scene_game" && s.grid && s.grid.state === "GridStateDefault" && s.game && findGroup(s.grid.matrix) !== null;
+
+/// Touches a group of the board and waits until the score grows.
+async function popGroup(page) {
+  const before = await waitState(page, gameReady, "the board");
+  const cell = findGroup(before.grid.matrix);
+  check(cell, "the dealt board has a group");
+  const [x, y] = await page.evaluate(([c, r]) => window.zenbloc.cell(c, r), [cell.col, cell.row]);
+  await page.touchscreen.tap(...toPage(before, x, y));
+  return waitState(page, (s) => s.game && s.game.score > before.game.score, "the score to grow", 5000);
+}
+
+/// Distinct colours in a picture of the page (sampled), decoded by the browser.
+async function colourCount(page) {
+  const png = (await page.screenshot()).toString("base64");
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = "data:image/png;base64," + b64;
+    await img.decode();
+    const c = document.createElement("canvas");
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext("2d");
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    const seen = new Set();
+    for (let i = 0; i < d.length; i += 4 * 97) seen.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+    return seen.size;
+  }, png);
+}
+
+// ---- the seeded game, through any driver ------------------------------------------------
+
+/// Plays a seeded game: Play, then pops of the first group until the board has none left
+/// (at most `moves`) and through the board's end, then reads the state and every stored
+/// key. `send` takes a request object and resolves to its answer.
+async function seededGame(send, moves) {
+  const transcript = [];
+  const ask = async (req) => {
+    const a = await send(req);
+    transcript.push(a);
+    check(a.ok, "driver refused " + JSON.stringify(req) + ": " + JSON.stringify(a));
+    return a;
+  };
+  await ask({ cmd: "frames", n: 5 });
+  await ask({ cmd: "tap_control", name: "btn_play" });
+  await ask({ cmd: "advance", ms: 3000 });
+  for (let i = 0; i < moves; ++i) {
+    const s = await ask({ cmd: "state" });
+    const cell = s.grid && findGroup(s.grid.matrix);
+    if (!cell) {
+      // The end of the board: its bonus and banner, then a next stage or the game's end.
+      await ask({ cmd: "advance", ms: 6000 });
+      break;
+    }
+    await ask({ cmd: "tap_cell", col: cell.col, row: cell.row });
+    await ask({ cmd: "advance", ms: 1500 });
+  }
+  const end = await ask({ cmd: "state" });
+  const events = await ask({ cmd: "events" });
+  const keys = [...new Set(events.events.filter((e) => e.kind === "store").map((e) => e.key))].sort();
+  const stored = {};
+  for (const key of keys) stored[key] = (await ask({ cmd: "store_get", key })).value;
+  return { transcript, matrix: end.grid.matrix, game: end.game, stored };
+}
+
+function nativeDriver(args) {
+  const data = mkdtempSync(join(tmpdir(), "zenbloc-native-"));
+  const child = spawn(nativeBinary, ["--headless", "--driver", "--data-dir", data, ...args], { stdio: ["pipe", "pipe", "ignore"] });
+  const lines = createInterface({ input: child.stdout });
+  const waiting = [];
+  lines.on("line", (l) => waiting.shift()(JSON.parse(l)));
+  return {
+    send: (req) => new Promise((ok) => { waiting.push(ok); child.stdin.write(JSON.stringify(req) + "\n"); }),
+    close: () => { child.kill(); rmSync(data, { recursive: true, force: true }); },
+  };
+}
+
+// ---- the cases ----------------------------------------------------------------------------
+
+/// The size of a served file as a server sends it with gzip.
+function gzipSize(path) {
+  return gzipSync(readFileSync(join(site, path)), { level: 6 }).length;
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+/// The largest group of the board: its size and one of its cells.
+function largestGroup(matrix) {
+  const seen = new Set();
+  let best = { size: 0, cell: null };
+  for (let c = 0; c < 10; ++c)
+    for (let r = 0; r < 10; ++r) {
+      const t = matrix[c][r];
+      if (!t || seen.has(c * 10 + r)) continue;
+      const todo = [[c, r]];
+      let size = 0;
+      seen.add(c * 10 + r);
+      while (todo.length) {
+        const [x, y] = todo.pop();
+        ++size;
+        for (const [dx, dy] of [[1, 0], [-1, 0], [0, 1], [0, -1]]) {
+          const nx = x + dx, ny = y + dy;
+          if (nx < 0 || ny < 0 || nx > 9 || ny > 9 || seen.has(nx * 10 + ny) || matrix[nx][ny] !== t) continue;
+          seen.add(nx * 10 + ny);
+          todo.push([nx, ny]);
+        }
+      }
+      if (size > best.size) best = { size, cell: { col: c + 1, row: r + 11 } };
+    }
+  return best;
+}
+
+export const budgets = {};
+
+const cases = [
+  ["a phone plays by touch: the menu, Play, a group pops and the score grows", async (url, context) => {
+    const page = await openPage(context, url + "index.html");
+    const menu = await waitState(page, (s) => s.scene === "scene_menu", "the menu");
+    check(menu.scale > 0, "the content is laid out on the canvas");
+    check(await page.evaluate(() => [canvas.width, canvas.height].join("x")) === `${390 * DPR}x${844 * DPR}`,
+          "the canvas has the device's pixels");
+    check((await colourCount(page)) > 50, "the menu is drawn, not blank");
+    await tapControl(page, "btn_play");
+    const after = await popGroup(page);
+    check(after.game.score > 0, "the pop scored");
+    check(page.errors.length === 0, "errors in the console: " + page.errors.join("; "));
+  }],
+
+  ["a seeded board played to its end in the browser matches the native one move for move, without an error", async (url, context) => {
+    const args = ["--seed", "11", "--device", "640x960", "--wall-clock", String(WALL_CLOCK)];
+    const page = await openPage(context, url + `index.html?driver&seed=11&device=640x960&wall_clock=${WALL_CLOCK}`);
+    const native = nativeDriver(args);
+    let web, desk;
+    try {
+      [web, desk] = await Promise.all([
+        seededGame((req) => page.evaluate((l) => JSON.parse(window.zenbloc.driver(l)), JSON.stringify(req)), 200),
+        seededGame(native.send, 200),
+      ]);
+    } finally {
+      native.close();
+    }
+    const taps = web.transcript.filter((a) => "x" in a && "y" in a).length - 1;  // less the Play button
+    budgets.seeded = `${taps} moves to the board's end, score ${web.game.score}, identical in both builds`;
+    check(taps > 10, "the board was played");
+    check(web.game.score > 0, "the seeded game scored");
+    check(JSON.stringify(web.matrix) === JSON.stringify(desk.matrix), "the boards differ");
+    check(JSON.stringify(web.game) === JSON.stringify(desk.game), `the game records differ: ${JSON.stringify(web.game)} vs ${JSON.stringify(desk.game)}`);
+    check(JSON.stringify(web.stored) === JSON.stringify(desk.stored), "the stored records differ");
+    for (let i = 0; i < desk.transcript.length; ++i)
+      check(JSON.stringify(web.transcript[i]) === JSON.stringify(desk.transcript[i]),
+            `answer ${i} differs:\n web    ${JSON.stringify(web.transcript[i]).slice(0, 300)}\n native ${JSON.stringify(desk.transcript[i]).slice(0, 300)}`);
+    check(web.transcript.length === desk.transcript.length, "the transcripts differ in length");
+    const shot = JSON.parse(await page.evaluate(() => window.zenbloc.driver('{"cmd": "screenshot"}')));
+    check(shot.ok && Buffer.from(shot.png_base64, "base64").subarray(1, 4).toString() === "PNG", "screenshot answers a PNG");
+    check(page.errors.length === 0, "errors in the console: " + page.errors.join("; "));
+  }],
+
+  ["services: no ad network and no simulator, a local leaderboard, sharing through the clipboard", async (url, context) => {
+    await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: url });
+    const page = await openPage(context, url + "index.html");
+    const foreign = [];
+    page.on("request", (r) => { if (!r.url().startsWith(url) && !r.url().startsWith("data:")) foreign.push(r.url()); });
+    await waitState(page, (st) => st.scene === "scene_menu", "the menu");
+    await page.waitForTimeout(1500);  // the menu's entrance ends before its buttons answer
+    await tapControl(page, "btn_highscore");
+    let board = "";
+    for (const until = Date.now() + 5000; !board.includes("LEADERBOARDS") && Date.now() < until;) {
+      await page.waitForTimeout(100);
+      board = JSON.stringify(await page.evaluate(() => window.zenbloc.tree()));
+    }
+    check(board.includes("LEADERBOARDS"), "the leaderboard shows");
+    check(!board.includes("(simulator)") && !board.includes("TEST ADVERTISEMENT"), "no simulator panel or test ad");
+    await page.reload();
+    await page.waitForFunction(() => window.zenbloc && window.zenbloc.started, null, { timeout: 30000 });
+    await waitState(page, (st) => st.scene === "scene_menu", "the menu");
+    await page.waitForTimeout(1500);
+    await tapControl(page, "btn_fb");
+    const until = Date.now() + 5000;
+    let copied = "";
+    while (!copied && Date.now() < until) {
+      await page.waitForTimeout(200);
+      copied = await page.evaluate(() => navigator.clipboard.readText().catch(() => ""));
+    }
+    check(copied.length > 0, "sharing put the post on the clipboard");
+    const after = await page.evaluate(() => window.zenbloc.state());
+    check(after.alerts.some((a) => a.message === "Message posted!"), "the game heard the post succeed");
+    check(foreign.length === 0, "requests outside the page: " + foreign.join(", "));
+    check(page.errors.length === 0, "errors in the console: " + page.errors.join("; "));
+  }],
+
+  ["a rotation re-lays the canvas out; a hidden tab suspends the game (its board saved) and a shown one goes on", async (url, context) => {
+    const page = await openPage(context, url + "index.html");
+    await tapControl(page, "btn_play");
+    const upright = await waitState(page, gameReady, "the board");
+    await page.setViewportSize({ width: 844, height: 390 });
+    const turned = await waitState(page, (st) => st.scale !== upright.scale, "a new layout");
+    check(await page.evaluate(() => [canvas.width, canvas.height].join("x")) === `${844 * DPR}x${390 * DPR}`,
+          "the canvas follows the screen");
+    check(turned.scale < upright.scale, "the content shrinks to fit the lower screen");
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, "hidden", { configurable: true, get: () => h });
+      Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (h ? "hidden" : "visible") });
+      document.dispatchEvent(new Event("visibilitychange"));
+    }, hidden);
+    await page.evaluate(() => localStorage.removeItem("zenbloc/MoveData"));  // the deal's save, taken away
+    await setHidden(true);
+    // The game saves its board when sent away, as on a phone.
+    await page.waitForFunction(() => localStorage.getItem("zenbloc/MoveData") !== null, null, { timeout: 3000 });
+    await setHidden(false);
+    const after = await popGroup(page);  // and plays on when it shows again
+    check(after.game.score > 0, "the game goes on after it shows again");
+    check(page.errors.length === 0, "errors in the console: " + page.errors.join("; "));
+  }],
+
+  ["a move, then a reload at once: the saved game comes back", async (url, context) => {
+    const page = await openPage(context, url + "index.html");
+    await tapControl(page, "btn_play");
+    const dealt = await waitState(page, gameReady, "the board");
+    await popGroup(page);
+    const saved = await page.evaluate(() => localStorage.getItem("zenbloc/MoveData"));
+    check(saved, "the move is stored");
+    await page.reload();
+    await page.waitForFunction(() => window.zenbloc && window.zenbloc.started, null, { timeout: 30000 });
+    check(await page.evaluate(() => localStorage.getItem("zenbloc/MoveData")) === saved, "the stored move survived");
+    await waitState(page, (s) => s.scene === "scene_menu", "the menu");
+    await tapControl(page, "btn_play");
+    const back = await waitState(page, gameReady, "the board");
+    check(JSON.stringify(back.grid.matrix) === JSON.stringify(dealt.grid.matrix), "the saved board came back");
+    check(page.errors.length === 0, "errors in the console: " + page.errors.join("; "));
+  }],
+
+  ["audio opens with the first touch and nothing fails before it", async (url, context) => {
+    const page = await openPage(context, url + "index.html");
+    await waitState(page, (s) => s.scene === "scene_menu", "the menu");
+    await page.waitForTimeout(500);  // the menu music asks to play before any gesture
+    check((await page.evaluate(() => window.zenbloc.state().audio)) === "none", "no audio context before a gesture");
+    check(page.errors.length === 0, "errors before the first touch: " + page.errors.join("; "));
+    await tapControl(page, "btn_setting");
+    await waitState(page, (s) => s.audio === "running", "a running audio context", 5000);
+    check(page.errors.length === 0, "errors in the console: " + page.errors.join("; "));
+  }],
+
+  ["a browser without WebAssembly or WebGL gets a clear message instead of the game", async (url, context) => {
+    const missing = [
+      ["WebAssembly", () => { delete window.WebAssembly; }],
+      ["WebGL", () => {
+        const real = HTMLCanvasElement.prototype.getContext;
+        HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+          return /webgl/.test(kind) ? null : real.call(this, kind, ...rest);
+        };
+      }],
+    ];
+    for (const [what, removal] of missing) {
+      const page = await context.newPage();
+      await page.addInitScript(removal);
+      await page.goto(url + "index.html");
+      const text = await page.locator("#message").textContent();
+      check(await page.locator("#message").isVisible() && text.includes(what), `no message naming ${what}: "${text}"`);
+      check(!(await page.evaluate(() => window.zenbloc.started)), "the game did not start without " + what);
+      await page.close();
+    }
+  }],
+
+  ["a write the browser refuses keeps the value for the run and says so", async (url, context) => {
+    // Local storage full: every write of ours throws as a quota error would.
+    await context.addInitScript(() => {
+      const real = Storage.prototype.setItem;
+      Storage.prototype.setItem = function (key, value) {
+        if (String(key).startsWith("zenbloc/")) throw new DOMException("full", "QuotaExceededError");
+        return real.call(this, key, value);
+      };
+    });
+    const page = await openPage(context, url + "index.html?driver&seed=3");
+    const ask = async (req) => JSON.parse(await page.evaluate((l) => window.zenbloc.driver(l), JSON.stringify(req)));
+    await ask({ cmd: "frames", n: 5 });
+    const refused = (await ask({ cmd: "events" })).events.filter((e) => e.kind === "store");
+    check(refused.length > 0 && refused.every((e) => e.persisted === false), "start-up's writes are reported unwritten");
+    const setting = await ask({ cmd: "store_get", key: "sound_enable" });
+    check(setting.ok && setting.value !== null && setting.persisted === null, "the value lives on for the run: " + JSON.stringify(setting));
+    await ask({ cmd: "tap_control", name: "btn_play" });
+    await ask({ cmd: "advance", ms: 3000 });
+    check((await ask({ cmd: "state" })).scene === "scene_game", "the game goes on");
+  }],
+
+  ["a stored value that does not decode is set aside and the game starts", async (url, context) => {
+    const first = await openPage(context, url + "index.html");
+    await first.evaluate(() => localStorage.setItem("zenbloc/sound_enable", "{not json"));
+    await first.close();
+    const page = await openPage(context, url + "index.html");
+    await waitState(page, (s) => s.scene === "scene_menu", "the menu");
+    check(await page.evaluate(() => localStorage.getItem("zenbloc.aside/sound_enable")) === "{not json",
+          "the damaged value is kept aside");
+  }],
+];
+
+cases.push(
+  ["budgets: a first visit downloads at most 8 MB, the program at most 1.5 MB (gzip)", async (url, context) => {
+    server.requests.length = 0;
+    const page = await openPage(context, url + "index.html");
+    await waitState(page, (st) => st.scene === "scene_menu", "the menu");
+    const fetched = [...new Set(server.requests)].map((p) => (p === "/" ? "index.html" : p.slice(1)));
+    const sizes = Object.fromEntries(fetched.map((p) => [p, gzipSize(p)]));
+    const total = Object.values(sizes).reduce((a, b) => a + b, 0);
+    const program = gzipSize("zenbloc.wasm") + gzipSize("zenbloc.js");
+    check(fetched.includes("assets-hi.data") && !fetched.includes("assets-lo.data"), "a dense screen fetches only the @2x art");
+    budgets.download = `${(total / 1e6).toFixed(2)} MB (${fetched.length} files), program ${(program / 1e6).toFixed(2)} MB`;
+    check(total <= 8e6, "the first visit downloads " + budgets.download);
+    check(program <= 1.5e6, "the program is " + budgets.download);
+  }],
+
+  ["budgets: the menu's first frame within 1.5 s of navigation (warm cache); no frame drawn while it is idle", async (url, context) => {
+    // Marks the first animation frame that shows the menu, in page time from navigation.
+    await context.addInitScript(() => {
+      const look = () => {
+        const z = window.zenbloc;
+        if (z && z.started && !z.driven) {
+          const st = z.state();
+          if (st.scene === "scene_menu" && st.presents > 0) return (window.menuAt = performance.now());
+        }
+        requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    });
+    const times = [];
+    for (let i = 0; i < 4; ++i) {
+      const page = await openPage(context, url + "index.html");
+      await page.waitForFunction(() => window.menuAt !== undefined, null, { timeout: 30000 });
+      if (i > 0) times.push(await page.evaluate(() => window.menuAt));  // the first fills the cache
+      if (i === 3) {
+        await page.waitForTimeout(1500);  // the menu's entrance settles
+        const before = (await page.evaluate(() => window.zenbloc.state())).presents;
+        await page.waitForTimeout(1000);
+        const after = (await page.evaluate(() => window.zenbloc.state())).presents;
+        budgets.idle = `${after - before} frames drawn in 1 s of idle menu`;
+        check(after === before, budgets.idle);
+      }
+      await page.close();
+    }
+    budgets.menu = `menu after ${median(times).toFixed(0)} ms (median of ${times.length} warm loads)`;
+    check(median(times) <= 1500, budgets.menu);
+  }],
+
+  ["budgets: a frame of the busiest moment takes under 8 ms of script time", async (url, context) => {
+    const page = await openPage(context, url + "index.html");
+    await tapControl(page, "btn_play");
+    // The largest group pops twice: the first pop also loads what a pop shows for the first
+    // time (particles, sounds), the second is the steady busiest moment.
+    const figures = [];
+    for (const round of ["first", "second"]) {
+      const s = await waitState(page, gameReady, "the board");
+      const group = largestGroup(s.grid.matrix);
+      const [x, y] = await page.evaluate(([c, r]) => window.zenbloc.cell(c, r), [group.cell.col, group.cell.row]);
+      const seen = s.frame_ms.length;
+      await page.touchscreen.tap(...toPage(s, x, y));
+      await page.waitForTimeout(1500);  // bursts, particles, falling blocks, the score
+      const after = await page.evaluate(() => window.zenbloc.state());
+      check(after.frame_ms.length < 600, "the page keeps the times of 600 frames: this test stays below");
+      const frames = after.frame_ms.slice(seen);
+      check(frames.length > 30, "the pop ran frames");
+      const sorted = [...frames].sort((p, q) => p - q);
+      figures.push({ round, size: group.size, median: median(frames), p90: sorted[Math.floor(sorted.length * 0.9)],
+                     max: sorted[sorted.length - 1], n: frames.length });
+    }
+    budgets.busy = figures.map((f) => `${f.round} pop of ${f.size}: median ${f.median.toFixed(2)} ms, 90th percentile ` +
+      `${f.p90.toFixed(2)} ms, max ${f.max.toFixed(2)} ms (${f.n} frames)`).join("; ");
+    check(figures.every((f) => f.median < 8) && figures[1].p90 < 8, budgets.busy);
+  }],
+);
+
+const server = await serve(site);
+let failed = 0;
+for (const [name, run] of cases) {
+  const browser = await launch();
+  const started = Date.now();
+  try {
+    await run(server.url, browser.context);
+    console.log(`PASS ${name} (${Date.now() - started} ms)`);
+  } catch (e) {
+    failed++;
+    console.log(`FAIL ${name}\n     ${String(e.stack || e).split("\n").join("\n     ")}`);
+  } finally {
+    await browser.close();
+  }
+}
+await server.close();
+for (const [name, figure] of Object.entries(budgets)) console.log(`budget ${name}: ${figure}`);
+console.log(failed ? `${failed} of ${cases.length} browser tests failed` : `all ${cases.length} browser tests passed`);
+process.exit(failed ? 1 : 0);
