@@ -4,6 +4,7 @@ X servers, and prints the median of each figure:
 
   first frame   ms from start to the first non-blank pixels on screen
   idle cpu      % of one core over 5 s of the main menu, 5 s after it settled
+  game idle cpu % of one core over 5 s of the game screen, 3 s after it opened
   move cpu      % of one core over the 3 s after tapping a group of blocks
   rss / peak    resident memory (VmRSS / VmHWM) after start-up and after the move
 
@@ -141,11 +142,12 @@ def one_run(binary, screen_w=1280, screen_h=1024):
         wid, _, _, ww, wh = window_geometry(env)
         click(env, wid, ww, wh, 400, 706)  # Play
         time.sleep(3)
+        game_idle = cpu_percent(game.pid, 5)
         # Column 1, rows 14 and 15 of the board dealt by seed 1 are one group of two.
         click(env, wid, ww, wh, 94, 593.5)
         move = cpu_percent(game.pid, 3)
         mem_move = memory_kb(game.pid)
-        return {"first frame ms": first, "idle cpu %": idle, "move cpu %": move,
+        return {"first frame ms": first, "idle cpu %": idle, "game idle cpu %": game_idle, "move cpu %": move,
                 "rss after start MB": mem_start["VmRSS"] / 1024, "peak after start MB": mem_start["VmHWM"] / 1024,
                 "rss after move MB": mem_move["VmRSS"] / 1024, "peak after move MB": mem_move["VmHWM"] / 1024}
     finally:

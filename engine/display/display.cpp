@@ -530,7 +530,8 @@ void Stage::trackAnimated(std::weak_ptr<DisplayObject> obj) { animated_.push_bac
 bool Stage::animating() const {
     return std::any_of(animated_.begin(), animated_.end(), [](const std::weak_ptr<DisplayObject>& w) {
         const auto p = w.lock();
-        const auto* a = p && !p->removed() ? dynamic_cast<const Animated*>(p.get()) : nullptr;
+        // Held time changes nothing that shows, so a held object needs no frames.
+        const auto* a = p && !p->removed() && !p->held() ? dynamic_cast<const Animated*>(p.get()) : nullptr;
         return a && a->moving();
     });
 }

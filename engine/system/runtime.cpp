@@ -70,8 +70,9 @@ void Runtime::advance(double ms) {
     while (now_ + 1e-9 < target) runFrame();
 }
 
-Runtime::Id Runtime::onEnterFrame(std::function<void(double)> fn) {
+Runtime::Id Runtime::onEnterFrame(std::function<void(double)> fn, std::function<bool()> active) {
     enterFrame_.push_back({nextId_, std::move(fn)});
+    if (active) frameActive_.push_back({nextId_, std::move(active)});
     return nextId_++;
 }
 Runtime::Id Runtime::onKey(std::function<bool(const KeyEvent&)> fn) {
@@ -106,6 +107,7 @@ void Runtime::eraseId(std::vector<Entry<F>>& v, Id id) {
 
 void Runtime::remove(Id id) {
     eraseId(enterFrame_, id);
+    eraseId(frameActive_, id);
     eraseId(key_, id);
     eraseId(pointer_, id);
     eraseId(wake_, id);
@@ -128,8 +130,19 @@ void Runtime::dispatchPointer(const PointerEvent& ev) {
     deliver(pointer_, [&](const auto& fn) { protectedCall([&] { fn(ev); }, "pointer listener"); });
 }
 
+bool Runtime::framesWanted() const {
+    for (const auto& e : enterFrame_) {
+        const auto q = std::find_if(frameActive_.begin(), frameActive_.end(), [&](const auto& a) { return a.id == e.id; });
+        if (q == frameActive_.end()) return true;
+        bool active = true;
+        protectedCall([&] { active = q->fn(); }, "frame listener activity");
+        if (active) return true;
+    }
+    return false;
+}
+
 std::optional<double> Runtime::nextWake() const {
-    if (!enterFrame_.empty() || tweens().activeCount() > 0 || stepTweens().activeCount() > 0 ||
+    if (framesWanted() || tweens().activeCount() > 0 || stepTweens().activeCount() > 0 ||
         stage().animating())
         return now_;
     std::optional<double> due = timers().nextDue();
@@ -151,6 +164,7 @@ void Runtime::dispatchResize() {
 
 void Runtime::reset() {
     enterFrame_.clear();
+    frameActive_.clear();
     key_.clear();
     pointer_.clear();
     wake_.clear();

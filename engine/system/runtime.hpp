@@ -55,7 +55,10 @@ public:
     double clockNow() const;
 
     using Id = int;
-    Id onEnterFrame(std::function<void(double nowMs)> fn);
+    /// A per-frame listener. With `active`, it hears every frame that runs but keeps frames
+    /// coming only while `active()` says it has work of its own (a listener that follows
+    /// what other frames change needs none); without, it always counts as moving.
+    Id onEnterFrame(std::function<void(double nowMs)> fn, std::function<bool()> active = {});
     /// Key listeners are asked latest first; one that returns true takes the key.
     Id onKey(std::function<bool(const KeyEvent&)> fn);
     Id onPointer(std::function<void(const PointerEvent&)> fn);
@@ -69,7 +72,7 @@ public:
     void remove(Id id);
 
     /// The clock time by which the next frame must run so that nothing is late: now while
-    /// a tween, a frame listener, a playing sprite or a particle effect moves; else the
+    /// a tween, an active frame listener, a playing sprite or a particle effect moves; else the
     /// first timer or wake query due; nothing when only input can change anything.
     std::optional<double> nextWake() const;
 
@@ -88,6 +91,8 @@ private:
         Id id;
         F fn;
     };
+    /// Whether a frame listener keeps frames coming.
+    bool framesWanted() const;
     template <class F>
     static void eraseId(std::vector<Entry<F>>& v, Id id);
 
@@ -98,6 +103,7 @@ private:
     double realStart_ = 0;  // real clock reading at clock time 0
     Id nextId_ = 1;
     std::vector<Entry<std::function<void(double)>>> enterFrame_;
+    std::vector<Entry<std::function<bool()>>> frameActive_;  // ids of enterFrame_ with a query
     std::vector<Entry<std::function<bool(const KeyEvent&)>>> key_;
     std::vector<Entry<std::function<void(const PointerEvent&)>>> pointer_;
     std::vector<Entry<std::function<std::optional<double>()>>> wake_;

@@ -91,7 +91,7 @@ void GameV2::addBaseListeners() {
     eng::Runtime& rt = eng::Runtime::get();
     if (is_enter_frame_enable && !frameListener_) {
         lastFrameMs_ = rt.now();
-        frameListener_ = rt.onEnterFrame([this](double nowMs) { onFrame(nowMs); });
+        frameListener_ = rt.onEnterFrame([this](double nowMs) { onFrame(nowMs); }, [this] { return frameWorkPending(); });
     }
     if (!systemListener_) {
         systemListener_ = rt.onSystem([this](const eng::SystemEvent& ev) {

@@ -74,6 +74,10 @@ protected:
 
     /// Called every frame while a game runs with the frame time in ms.
     virtual void updateGame(double frameMs) { (void)frameMs; }
+    /// Whether updateGame has work of its own that needs frames to keep coming (by default
+    /// yes). A game whose update only follows what timers, tweens and input change says
+    /// no: it still runs in every frame that runs, and an idle game then runs none.
+    virtual bool frameWorkPending() const { return true; }
     /// "applicationSuspend", "applicationResume" or "applicationExit", while a game runs.
     virtual void onApplicationEvent(const std::string& type) { (void)type; }
 

@@ -149,6 +149,9 @@ protected:
     void exitGame(const Next& next, const Params& params) override;
     void onApplicationEvent(const std::string& type) override;
     void updateGame(double frameMs) override;
+    /// The preview follows the board, the pointer and the keys, which change only in frames
+    /// that run anyway (a tween's, a timer's or an input event's): it needs none of its own.
+    bool frameWorkPending() const override { return false; }
 
 private:
     /// Reads the saved game for a start: the newest saved move, or a new board at stage 1

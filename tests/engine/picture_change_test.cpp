@@ -10,6 +10,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/services.hpp"
+#include "engine/display/emitter.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/sdl/headless_backend.hpp"
 #include "engine/system/frame_loop.hpp"
@@ -145,6 +146,73 @@ TEST_F(PictureTest, AHiddenObjectsTweenDrawsNothing) {
     for (int i = 0; i < 40; ++i) rt.runFrame();
     EXPECT_EQ(drawn, 0);
     EXPECT_EQ(s.hidden->x, 50);
+}
+
+// ---------------------------------------------------------------- what keeps frames coming
+
+// Whether the runtime wants the next frame at once (something moves) or only at a timer
+// or an input: frame listeners that say they are idle, and effects that are held or done.
+TEST_F(PictureTest, OnlyWorkThatMovesKeepsFramesComing) {
+    struct Case {
+        const char* what;
+        std::function<void(Runtime&, std::vector<std::shared_ptr<DisplayObject>>&)> arrange;
+        bool moving;
+    };
+    const auto confetti = [](bool start, bool stop, bool held) {
+        return [=](Runtime& rt, std::vector<std::shared_ptr<DisplayObject>>& keep) {
+            auto holder = Group::create();
+            stage().insert(holder);
+            auto c = Confetti::create(ConfettiParams{});
+            holder->insert(c);
+            if (start) c->start();
+            rt.advance(200);  // pieces are out
+            if (stop) c->stop();
+            holder->holdsTime = held;
+            keep.insert(keep.end(), {holder, c});
+        };
+    };
+    const Case cases[] = {
+        {"nothing", [](Runtime&, auto&) {}, false},
+        {"a frame listener with no say", [](Runtime& rt, auto&) { rt.onEnterFrame([](double) {}); }, true},
+        {"an active frame listener", [](Runtime& rt, auto&) { rt.onEnterFrame([](double) {}, [] { return true; }); }, true},
+        {"an idle frame listener", [](Runtime& rt, auto&) { rt.onEnterFrame([](double) {}, [] { return false; }); }, false},
+        {"an idle listener removed, one with no say", [](Runtime& rt, auto&) {
+             rt.remove(rt.onEnterFrame([](double) {}, [] { return false; }));
+             rt.onEnterFrame([](double) {});
+         }, true},
+        {"running confetti", confetti(true, false, false), true},
+        {"stopped confetti with pieces still falling", confetti(true, true, false), true},
+        {"confetti never started", confetti(false, false, false), false},
+        {"running confetti whose time is held", confetti(true, false, true), false},
+    };
+    for (const Case& c : cases) {
+        Runtime& rt = Runtime::get();
+        rt.reset();
+        std::vector<std::shared_ptr<DisplayObject>> keep;
+        c.arrange(rt, keep);
+        const auto wake = rt.nextWake();
+        EXPECT_EQ(wake.has_value() && *wake <= rt.now(), c.moving) << c.what;
+    }
+    // Stopped confetti stops counting once its last piece has fallen.
+    Runtime& rt = Runtime::get();
+    rt.reset();
+    std::vector<std::shared_ptr<DisplayObject>> keep;
+    confetti(true, true, false)(rt, keep);
+    rt.advance(5000);
+    EXPECT_FALSE(rt.nextWake().has_value()) << "finished confetti";
+}
+
+TEST_F(PictureTest, AnIdleFrameListenerStillHearsEveryFrameThatRuns) {
+    Runtime& rt = Runtime::get();
+    int heard = 0;
+    bool active = false;
+    rt.onEnterFrame([&](double) { ++heard; }, [&] { return active; });
+    rt.advance(100);
+    EXPECT_EQ(heard, 6);
+    EXPECT_FALSE(rt.nextWake().has_value());
+    active = true;
+    ASSERT_TRUE(rt.nextWake().has_value());
+    EXPECT_EQ(*rt.nextWake(), rt.now());
 }
 
 // ---------------------------------------------------------------- the loop

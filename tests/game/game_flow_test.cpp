@@ -191,6 +191,22 @@ TEST_F(GameV2Test, FramesAndApplicationEventsAreHeardWhileAGameRuns) {
     EXPECT_TRUE(game.frames.empty());
     EXPECT_EQ(game.appEvents.size(), 3u);
 
+    // A game whose update has no work of its own still hears every frame that runs, but
+    // an idle one runs none; by default the update keeps frames coming.
+    struct FollowingGame : RecordingGame {
+        bool frameWorkPending() const override { return false; }
+    };
+    for (const bool follows : {false, true}) {
+        eng::Runtime::get().reset();
+        std::unique_ptr<RecordingGame> g = follows ? std::make_unique<FollowingGame>() : std::make_unique<RecordingGame>();
+        g->startGame();
+        eng::Runtime::get().runFrame();
+        EXPECT_EQ(g->frames.size(), 1u) << follows;
+        const auto wake = eng::Runtime::get().nextWake();
+        EXPECT_EQ(wake.has_value(), !follows) << "frames wanted while the game runs, follows=" << follows;
+        g->gameOver();
+    }
+
     // Without the per-frame switch only the application events are heard.
     RecordingGame quiet;
     quiet.is_enter_frame_enable = false;
