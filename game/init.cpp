@@ -135,6 +135,7 @@ void App::start(const StartOptions& options, eng::PlatformHost& host) {
     // What the headless driver looks at.
     driverHooks().screens = [this] { return screens_.get(); };
     driverHooks().capture = [this] { return renderer_->capture(eng::stage()); };
+    driverHooks().captureToPng = [this](const std::string& path) { renderer_->captureToPng(eng::stage(), path); };
 
     buildGlobal();
     started_ = true;
@@ -237,6 +238,7 @@ void App::shutdown() {
     }
     driverHooks().screens = nullptr;
     driverHooks().capture = nullptr;
+    driverHooks().captureToPng = nullptr;
     screens_.reset();
     alerts_.reset();
     setGlobal(nullptr);

@@ -40,3 +40,12 @@ void RenderBackend::fillConvexPolygon(std::span<const Vec2> points, DrawColor co
 }
 
 }  // namespace eng
+
+namespace eng {
+
+void RenderBackend::readRows(const RowSink& sink) {
+    const PixelBuffer px = readPixels();
+    if (px.height > 0) sink(px.rgba.data(), px.height);
+}
+
+}  // namespace eng

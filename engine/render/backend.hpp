@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -47,6 +48,9 @@ struct PixelBuffer {
     std::vector<std::uint8_t> rgba;
 };
 
+/// Receives `rows` whole rows of RGBA pixels, top to bottom.
+using RowSink = std::function<void(const std::uint8_t* rgba, int rows)>;
+
 struct OutputSize {
     int width = 0, height = 0;
 };
@@ -84,6 +88,9 @@ public:
     virtual void present() = 0;
     /// What has been drawn since the last present.
     virtual PixelBuffer readPixels() = 0;
+    /// The same, handed to `sink` a band of rows at a time, top to bottom, so that the
+    /// whole picture need not be held at once. By default it is read whole, then handed over.
+    virtual void readRows(const RowSink& sink);
     virtual OutputSize outputSize() const = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/render/particle_source.hpp"
+#include "engine/render/screenshot.hpp"
 
 namespace eng {
 
@@ -170,6 +171,12 @@ void Renderer::renderFrame(const DisplayObject& root) {
 PixelBuffer Renderer::capture(const DisplayObject& root) {
     draw(root);
     return backend_.readPixels();
+}
+
+void Renderer::captureToPng(const DisplayObject& root, const std::string& path) {
+    draw(root);
+    const OutputSize out = backend_.outputSize();
+    writePng(out.width, out.height, [this](const RowSink& sink) { backend_.readRows(sink); }, path);
 }
 
 // ---------------------------------------------------------------- picture fingerprint

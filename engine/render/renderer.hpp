@@ -42,6 +42,9 @@ public:
     void renderFrame(const DisplayObject& root);
     /// draw, then read back exactly what the output shows.
     PixelBuffer capture(const DisplayObject& root);
+    /// draw, then write what the output shows to a PNG file, read back and encoded a band
+    /// of rows at a time. Throws RenderError.
+    void captureToPng(const DisplayObject& root, const std::string& path);
 
     /// A fingerprint of the picture draw(root) would make: everything that shows (the
     /// objects drawn, their transforms, alpha, tint, texts, frames, clips), the viewport

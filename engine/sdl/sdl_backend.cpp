@@ -347,17 +347,38 @@ PixelBuffer SdlRendererBackend::readPixels() {
     const OutputSize size = outputSize();
     out.width = size.width;
     out.height = size.height;
-    out.rgba.resize(static_cast<size_t>(size.width) * static_cast<size_t>(size.height) * 4);
-    if (out.rgba.empty()) return out;
+    out.rgba.reserve(static_cast<size_t>(size.width) * static_cast<size_t>(size.height) * 4);
+    readRows([&](const std::uint8_t* rgba, int rows) {
+        out.rgba.insert(out.rgba.end(), rgba, rgba + static_cast<size_t>(rows) * static_cast<size_t>(size.width) * 4);
+    });
+    return out;
+}
+
+void SdlRendererBackend::readRows(const RowSink& sink) {
+    const OutputSize size = outputSize();
+    if (size.width <= 0 || size.height <= 0) return;
+    constexpr int kBandRows = 64;
+    std::vector<std::uint8_t> band(static_cast<size_t>(size.width) * 4 * static_cast<size_t>(std::min(size.height, kBandRows)));
     // Read-back covers the whole output whatever the clip.
     SDL_Rect oldClip;
     SDL_RenderGetClipRect(renderer_, &oldClip);
     const bool clipped = SDL_RenderIsClipEnabled(renderer_);
     SDL_RenderSetClipRect(renderer_, nullptr);
-    const int rc = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, out.rgba.data(), size.width * 4);
-    if (clipped) SDL_RenderSetClipRect(renderer_, &oldClip);
-    if (rc != 0) throw RenderError(sdlError("SDL_RenderReadPixels"));
-    return out;
+    struct RestoreClip {
+        SDL_Renderer* r;
+        bool on;
+        SDL_Rect rect;
+        ~RestoreClip() {
+            if (on) SDL_RenderSetClipRect(r, &rect);
+        }
+    } restore{renderer_, clipped, oldClip};
+    for (int y = 0; y < size.height; y += kBandRows) {
+        const int n = std::min(kBandRows, size.height - y);
+        const SDL_Rect area{0, y, size.width, n};
+        if (SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_RGBA32, band.data(), size.width * 4) != 0)
+            throw RenderError(sdlError("SDL_RenderReadPixels"));
+        sink(band.data(), n);
+    }
 }
 
 OutputSize SdlRendererBackend::outputSize() const {

@@ -36,6 +36,8 @@ public:
     void clear(DrawColor color) override;
     void present() override;
     PixelBuffer readPixels() override;
+    /// Reads back a band of rows at a time.
+    void readRows(const RowSink& sink) override;
     OutputSize outputSize() const override;
 
     SDL_Renderer* sdlRenderer() const { return renderer_; }

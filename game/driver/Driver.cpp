@@ -258,9 +258,13 @@ void cmdScreenshot(Args& a, Json& r, Ctx&) {
     const std::string path = a.text("path");
     a.finish();
     if (path.empty()) a.fail("field 'path' must name a file");
-    if (!capture) a.fail("nothing is drawn: the game is not started");
+    const auto& toPng = driverHooks().captureToPng;
+    if (!capture && !toPng) a.fail("nothing is drawn: the game is not started");
     try {
-        eng::writePng(capture(), path);
+        if (toPng)
+            toPng(path);
+        else
+            eng::writePng(capture(), path);
     } catch (const std::exception& e) {
         a.fail(e.what());
     }

@@ -46,6 +46,8 @@ struct DriverHooks {
     /// what the window would show now; start-up fills them.
     std::function<eng::ScreenManager*()> screens;
     std::function<eng::PixelBuffer()> capture;
+    /// The same picture written to a PNG file a band of rows at a time (never held whole).
+    std::function<void(const std::string& path)> captureToPng;
     /// Screenshots answer the picture itself (`png_base64`) instead of writing a file
     /// (the web build, which has no files to hand over).
     bool inlinePictures = false;

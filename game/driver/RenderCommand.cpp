@@ -117,7 +117,7 @@ int renderCommand(const StartOptions& o, eng::PlatformHost& host) {
         eng::Renderer renderer(backend, textures, fonts, viewport);
         renderer.setClearColor({0.09f, 0.1f, 0.13f, 1});
         if (!atlas) layoutBoard(*root, cw, ch, o.seed ? *o.seed : 1);
-        eng::writePng(renderer.capture(*root), o.renderOut);
+        renderer.captureToPng(*root, o.renderOut);
         std::fprintf(stderr, "zenbloc: wrote %s (%dx%d)\n", o.renderOut.c_str(), ow, oh);
         return 0;
     } catch (const std::exception& e) {

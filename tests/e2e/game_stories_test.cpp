@@ -323,6 +323,34 @@ TEST_P(GameStoryFirstGame, PlaysToGameOverAndLeavesItsRecords) {
 #endif
 }
 
+// The headless run with screenshots of the README: the menu, a game, a burst. Its peak
+// memory (about 49 MiB: libraries 14, textures 24, the software renderer's sized copies
+// 6, the output 2.4) is guarded with a little margin; a picture held whole while it is
+// written, or a texture kept twice, goes beyond it.
+TEST_F(GameStory, ScreenshotsOfTheMenuAGameAndABurstStayWithinTheHeadlessMemoryGuard) {
+    constexpr long kGuardMiB = 52;
+    auto g = start();
+    ASSERT_NO_FATAL_FAILURE(toMenu(*g));
+    const auto shot = [&](const char* name) {
+        const fs::path path = root / name;
+        const json r = g->ask(json{{"cmd", "screenshot"}, {"path", path.string()}});
+        EXPECT_EQ(r.value("ok", false), true) << r.dump();
+        EXPECT_GT(fs::file_size(path), 10000u) << name << " is a real picture";
+    };
+    shot("menu.png");
+    g->ask(json{{"cmd", "tap_control"}, {"name", "btn_play"}});
+    g->advance(3000);
+    shot("game.png");
+    g->ask(json{{"cmd", "tap_cell"}, {"col", 5}, {"row", 20}});
+    g->advance(120);
+    shot("burst.png");
+    EXPECT_EQ(g->quit(), 0);
+    std::cout << "[ story ] screenshots: peak memory " << g->peakRssKiB() / 1024 << " MiB\n";
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(g->peakRssKiB(), kGuardMiB * 1024);
+#endif
+}
+
 INSTANTIATE_TEST_SUITE_P(Inputs, GameStoryFirstGame, ::testing::Values(Input::Touch, Input::Keyboard),
                          [](const auto& param) { return param.param == Input::Touch ? "Touch" : "Keyboard"; });
 

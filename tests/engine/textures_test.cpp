@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "engine/core/file_paths.hpp"
 #include "engine/sdl/headless_backend.hpp"
@@ -216,6 +217,56 @@ TEST(Screenshot, WritesAPngThatReloadsWithTheSamePixels) {
     EXPECT_EQ(back.width, 40);
     EXPECT_EQ(back.height, 30);
     EXPECT_EQ(back.rgba, shot.rgba);
+}
+
+TEST(Screenshot, ReadBackInBandsGivesTheWholePictureOnceTopToBottom) {
+    HeadlessBackend backend(40, 150);  // taller than one band
+    backend.clear({0.2f, 0.4f, 0.6f, 1});
+    backend.fillRect(0, 60, 40, 10, {1, 0, 0, 1});
+    backend.fillRect(3, 140, 5, 10, {0, 1, 0, 1});
+    const PixelBuffer whole = backend.readPixels();
+    ASSERT_EQ(whole.rgba.size(), 40u * 150 * 4);
+    std::vector<std::uint8_t> banded;
+    std::vector<int> bands;
+    backend.readRows([&](const std::uint8_t* rgba, int rows) {
+        bands.push_back(rows);
+        banded.insert(banded.end(), rgba, rgba + static_cast<size_t>(rows) * 40 * 4);
+    });
+    EXPECT_GT(bands.size(), 1u);
+    EXPECT_EQ(banded, whole.rgba);
+}
+
+TEST(Screenshot, APictureEncodedAsItsRowsComeIsTheSameFile) {
+    rendertest::ScratchDir dir;
+    const int w = 7, h = 23;
+    std::vector<std::uint8_t> px(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint8_t>(i * 37 % 251);
+    const std::vector<std::uint8_t> reference = encodePng(px.data(), w, h);
+    for (const int band : {1, 5, h}) {
+        const RowSource rows = [&](const RowSink& sink) {
+            for (int y = 0; y < h; y += band) sink(px.data() + static_cast<size_t>(y) * w * 4, std::min(band, h - y));
+        };
+        const std::string path = dir.file("band" + std::to_string(band) + ".png");
+        writePng(w, h, rows, path);
+        std::ifstream f(path, std::ios::binary);
+        const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(f), {}};
+        EXPECT_EQ(file, reference) << "bands of " << band;
+        const PixelBuffer back = loadImagePixels(path);
+        EXPECT_EQ(back.rgba, px) << "bands of " << band;
+    }
+}
+
+TEST(Screenshot, ASourceWithTheWrongNumberOfRowsIsAnErrorAndLeavesNoFile) {
+    rendertest::ScratchDir dir;
+    const std::vector<std::uint8_t> row(4 * 4, 200);
+    for (const int given : {0, 2, 4}) {  // the picture is 3 rows high
+        const std::string path = dir.file("rows" + std::to_string(given) + ".png");
+        const RowSource rows = [&](const RowSink& sink) {
+            for (int y = 0; y < given; ++y) sink(row.data(), 1);
+        };
+        EXPECT_THROW(writePng(4, 3, rows, path), RenderError) << given << " rows";
+        EXPECT_FALSE(std::filesystem::exists(path)) << given << " rows";
+    }
 }
 
 TEST(Screenshot, FailureToWriteIsAnErrorNamingThePath) {
