@@ -6,7 +6,9 @@ X servers, and prints the median of each figure:
   idle cpu      % of one core over 5 s of the main menu, 5 s after it settled
   game idle cpu % of one core over 5 s of the game screen, 3 s after it opened
   move cpu      % of one core over the 3 s after tapping a group of blocks
-  rss / peak    resident memory (VmRSS / VmHWM) after start-up and after the move
+  rss / peak    resident memory (VmRSS / VmHWM) after start-up, after the move, and after
+                playing on: eight sweeps of clicks over every cell of the board, bottom row
+                first (a game of a stage or more; clicks during a move's animation are lost)
 
 Needs Xvfb and xdotool (Debian packages xvfb, xdotool); says so and exits 0 when they
 are missing. Usage: tools/measure-window.py [--runs N] [--bin PATH]
@@ -110,6 +112,23 @@ def click(env, wid, ww, wh, cx, cy, content=(800, 1200)):
     subprocess.run(["xdotool", "mousemove", "--window", wid, str(x), str(y), "click", "1"], env=env, check=True)
 
 
+def cell_centre(col, row):
+    """Content point of a board cell (columns 1-10, rows 11-20) on the default device."""
+    return 94 + (col - 1) * 68, 389.5 + (row - 11) * 68
+
+
+def play_out(env, wid, ww, wh, sweeps=8):
+    """Clicks every cell, bottom row first, `sweeps` times: a group under the click pops,
+    a lone block or an empty cell does nothing. Once no group is left the stage ends; a
+    stage short of its target ends the game."""
+    for _ in range(sweeps):
+        for row in range(20, 10, -1):
+            for col in range(1, 11):
+                click(env, wid, ww, wh, *cell_centre(col, row))
+                time.sleep(0.12)
+        time.sleep(2)
+
+
 def one_run(binary, screen_w=1280, screen_h=1024):
     n = free_display()
     display = f":{n}"
@@ -147,9 +166,12 @@ def one_run(binary, screen_w=1280, screen_h=1024):
         click(env, wid, ww, wh, 94, 593.5)
         move = cpu_percent(game.pid, 3)
         mem_move = memory_kb(game.pid)
+        play_out(env, wid, ww, wh)
+        mem_game = memory_kb(game.pid)
         return {"first frame ms": first, "idle cpu %": idle, "game idle cpu %": game_idle, "move cpu %": move,
                 "rss after start MB": mem_start["VmRSS"] / 1024, "peak after start MB": mem_start["VmHWM"] / 1024,
-                "rss after move MB": mem_move["VmRSS"] / 1024, "peak after move MB": mem_move["VmHWM"] / 1024}
+                "rss after move MB": mem_move["VmRSS"] / 1024, "peak after move MB": mem_move["VmHWM"] / 1024,
+                "rss after game MB": mem_game["VmRSS"] / 1024, "peak after game MB": mem_game["VmHWM"] / 1024}
     finally:
         if game:
             game.terminate()
