@@ -328,7 +328,6 @@ TEST_P(GameStoryFirstGame, PlaysToGameOverAndLeavesItsRecords) {
 // 6, the output 2.4) is guarded with a little margin; a picture held whole while it is
 // written, or a texture kept twice, goes beyond it.
 TEST_F(GameStory, ScreenshotsOfTheMenuAGameAndABurstStayWithinTheHeadlessMemoryGuard) {
-    constexpr long kGuardMiB = 52;
     auto g = start();
     ASSERT_NO_FATAL_FAILURE(toMenu(*g));
     const auto shot = [&](const char* name) {
@@ -347,6 +346,7 @@ TEST_F(GameStory, ScreenshotsOfTheMenuAGameAndABurstStayWithinTheHeadlessMemoryG
     EXPECT_EQ(g->quit(), 0);
     std::cout << "[ story ] screenshots: peak memory " << g->peakRssKiB() / 1024 << " MiB\n";
 #if !defined(__SANITIZE_ADDRESS__)
+    constexpr long kGuardMiB = 52;
     EXPECT_LT(g->peakRssKiB(), kGuardMiB * 1024);
 #endif
 }
