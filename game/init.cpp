@@ -196,10 +196,21 @@ void App::finishLoading() {
         g.loading->destroy();
         g.loading.reset();
     }
-    auto bkg = g.newFrameImage("sheet_common", "bkg_game");
-    bkg->setPosition(metrics().CX, metrics().CY);
-    background_group_->insert(bkg);
+    background_ = g.newFrameImage("sheet_common", "bkg_game");
+    coverScreen();
+    background_group_->insert(background_);
     if (!g.sceneManager) g.sceneManager = std::make_shared<SceneTransition>(*screens_);
+}
+
+void App::coverScreen() {
+    if (!background_) return;
+    // Centred, and grown (never shrunk) until it covers the visible area: a screen taller
+    // or wider than the picture shows no bare edges.
+    const ScreenMetrics& m = metrics();
+    const double w = background_->width(), h = background_->height();
+    const double scale = w > 0 && h > 0 ? std::max({1.0, m.W / w, m.H / h}) : 1.0;
+    background_->setPosition(m.CX, m.CY);
+    background_->xScale = background_->yScale = scale;
 }
 
 void App::resize(int outputWidth, int outputHeight) {
@@ -209,6 +220,7 @@ void App::resize(int outputWidth, int outputHeight) {
     metrics() = computeMetrics(static_cast<int>(viewport_->contentWidth()), static_cast<int>(viewport_->contentHeight()),
                                outputWidth, outputHeight, options_.model);
     screens_->setSlideArea(metrics().MINX, metrics().W);
+    coverScreen();
     eng::Runtime::get().dispatchResize();
 }
 

@@ -91,12 +91,14 @@ private:
     void buildGlobal();
     void loadingFrame(double nowMs);
     void finishLoading();
+    void coverScreen();
 
     bool started_ = false;
     StartOptions options_;
     std::string assetRoot_;
     std::unique_ptr<eng::ScreenManager> screens_;
     eng::GroupPtr background_group_;
+    eng::DisplayPtr background_;  // the full-screen background, once loading is over
     std::unique_ptr<eng::TextureCache> textures_;
     std::unique_ptr<eng::FontLibrary> fonts_;
     std::unique_ptr<eng::Viewport> viewport_;
