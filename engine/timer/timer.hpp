@@ -1,11 +1,10 @@
-// The engine's plain timer service, stepped by the frame loop: a timer fires on the first
+// The engine's timer service, stepped by the frame loop: a timer fires on the first
 // frame at or after its due time, at most once per frame; with a count it repeats, each
 // interval measured from its expiry; count 0 repeats until cancelled.
 //
 // "From its expiry" means from the clock time of the step that fired it (the event's
 // `time`), not from the due time: a late frame pushes the following expiries back rather
-// than bunching them up. The pausable timers of the game measure their intervals from the
-// same clock, so both layers agree on how much of an interval has passed.
+// than bunching them up.
 //
 // Due times missed only by the rounding of summed frame times (up to a nanosecond)
 // count as reached.
