@@ -140,6 +140,8 @@ void App::start(const StartOptions& options, eng::PlatformHost& host) {
     started_ = true;
 }
 
+std::string App::alertFocus() const { return alerts_ ? alerts_->focusedButton() : std::string(); }
+
 void App::buildGlobal() {
     auto g = std::make_shared<GameGlobal>();
     const std::filesystem::path dataDir =

@@ -130,7 +130,10 @@ void describeState(Json& out) {
     out["highlight"] = orNull(hooks.highlight);
     const std::vector<std::string> shown = sm ? sm->shownScreens() : std::vector<std::string>{};
     auto* top = shown.empty() ? nullptr : dynamic_cast<SceneBase*>(sm->get(shown.back()).get());
-    const std::string focus = top ? top->focusedControl() : std::string();
+    // An open alert takes the keys: the focus is its ring's, not the screen's beneath.
+    const std::string focus = !eng::Platform::get().openAlerts().empty() ? App::get().alertFocus()
+                              : top                                       ? top->focusedControl()
+                                                                          : std::string();
     out["focus"] = focus.empty() ? Json(nullptr) : Json(focus);
 }
 
