@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "GameGlobal.hpp"
-#include "driver/DriverHooks.hpp"
 #include "engine/core/log.hpp"
 #include "engine/display/image_size.hpp"
 #include "engine/system/platform.hpp"
@@ -61,7 +60,6 @@ SCENE_GAME_IMPL::SCENE_GAME_IMPL(SceneBase& view) : SceneImpl(view) {
 // The bus holds the controller weakly: its entries are dropped once it is gone. The chains
 // built once call back into the controller, so they must not outlive it running.
 SCENE_GAME_IMPL::~SCENE_GAME_IMPL() {
-    clearHooks();
     for (const ActionPtr& a : {ligh_effect_score_action, ready_action, stage_clear_effect_action, action_stage_clear})
         if (a) a->cancel();
 }
@@ -148,7 +146,7 @@ void SCENE_GAME_IMPL::create(const eng::SceneEvent&) {
     grid->effectsLayer = effects_layer;
 
     buildChains();
-    setHooks();
+    built_ = true;
 }
 
 void SCENE_GAME_IMPL::buildChains() {
@@ -601,7 +599,7 @@ void SCENE_GAME_IMPL::onApplicationEvent(const std::string& type) {
 void SCENE_GAME_IMPL::destroy(const eng::SceneEvent&) { destroy(); }
 
 void SCENE_GAME_IMPL::destroy() {
-    clearHooks();
+    built_ = false;
     stopPointer();
     removeBaseListeners();
     if (signalsOn_) {
@@ -615,97 +613,12 @@ void SCENE_GAME_IMPL::destroy() {
     GameV2::destroy();
 }
 
-// ---- Driver records -----------------------------------------------------------------
-
-eng::Value SCENE_GAME_IMPL::gridState() const {
-    if (!grid) return {};
-    auto matrix = eng::Table::make();
-    for (const std::vector<int>& column : grid->typeMatrix()) {
-        auto col = eng::Table::make();
-        for (int type : column) col->push(type);
-        matrix->push(col);
-    }
-    auto blocks = eng::Table::make();
-    for (const GridBase::BlockView& b : grid->blockViews())
-        blocks->push(eng::Table::record({{"col", b.col},
-                                         {"row", b.row},
-                                         {"type", b.type},
-                                         {"state", b.state},
-                                         {"x", b.x},
-                                         {"y", b.y},
-                                         {"alpha", b.alpha},
-                                         {"rotation", b.rotation}}));
-    const eng::Point origin = grid->getView()->localToContent(0, 0);
-    return eng::Table::record({{"state", grid->getState()},
-                               {"matrix", matrix},
-                               {"x", origin.x},
-                               {"y", origin.y},
-                               {"alpha", grid->getView()->alpha},
-                               {"blocks", blocks},
-                               {"animate_block_type", grid->animate_block_type}});
-}
-
-eng::Value SCENE_GAME_IMPL::gameState() const {
-    if (!score_system || !level_system) return {};
-    return eng::Table::record({{"score", score_system->getScore()},
-                               {"best", score_system->getBestScore()},
-                               {"level", level_system->getScore()},
-                               {"saved_score", saved_score},
-                               {"saved_level", saved_level},
-                               {"target_score", target_score},
-                               {"stage_clear", stage_clear},
-                               {"show_count", show_count}});
-}
+// ---- Board cells ---------------------------------------------------------------------
 
 std::optional<eng::Point> SCENE_GAME_IMPL::cellPoint(int col, int row) const {
     if (!grid || !GridModel::isVisible(col, row)) return std::nullopt;
     const CellOrigin corner = GridModel::positionForCell(col, row);
     return grid->getView()->localToContent(corner.x + C::blockWidth / 2.0, corner.y + C::blockHeight / 2.0);
-}
-
-eng::Value SCENE_GAME_IMPL::cursorState() const {
-    const std::optional<Cell> c = preview ? preview->cursor() : std::nullopt;
-    if (!c) return {};
-    return eng::Table::record({{"col", c->col}, {"row", c->row}});
-}
-
-eng::Value SCENE_GAME_IMPL::highlightState() const {
-    if (!preview || !preview->highlight()) return {};
-    auto cells = eng::Table::make();
-    for (const Cell& c : preview->highlight()->cells) cells->push(eng::Table::record({{"col", c.col}, {"row", c.row}}));
-    return eng::Table::record({{"cells", cells}, {"points", preview->highlight()->points}});
-}
-
-void SCENE_GAME_IMPL::setHooks() {
-    std::weak_ptr<SCENE_GAME_IMPL> self = shared_from_this();
-    DriverHooks& hooks = driverHooks();
-    // A record of the controller while it lives; nil once it is gone.
-    auto record = [self](eng::Value (SCENE_GAME_IMPL::*of)() const) {
-        return [self, of] {
-            auto s = self.lock();
-            return s ? (s.get()->*of)() : eng::Value();
-        };
-    };
-    hooks.grid = record(&SCENE_GAME_IMPL::gridState);
-    hooks.game = record(&SCENE_GAME_IMPL::gameState);
-    hooks.cursor = record(&SCENE_GAME_IMPL::cursorState);
-    hooks.highlight = record(&SCENE_GAME_IMPL::highlightState);
-    hooks.cellPoint = [self](int col, int row) {
-        auto s = self.lock();
-        return s ? s->cellPoint(col, row) : std::nullopt;
-    };
-    hooked_ = true;
-}
-
-void SCENE_GAME_IMPL::clearHooks() {
-    if (!hooked_) return;
-    DriverHooks& hooks = driverHooks();
-    hooks.grid = nullptr;
-    hooks.game = nullptr;
-    hooks.cellPoint = nullptr;
-    hooks.cursor = nullptr;
-    hooks.highlight = nullptr;
-    hooked_ = false;
 }
 
 }  // namespace zen

@@ -100,14 +100,10 @@ public:
     /// the sparkle. Nothing at all for 0 points or less.
     void ManageScore(int64_t points, double x, double y);
 
-    // ---- Records of the headless driver's `state` ---------------------------------------
-    eng::Value gridState() const;
-    eng::Value gameState() const;
     /// Centre of a visible cell in content coordinates where the board is drawn now.
     std::optional<eng::Point> cellPoint(int col, int row) const;
-    /// The board cursor {col, row} and the previewed group {cells, points}; nil for none.
-    eng::Value cursorState() const;
-    eng::Value highlightState() const;
+    /// True from the view's creation until the controller is destroyed.
+    bool built() const { return built_; }
 
     // ---- Fields ------------------------------------------------------------------------
     bool button_click_enable = true;
@@ -162,8 +158,6 @@ private:
     void showAds();
     void flyText(const std::string& text, double x, double y, double toX, double toY, double scale);
     static void playSound(const char* name);
-    void setHooks();
-    void clearHooks();
     std::shared_ptr<BitmapString> text(const char* name) const;
     EventBus* bus() const;
 
@@ -177,7 +171,7 @@ private:
 
     eng::Runtime::Id pointerListener_ = 0;
     bool signalsOn_ = false;
-    bool hooked_ = false;
+    bool built_ = false;
 };
 
 /// Builds the controller for the game screen's view.
