@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "zgame/BoardTiming.hpp"
 #include "zgame/component/Block.hpp"
 #include "zgame/component/ComponentBase.hpp"
 #include "zgame/component/GridModel.hpp"
@@ -101,22 +102,16 @@ public:
     static constexpr const char* kNoMoreMove = "no_more_move";
     static constexpr const char* kNoMoreMoveAnimationDone = "no_more_move_animation_done";
 
-    // Animation names and times.
+    // Animation names (their times are in BoardTiming.hpp).
     static constexpr const char* kMoveTween = "moveBlockOnGrid";   ///< on the block
     static constexpr const char* kStartTween = "moveBlockAtStart";  ///< + col + row, on the board
     static constexpr const char* kMissTween = "missBlock";         ///< the wobble, on the block
-    static constexpr double kRemoveDelay = 200;   ///< ms of bursting before a group is destroyed
-    static constexpr double kWobbleSpeed = 0.05;  ///< degrees per ms
-    static constexpr double kWobbleLow = -8, kWobbleHigh = 8, kWobbleSpread = 2;
-    static constexpr double kBlinkTime = 100;     ///< ms per fade of the end-of-board blink
-    static constexpr int kBlinks = 5;
-    static constexpr double kOverWait = 1000;     ///< ms from the last bursts to the end signal
     static constexpr int kNoStyle = 0, kDropIn = 1, kFadeIn = 2;  ///< animate_block_type
 
     /// The move animations' scale and start delay (ms); `Grid` gives the game's values.
     struct Settings {
-        double moveAnimationTime = Config::moveAnimationTime;
-        double moveAnimationDelay = Config::moveAnimationDelay;
+        double moveAnimationTime = board_timing::kMoveScaleMs;
+        double moveAnimationDelay = board_timing::kMoveDelayMs;
     };
 
     /// The current tap's or move check's path.
