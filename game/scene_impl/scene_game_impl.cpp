@@ -11,6 +11,7 @@
 #include "libs/HighScoreTable.hpp"
 #include "libs/ads/AdManager.hpp"
 #include "libs/devinfo.hpp"
+#include "libs/event/TypedSignal.hpp"
 #include "libs/gui/PleaseWait.hpp"
 #include "scene/SceneBase.hpp"
 #include "zgame/ReadyGoAnimatorController.hpp"
@@ -30,19 +31,6 @@ constexpr const char* kShowTimer = "did_show";
 constexpr const char* kHudTexts[] = {"txt_score", "txt_target", "txt_best", "txt_level"};
 constexpr const char* kPraiseImages[] = {"img_good", "img_cool", "img_great", "img_perfect"};
 
-/// The four signals and the bus methods that hear them.
-const DefinitionMap& signalListeners() {
-    static const DefinitionMap map{{"joinBlocks", "onJoinBlocks"},
-                                   {"finish_one_move", "onFinishOneMove"},
-                                   {"no_more_move", "onNoMoreMove"},
-                                   {"no_more_move_animation_done", "onNoMoreMoveAnimationDone"}};
-    return map;
-}
-
-eng::TablePtr payloadRecord(const Payload& payload) {
-    return payload.empty() ? eng::Table::make() : (payload.front().asTable() ? payload.front().asTable() : eng::Table::make());
-}
-
 }  // namespace
 
 std::shared_ptr<SceneImpl> makeSceneGameImpl(SceneBase& parent) { return std::make_shared<SCENE_GAME_IMPL>(parent); }
@@ -50,14 +38,9 @@ std::shared_ptr<SceneImpl> makeSceneGameImpl(SceneBase& parent) { return std::ma
 SCENE_GAME_IMPL::SCENE_GAME_IMPL(SceneBase& view) : SceneImpl(view) {
     view.disableTween();
     button_click_enable = true;
-    bindBusMethod("onJoinBlocks", [this](EventBus&, const Payload& p) { onJoinBlocks(payloadRecord(p)); });
-    bindBusMethod("onFinishOneMove", [this](EventBus&, const Payload& p) { onFinishOneMove(payloadRecord(p)); });
-    bindBusMethod("onNoMoreMove", [this](EventBus&, const Payload& p) { onNoMoreMove(payloadRecord(p)); });
-    bindBusMethod("onNoMoreMoveAnimationDone",
-                  [this](EventBus&, const Payload& p) { onNoMoreMoveAnimationDone(payloadRecord(p)); });
 }
 
-// The bus holds the controller weakly: its entries are dropped once it is gone. The chains
+// The signal connections go with the controller (a member each). The chains
 // built once call back into the controller, so they must not outlive it running.
 SCENE_GAME_IMPL::~SCENE_GAME_IMPL() {
     for (const ActionPtr& a : {ligh_effect_score_action, ready_action, stage_clear_effect_action, action_stage_clear})
@@ -73,8 +56,6 @@ int64_t SCENE_GAME_IMPL::calBonusScore(int64_t blocksLeft) {
     if (blocksLeft < 0 || blocksLeft > kBonusBlocks) return 0;
     return kBonusMax - kBonusFactor * blocksLeft * blocksLeft;
 }
-
-EventBus* SCENE_GAME_IMPL::bus() const { return hasGlobal() ? global().eventbus.get() : nullptr; }
 
 std::shared_ptr<BitmapString> SCENE_GAME_IMPL::text(const char* name) const { return parent.getText(name); }
 
@@ -290,8 +271,13 @@ void SCENE_GAME_IMPL::pushNewBoardSnapshot(const eng::TablePtr& snapshot) {
 void SCENE_GAME_IMPL::addListeners(const Next& next, const Params&) {
     addBaseListeners();
     if (!signalsOn_) {
-        if (EventBus* b = bus()) {
-            b->register_(signalListeners(), std::static_pointer_cast<BusObserver>(shared_from_this()));
+        if (const std::shared_ptr<EventBus> b = hasGlobal() ? global().eventbus : nullptr) {
+            // The connections go with the controller: none outlives it.
+            signals_.push_back(connectSignal<JoinBlocks>(b, [this](const JoinBlocks& s) { onJoinBlocks(s); }));
+            signals_.push_back(connectSignal<FinishOneMove>(b, [this](const FinishOneMove& s) { onFinishOneMove(s); }));
+            signals_.push_back(connectSignal<NoMoreMove>(b, [this](const NoMoreMove& s) { onNoMoreMove(s); }));
+            signals_.push_back(connectSignal<NoMoreMoveAnimationDone>(
+                b, [this](const NoMoreMoveAnimationDone& s) { onNoMoreMoveAnimationDone(s); }));
             signalsOn_ = true;
         } else {
             eng::log::error("SCENE_GAME_IMPL: no event bus; the board's signals go unheard");
@@ -338,19 +324,13 @@ void SCENE_GAME_IMPL::flyText(const std::string& label, double x, double y, doub
     bonus->showScore(toX, toY);
 }
 
-void SCENE_GAME_IMPL::onJoinBlocks(const eng::TablePtr& payload) {
-    const int64_t n = payload->get("blocks_count").asInt();
-    const eng::TablePtr positions = payload->get("positionList").asTable();
+void SCENE_GAME_IMPL::onJoinBlocks(const JoinBlocks& joined) {
+    const int64_t n = joined.count;
     playSound("kill");
     const std::string each = "+" + std::to_string(pointsPerBlock(n));
-    const int64_t count = positions ? positions->length() : 0;
-    for (int64_t i = 1; i <= count; ++i) {
-        const eng::Value p = positions->at(i);
-        const double x = p["x"].asNumber(), y = p["y"].asNumber();
-        flyText(each, x, y, x, y - 50, 0.5);
-    }
-    const eng::Value first = count > 0 ? positions->at(1) : eng::Value();
-    ManageScore(groupPoints(n), first["x"].asNumber(board_x), first["y"].asNumber(board_y));
+    for (const eng::Point& p : joined.positions) flyText(each, p.x, p.y, p.x, p.y - 50, 0.5);
+    const eng::Point first = joined.positions.empty() ? eng::Point{board_x, board_y} : joined.positions.front();
+    ManageScore(groupPoints(n), first.x, first.y);
     if (n >= kPraiseFrom) {
         playSound("multiplierFound");
         showPraise(n);
@@ -389,14 +369,14 @@ void SCENE_GAME_IMPL::startStageClearEffect() {
 
 // ---- Moves and the end of a board ---------------------------------------------------
 
-void SCENE_GAME_IMPL::onFinishOneMove(const eng::TablePtr&) {
+void SCENE_GAME_IMPL::onFinishOneMove(const FinishOneMove&) {
     if (!move_data) return;
     move_data->addStackItem(
         MoveData::makeItem(grid->getGridDataForSave(), score_system->getScore(), saved_level));
 }
 
-void SCENE_GAME_IMPL::onNoMoreMove(const eng::TablePtr& payload) {
-    const int64_t n = payload->get("blocks_count").asInt();
+void SCENE_GAME_IMPL::onNoMoreMove(const NoMoreMove& end) {
+    const int64_t n = end.blocksLeft;
     playSound("final");
     const int64_t bonus = calBonusScore(n);
     auto message = text("txt_no_more_move");
@@ -406,7 +386,7 @@ void SCENE_GAME_IMPL::onNoMoreMove(const eng::TablePtr& payload) {
     ManageScore(bonus, centre.x, centre.y);
 }
 
-void SCENE_GAME_IMPL::onNoMoreMoveAnimationDone(const eng::TablePtr&) {
+void SCENE_GAME_IMPL::onNoMoreMoveAnimationDone(const NoMoreMoveAnimationDone&) {
     text("txt_no_more_move")->setAlpha(0);
     gameOver(stage_clear ? eng::Table::record({{"action", "STAGE_CLEAR"}}) : eng::Table::make());
 }
@@ -428,10 +408,8 @@ void SCENE_GAME_IMPL::cleanGame(const Next& next, const Params&) {
 
 void SCENE_GAME_IMPL::removeListeners(const Next& next, const Params&) {
     removeBaseListeners();
-    if (signalsOn_) {
-        if (EventBus* b = bus()) b->deregister(signalListeners(), std::static_pointer_cast<BusObserver>(shared_from_this()));
-        signalsOn_ = false;
-    }
+    signals_.clear();
+    signalsOn_ = false;
     grid->removeEventListeners();
     stopPointer();
     next();
@@ -602,10 +580,8 @@ void SCENE_GAME_IMPL::destroy() {
     built_ = false;
     stopPointer();
     removeBaseListeners();
-    if (signalsOn_) {
-        if (EventBus* b = bus()) b->deregister(signalListeners(), std::static_pointer_cast<BusObserver>(shared_from_this()));
-        signalsOn_ = false;
-    }
+    signals_.clear();
+    signalsOn_ = false;
     if (grid) {
         grid->stopGrid();
         grid->removeEventListeners();

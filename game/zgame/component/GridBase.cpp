@@ -7,6 +7,7 @@
 #include "engine/core/random.hpp"
 #include "libs/animation/Action.hpp"
 #include "libs/event/EventBus.hpp"
+#include "libs/event/TypedSignal.hpp"
 #include "libs/extend/ExtendTransitionLib.hpp"
 
 namespace zen {
@@ -232,19 +233,19 @@ void GridBase::joinPath() {
     if (!path_) return;
     doEvent(GridInputBeginJoining);
     const uint64_t generation = generation_;
-    auto positions = eng::Table::make();
+    JoinBlocks joined;
     joining_.clear();
     for (Block* b : path_->blocks) {
         const eng::Point centre = b->centreOnScreen();
-        positions->push(eng::Table::record({{"x", centre.x}, {"y", centre.y}}));
+        joined.positions.push_back(centre);
         model_.removeGroup(Group{b->type, {BlockInfo{b->id, b->col, b->row, b->type}}});
         collectBlock(*b);
         joining_.push_back(b->id);
         ++pendingRemovals_;
         startTimer(board_timing::kBurstMs, [this, generation](const eng::TimerEvent&) { onRemovalTimer(generation); });
     }
-    post(kJoinBlocks, eng::Table::record({{"blocks_count", static_cast<int>(joining_.size())},
-                                          {"positionList", positions}}));
+    joined.count = static_cast<int>(joining_.size());
+    post(joined);
 }
 
 void GridBase::onRemovalTimer(uint64_t generation) {
@@ -291,19 +292,20 @@ void GridBase::runPass(const std::vector<BlockMove>& moves, bool falls, void (Gr
 void GridBase::checkAfterUpdateGridDone() {
     if (checkIfHasMovesAvailable()) {
         doEvent(GridInputFinishUpdate);
-        post(kFinishOneMove, eng::Table::record({{"blocks_count", 1}}));
+        post(FinishOneMove{});
         return;
     }
-    post(kNoMoreMove, eng::Table::record({{"blocks_count", GetActiveBlockCount()}}));
+    post(NoMoreMove{GetActiveBlockCount()});
     blink();
 }
 
-void GridBase::post(const char* signal, const eng::TablePtr& payload) {
+template <class S>
+void GridBase::post(const S& signal) {
     if (!hasGlobal() || !global().eventbus) {
-        eng::log::error(std::string("GridBase: no event bus to post ") + signal + " on");
+        eng::log::error(std::string("GridBase: no event bus to post ") + S::kName + " on");
         return;
     }
-    global().eventbus->notify(signal, payload);
+    postSignal(*global().eventbus, signal);
 }
 
 // ---- Controller ----------------------------------------------------------------------
@@ -446,7 +448,7 @@ void GridBase::blink() {
     for (int i = 1; i < board_timing::kBlinks; ++i) chain->chain(Fade::out(fade))->chain(FadeIn(fade));
     chain->chain(Callback::with([this] { animateGridOver(); }));
     chain->chain(Callback::delay(board_timing::kOverWaitMs, [this] {
-        post(kNoMoreMoveAnimationDone, eng::Table::record({{"blocks_count", 0}}));
+        post(NoMoreMoveAnimationDone{});
     }));
     action = chain;
     if (const auto& view = getView()) chain->start(view);

@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "zgame/BoardSignals.hpp"
 #include "zgame/BoardTiming.hpp"
 #include "zgame/component/Block.hpp"
 #include "zgame/component/ComponentBase.hpp"
@@ -96,11 +97,11 @@ public:
     static constexpr const char* GridStateJoiningPath = "GridStateJoiningPath";
     static constexpr const char* GridStateUpdating = "GridStateUpdating";
 
-    // Signals posted on the event bus.
-    static constexpr const char* kJoinBlocks = "joinBlocks";
-    static constexpr const char* kFinishOneMove = "finish_one_move";
-    static constexpr const char* kNoMoreMove = "no_more_move";
-    static constexpr const char* kNoMoreMoveAnimationDone = "no_more_move_animation_done";
+    // Signals posted on the event bus (typed in BoardSignals.hpp).
+    static constexpr const char* kJoinBlocks = JoinBlocks::kName;
+    static constexpr const char* kFinishOneMove = FinishOneMove::kName;
+    static constexpr const char* kNoMoreMove = NoMoreMove::kName;
+    static constexpr const char* kNoMoreMoveAnimationDone = NoMoreMoveAnimationDone::kName;
 
     // Animation names (their times are in BoardTiming.hpp).
     static constexpr const char* kMoveTween = "moveBlockOnGrid";   ///< on the block
@@ -260,7 +261,9 @@ private:
     void checkAfterUpdateGridDone();
     /// Animates a pass of moves; `next` runs once every one of them has finished.
     void runPass(const std::vector<BlockMove>& moves, bool falls, void (GridBase::*next)());
-    void post(const char* signal, const eng::TablePtr& payload);
+    /// Posts a board signal on the game's bus.
+    template <class S>
+    void post(const S& signal);
 
     Settings settings_;
     GridModel model_;
