@@ -10,7 +10,6 @@
 #include "data/sheet_common.hpp"
 #include "data/sheet_game.hpp"
 #include "driver/DriverEvents.hpp"
-#include "driver/DriverHooks.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/error.hpp"
 #include "engine/core/log.hpp"
@@ -132,13 +131,11 @@ void App::start(const StartOptions& options, eng::PlatformHost& host) {
     });
     eng::stage().insert(alerts_->layer());
 
-    // What the headless driver looks at.
-    driverHooks().screens = [this] { return screens_.get(); };
-    driverHooks().capture = [this] { return renderer_->capture(eng::stage()); };
-
     buildGlobal();
     started_ = true;
 }
+
+std::string App::alertFocus() const { return alerts_ ? alerts_->focusedButton() : std::string(); }
 
 void App::buildGlobal() {
     auto g = std::make_shared<GameGlobal>();
@@ -247,8 +244,6 @@ void App::shutdown() {
         g.sceneManager.reset();
         if (g.loading) g.loading->destroy();
     }
-    driverHooks().screens = nullptr;
-    driverHooks().capture = nullptr;
     screens_.reset();
     alerts_.reset();
     setGlobal(nullptr);

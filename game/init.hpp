@@ -82,6 +82,8 @@ public:
     eng::Point outputToContent(double px, double py) const override;
     /// Frames whose picture was new (and was drawn) since start.
     uint64_t drawnFrames() const;
+    /// The button of the open alert holding the focus ring; empty when none (or no alert view).
+    std::string alertFocus() const;
     eng::PlatformHost* host() const { return host_; }
 
     /// The folder of the build's generated assets, or the one next to the binary.
