@@ -224,7 +224,7 @@ const cases = [
     check(page.errors.length === 0, "errors in the console: " + page.errors.join("; "));
   }],
 
-  ["services: no ad network and no simulator, a local leaderboard, sharing through the clipboard", async (url, context) => {
+  ["services: no ad network and no simulator, the high-score table, sharing through the clipboard", async (url, context) => {
     await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: url });
     const page = await openPage(context, url + "index.html");
     const foreign = [];
@@ -232,13 +232,11 @@ const cases = [
     await waitState(page, (st) => st.scene === "scene_menu", "the menu");
     await page.waitForTimeout(1500);  // the menu's entrance ends before its buttons answer
     await tapControl(page, "btn_highscore");
-    let board = "";
-    for (const until = Date.now() + 5000; !board.includes("LEADERBOARDS") && Date.now() < until;) {
-      await page.waitForTimeout(100);
-      board = JSON.stringify(await page.evaluate(() => window.zenbloc.tree()));
-    }
-    check(board.includes("LEADERBOARDS"), "the leaderboard shows");
-    check(!board.includes("(simulator)") && !board.includes("TEST ADVERTISEMENT"), "no simulator panel or test ad");
+    // The leaderboards are the game's own high-score table, as on the desktop.
+    await waitState(page, (st) => st.screens && st.screens.includes("SCENE_HIGHSCORE"), "the high-score table");
+    const board = JSON.stringify(await page.evaluate(() => window.zenbloc.tree()));
+    check(!board.includes("LEADERBOARDS") && !board.includes("(simulator)") && !board.includes("TEST ADVERTISEMENT"),
+          "no leaderboard panel, simulator panel or test ad");
     await page.reload();
     await page.waitForFunction(() => window.zenbloc && window.zenbloc.started, null, { timeout: 30000 });
     await waitState(page, (st) => st.scene === "scene_menu", "the menu");
