@@ -16,6 +16,7 @@
 #include "engine/core/random.hpp"
 #include "engine/display/emitter.hpp"
 #include "engine/display/image_size.hpp"
+#include "engine/render/preload.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/storage/store.hpp"
 #include "engine/system/alert_view.hpp"
@@ -27,12 +28,31 @@
 #include "libs/loading/LoadingBase.hpp"
 #include "scene/screens.hpp"
 #include "services.hpp"
+#include "zgame/component/Block.hpp"
+#include "zgame/component/BoardPreview.hpp"
+#include "zgame/component/TextBonus.hpp"
 
 namespace zen {
 
 namespace {
 constexpr const char* kErrorTitle = "Opp!";
 constexpr const char* kErrorMessage = "Something break, please restart your game, we so sorry about that.";
+
+/// What the game screen and the screens shown over it (pause, game over, high scores)
+/// draw, besides the atlases: loaded behind the loading screen so that no frame of play
+/// decodes a picture when something first shows (a burst, the flying bonus score).
+eng::PreloadList playPreloads(const std::vector<TextureItem>& atlases) {
+    eng::PreloadList list;
+    for (const TextureItem& t : atlases) list.pictures.push_back(t.img_path);
+    for (const char* button : {"btn_pause", "btn_menu", "btn_newgame", "btn_resume", "btn_home_gameover", "btn_replay",
+                               "btn_highscore_gameover", "btn_fb_gameover"})
+        list.pictures.push_back(std::string("img/button/") + button + ".png");
+    list.pictures.push_back("img/close.png");
+    // The system fonts: the wait overlay's and the alerts' (the game's end may ask one).
+    list.fonts = {"as_60", "as_50", "as_28", BoardPreview::kPointsFont, TextBonusLayout::kFont, "system", "system_bold"};
+    for (int type = 1; type <= Block::kTypes; ++type) list.effects.push_back(Block::burstFile(type));
+    return list;
+}
 }  // namespace
 
 App& App::get() {
@@ -155,6 +175,9 @@ void App::buildGlobal() {
         {"sheet_game", FrameTable{&sheet_game::getSheet, &sheet_game::getFrameIndex}, "img/sheet_game.png"},
     };
     g->total_texture = static_cast<int>(g->texture_list.size());
+    // A platform without a screen decodes pictures only when one is read back.
+    if (host_->presentsFrames())
+        preloader_ = std::make_unique<eng::Preloader>(*textures_, *fonts_, playPreloads(g->texture_list));
     loadCount_ = 0;
     g->m_lastFrameTimer = 0;
     loadingListener_ = eng::Runtime::get().onEnterFrame([this](double now) { loadingFrame(now); });
@@ -173,6 +196,9 @@ void App::loadingFrame(double now) {
     // frame it is the full 50.
     const double frameTime = g.m_lastFrameTimer == 0 ? 50.0 : std::min(50.0, now - g.m_lastFrameTimer);
     g.m_lastFrameTimer = now;
+    // The first loading frame only shows the loading picture; the later ones, the last
+    // (which shows the menu) included, share the loading ahead.
+    if (preloader_ && (loadCount_ > 0 || g.texture_list.empty())) preloader_->loadShare(g.texture_list.size() + 1);
     if (!g.texture_list.empty()) {
         ++loadCount_;
         TextureItem item = g.texture_list.back();
@@ -189,6 +215,7 @@ void App::finishLoading() {
     GameGlobal& g = global();
     eng::Runtime::get().remove(loadingListener_);
     loadingListener_ = 0;
+    preloader_.reset();
     if (g.loading) {
         g.loading->destroy();
         g.loading.reset();
@@ -249,6 +276,7 @@ void App::shutdown() {
     setGlobal(nullptr);
     Setting::closeShared();
     rt.reset();
+    preloader_.reset();
     renderer_.reset();
     fonts_.reset();
     textures_.reset();

@@ -23,6 +23,7 @@ class FontLibrary;
 class Viewport;
 class Renderer;
 class AlertView;
+class Preloader;
 }  // namespace eng
 
 namespace zen {
@@ -75,6 +76,7 @@ public:
     const eng::GroupPtr& backgroundGroup() const { return background_group_; }
     eng::Renderer& renderer() { return *renderer_; }
     eng::Viewport& viewport() { return *viewport_; }
+    eng::TextureCache& textures() { return *textures_; }
     /// Follows a new output size: viewport, screen metrics, resize event.
     void resize(int outputWidth, int outputHeight) override;
     bool frameDrew() const override { return frameDrew_; }
@@ -106,6 +108,7 @@ private:
     std::unique_ptr<eng::Viewport> viewport_;
     std::unique_ptr<eng::Renderer> renderer_;
     std::unique_ptr<eng::AlertView> alerts_;
+    std::unique_ptr<eng::Preloader> preloader_;
     eng::PlatformHost* host_ = nullptr;
     bool frameDrew_ = false;
     int drawListener_ = 0;
