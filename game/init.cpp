@@ -10,13 +10,13 @@
 #include "data/sheet_common.hpp"
 #include "data/sheet_game.hpp"
 #include "driver/DriverEvents.hpp"
-#include "driver/DriverHooks.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/error.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
 #include "engine/display/emitter.hpp"
 #include "engine/display/image_size.hpp"
+#include "engine/render/preload.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/storage/store.hpp"
 #include "engine/system/alert_view.hpp"
@@ -28,12 +28,31 @@
 #include "libs/loading/LoadingBase.hpp"
 #include "scene/screens.hpp"
 #include "services.hpp"
+#include "zgame/component/Block.hpp"
+#include "zgame/component/BoardPreview.hpp"
+#include "zgame/component/TextBonus.hpp"
 
 namespace zen {
 
 namespace {
 constexpr const char* kErrorTitle = "Opp!";
 constexpr const char* kErrorMessage = "Something break, please restart your game, we so sorry about that.";
+
+/// What the game screen and the screens shown over it (pause, game over, high scores)
+/// draw, besides the atlases: loaded behind the loading screen so that no frame of play
+/// decodes a picture when something first shows (a burst, the flying bonus score).
+eng::PreloadList playPreloads(const std::vector<TextureItem>& atlases) {
+    eng::PreloadList list;
+    for (const TextureItem& t : atlases) list.pictures.push_back(t.img_path);
+    for (const char* button : {"btn_pause", "btn_menu", "btn_newgame", "btn_resume", "btn_home_gameover", "btn_replay",
+                               "btn_highscore_gameover", "btn_fb_gameover"})
+        list.pictures.push_back(std::string("img/button/") + button + ".png");
+    list.pictures.push_back("img/close.png");
+    // The system fonts: the wait overlay's and the alerts' (the game's end may ask one).
+    list.fonts = {"as_60", "as_50", "as_28", BoardPreview::kPointsFont, TextBonusLayout::kFont, "system", "system_bold"};
+    for (int type = 1; type <= Block::kTypes; ++type) list.effects.push_back(Block::burstFile(type));
+    return list;
+}
 }  // namespace
 
 App& App::get() {
@@ -132,14 +151,11 @@ void App::start(const StartOptions& options, eng::PlatformHost& host) {
     });
     eng::stage().insert(alerts_->layer());
 
-    // What the headless driver looks at.
-    driverHooks().screens = [this] { return screens_.get(); };
-    driverHooks().capture = [this] { return renderer_->capture(eng::stage()); };
-    driverHooks().captureToPng = [this](const std::string& path) { renderer_->captureToPng(eng::stage(), path); };
-
     buildGlobal();
     started_ = true;
 }
+
+std::string App::alertFocus() const { return alerts_ ? alerts_->focusedButton() : std::string(); }
 
 void App::buildGlobal() {
     auto g = std::make_shared<GameGlobal>();
@@ -159,6 +175,9 @@ void App::buildGlobal() {
         {"sheet_game", FrameTable{&sheet_game::getSheet, &sheet_game::getFrameIndex}, "img/sheet_game.png"},
     };
     g->total_texture = static_cast<int>(g->texture_list.size());
+    // A platform without a screen decodes pictures only when one is read back.
+    if (host_->presentsFrames())
+        preloader_ = std::make_unique<eng::Preloader>(*textures_, *fonts_, playPreloads(g->texture_list));
     loadCount_ = 0;
     g->m_lastFrameTimer = 0;
     loadingListener_ = eng::Runtime::get().onEnterFrame([this](double now) { loadingFrame(now); });
@@ -177,6 +196,9 @@ void App::loadingFrame(double now) {
     // frame it is the full 50.
     const double frameTime = g.m_lastFrameTimer == 0 ? 50.0 : std::min(50.0, now - g.m_lastFrameTimer);
     g.m_lastFrameTimer = now;
+    // The first loading frame only shows the loading picture; the later ones, the last
+    // (which shows the menu) included, share the loading ahead.
+    if (preloader_ && (loadCount_ > 0 || g.texture_list.empty())) preloader_->loadShare(g.texture_list.size() + 1);
     if (!g.texture_list.empty()) {
         ++loadCount_;
         TextureItem item = g.texture_list.back();
@@ -193,14 +215,26 @@ void App::finishLoading() {
     GameGlobal& g = global();
     eng::Runtime::get().remove(loadingListener_);
     loadingListener_ = 0;
+    preloader_.reset();
     if (g.loading) {
         g.loading->destroy();
         g.loading.reset();
     }
-    auto bkg = g.newFrameImage("sheet_common", "bkg_game");
-    bkg->setPosition(metrics().CX, metrics().CY);
-    background_group_->insert(bkg);
+    background_ = g.newFrameImage("sheet_common", "bkg_game");
+    coverScreen();
+    background_group_->insert(background_);
     if (!g.sceneManager) g.sceneManager = std::make_shared<SceneTransition>(*screens_);
+}
+
+void App::coverScreen() {
+    if (!background_) return;
+    // Centred, and grown (never shrunk) until it covers the visible area: a screen taller
+    // or wider than the picture shows no bare edges.
+    const ScreenMetrics& m = metrics();
+    const double w = background_->width(), h = background_->height();
+    const double scale = w > 0 && h > 0 ? std::max({1.0, m.W / w, m.H / h}) : 1.0;
+    background_->setPosition(m.CX, m.CY);
+    background_->xScale = background_->yScale = scale;
 }
 
 void App::resize(int outputWidth, int outputHeight) {
@@ -210,6 +244,7 @@ void App::resize(int outputWidth, int outputHeight) {
     metrics() = computeMetrics(static_cast<int>(viewport_->contentWidth()), static_cast<int>(viewport_->contentHeight()),
                                outputWidth, outputHeight, options_.model);
     screens_->setSlideArea(metrics().MINX, metrics().W);
+    coverScreen();
     eng::Runtime::get().dispatchResize();
 }
 
@@ -236,14 +271,12 @@ void App::shutdown() {
         g.sceneManager.reset();
         if (g.loading) g.loading->destroy();
     }
-    driverHooks().screens = nullptr;
-    driverHooks().capture = nullptr;
-    driverHooks().captureToPng = nullptr;
     screens_.reset();
     alerts_.reset();
     setGlobal(nullptr);
     Setting::closeShared();
     rt.reset();
+    preloader_.reset();
     renderer_.reset();
     fonts_.reset();
     textures_.reset();

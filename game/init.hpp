@@ -23,6 +23,7 @@ class FontLibrary;
 class Viewport;
 class Renderer;
 class AlertView;
+class Preloader;
 }  // namespace eng
 
 namespace zen {
@@ -75,6 +76,7 @@ public:
     const eng::GroupPtr& backgroundGroup() const { return background_group_; }
     eng::Renderer& renderer() { return *renderer_; }
     eng::Viewport& viewport() { return *viewport_; }
+    eng::TextureCache& textures() { return *textures_; }
     /// Follows a new output size: viewport, screen metrics, resize event.
     void resize(int outputWidth, int outputHeight) override;
     bool frameDrew() const override { return frameDrew_; }
@@ -82,6 +84,8 @@ public:
     eng::Point outputToContent(double px, double py) const override;
     /// Frames whose picture was new (and was drawn) since start.
     uint64_t drawnFrames() const;
+    /// The button of the open alert holding the focus ring; empty when none (or no alert view).
+    std::string alertFocus() const;
     eng::PlatformHost* host() const { return host_; }
 
     /// The folder of the build's generated assets, or the one next to the binary.
@@ -91,17 +95,20 @@ private:
     void buildGlobal();
     void loadingFrame(double nowMs);
     void finishLoading();
+    void coverScreen();
 
     bool started_ = false;
     StartOptions options_;
     std::string assetRoot_;
     std::unique_ptr<eng::ScreenManager> screens_;
     eng::GroupPtr background_group_;
+    eng::DisplayPtr background_;  // the full-screen background, once loading is over
     std::unique_ptr<eng::TextureCache> textures_;
     std::unique_ptr<eng::FontLibrary> fonts_;
     std::unique_ptr<eng::Viewport> viewport_;
     std::unique_ptr<eng::Renderer> renderer_;
     std::unique_ptr<eng::AlertView> alerts_;
+    std::unique_ptr<eng::Preloader> preloader_;
     eng::PlatformHost* host_ = nullptr;
     bool frameDrew_ = false;
     int drawListener_ = 0;

@@ -12,6 +12,7 @@
 
 #include "driver/Driver.hpp"
 #include "driver/DriverHooks.hpp"
+#include "driver/GameInspector.hpp"
 #include "driver/DriverLook.hpp"
 #include "driver/Options.hpp"
 #include "engine/audio/audio.hpp"
@@ -127,8 +128,7 @@ EMSCRIPTEN_KEEPALIVE const char* zen_web_state() {
 /// Centre of a board cell (col 1-10, row 11-20) in content units as "[x, y]", or "null"
 /// when no board is shown.
 EMSCRIPTEN_KEEPALIVE const char* zen_web_cell(int col, int row) {
-    const auto& cellPoint = zen::driverHooks().cellPoint;
-    const auto p = cellPoint ? cellPoint(col, row) : std::nullopt;
+    const auto p = zen::GameInspector(zen::driver::screenManager()).cellPoint(col, row);
     answer = p ? nlohmann::ordered_json::array({p->x, p->y}).dump() : "null";
     return answer.c_str();
 }

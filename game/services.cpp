@@ -73,9 +73,12 @@ Bridges simulatorBridges(const std::shared_ptr<Setting>& setting) {
             std::make_shared<eng::SimulatedFacebook>(layer, area)};
 }
 
-Bridges platformBridges(const PlatformServices& own, const std::shared_ptr<Setting>& setting) {
-    return {own.ads, localGames(servicesLayer(), setting, false), own.fb};
+/// The game's own table of its ten best games as the leaderboards.
+eng::GamesBridgePtr highScoreTable() {
+    return std::make_shared<LocalGamesBridge>([] { global().goTo("event_highscore"); });
 }
+
+Bridges platformBridges(const PlatformServices& own) { return {own.ads, highScoreTable(), own.fb}; }
 
 }  // namespace
 
@@ -84,18 +87,18 @@ void buildServices(GameGlobal& g, const StartOptions& options) {
     if (options.adUnitInterstitial) setInterstitialUnitId(*options.adUnitInterstitial);
     // A desktop window without --simulator is the released game: no ad network, the
     // local high-score table as the leaderboards, no Facebook (sharing goes through the
-    // clipboard). A platform with services of its own (the web page) brings them instead.
+    // clipboard). A platform with services of its own (the web page) brings them instead,
+    // with the same high-score table.
     g.release_desktop = !options.driver && !options.simulator && !options.platformServices;
     if (g.release_desktop) {
         g.ads = std::make_shared<AdManager>(std::vector<AdManager::Entry>{{std::make_shared<NoAds>(), "none"}});
         g.apprater = std::make_shared<AppRater>(setting);
-        g.gamecenter = std::make_shared<GameCenter>(
-            std::make_shared<LocalGamesBridge>([] { global().goTo("event_highscore"); }), !devinfo().isAndroid);
+        g.gamecenter = std::make_shared<GameCenter>(highScoreTable(), !devinfo().isAndroid);
         FB::setShared(nullptr);
         return;
     }
     const Bridges b = options.driver                 ? driverBridges()
-                      : options.platformServices ? platformBridges(options.platformServices(), setting)
+                      : options.platformServices ? platformBridges(options.platformServices())
                                                  : simulatorBridges(setting);
     g.ads = std::make_shared<AdManager>(b.ads);
     g.apprater = std::make_shared<AppRater>(setting);

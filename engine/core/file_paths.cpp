@@ -19,4 +19,10 @@ bool liesWithin(const fs::path& root, const fs::path& path) {
     return std::mismatch(r.begin(), rEnd, p.begin(), p.end()).first == rEnd;
 }
 
+std::string belowRoot(const std::string& root, const std::string& path) {
+    if (!root.empty() && path.size() > root.size() + 1 && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/')
+        return path.substr(root.size() + 1);
+    return path;
+}
+
 }  // namespace eng

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace eng {
 
@@ -10,5 +11,9 @@ namespace eng {
 /// existing part. Asset readers use it so that a link inside the asset folder cannot make
 /// the game read a file outside it.
 bool liesWithin(const std::filesystem::path& root, const std::filesystem::path& path);
+
+/// `path` relative to `root` when it is spelled as lying below it ("root/a/b.png" ->
+/// "a/b.png"); otherwise `path` unchanged. Purely textual: nothing is resolved.
+std::string belowRoot(const std::string& root, const std::string& path);
 
 }  // namespace eng

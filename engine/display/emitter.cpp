@@ -38,16 +38,23 @@ std::shared_ptr<Emitter> Emitter::create(std::shared_ptr<const ParticleDesc> des
     return e;
 }
 
-std::shared_ptr<Emitter> Emitter::fromFile(const std::string& path, double x, double y) {
+std::shared_ptr<const ParticleDesc> particleDescFor(const std::string& path, std::string& error) {
     const bool inRoot = !assetRoot().empty() && !(!path.empty() && path[0] == '/');
     const std::string full = inRoot ? assetRoot() + "/" + path : path;
     if (inRoot && !liesWithin(assetRoot(), full)) {
-        log::error("particle effect " + path + " cannot be played: it leads outside the asset folder");
+        error = "it leads outside the asset folder";
         return nullptr;
     }
     auto desc = particleDescCache().get(full);
+    if (!desc) error = particleDescCache().lastError();
+    return desc;
+}
+
+std::shared_ptr<Emitter> Emitter::fromFile(const std::string& path, double x, double y) {
+    std::string error;
+    auto desc = particleDescFor(path, error);
     if (!desc) {
-        log::error("particle effect " + path + " cannot be played: " + particleDescCache().lastError());
+        log::error("particle effect " + path + " cannot be played: " + error);
         return nullptr;
     }
     auto e = create(std::move(desc), x, y);

@@ -37,6 +37,9 @@ private:
 ParticleDescCache& particleDescCache();
 /// Folder that relative description paths are resolved against (the asset folder).
 void setParticleAssetRoot(std::string root);
+/// The description of an effect file (relative to that folder, or absolute) through the
+/// cache; null with `error` set when it cannot be read or leads outside the folder.
+std::shared_ptr<const ParticleDesc> particleDescFor(const std::string& path, std::string& error);
 
 class Confetti : public DisplayObject, public Animated, public ParticleSource {
 public:

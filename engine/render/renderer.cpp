@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/file_paths.hpp"
 #include "engine/core/log.hpp"
 #include "engine/render/particle_source.hpp"
 #include "engine/render/screenshot.hpp"
@@ -490,10 +491,7 @@ void Renderer::drawParticles(const ParticleSystem& ps, const Ctx& c, const Color
     if (ps.particles().empty()) return;
     // Descriptions resolve their texture against their own folder; the cache wants it
     // relative to the asset root when it lies below it.
-    std::string path = ps.desc().texturePath;
-    const std::string& root = textures_.assetRoot();
-    if (!root.empty() && path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/')
-        path.erase(0, root.size() + 1);
+    const std::string path = belowRoot(textures_.assetRoot(), ps.desc().texturePath);
     const Texture* tex = path.empty() ? nullptr : texture(path);
     if (!tex) return;
     const SrcRect src{0, 0, static_cast<float>(tex->pixelWidth), static_cast<float>(tex->pixelHeight)};

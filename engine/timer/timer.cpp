@@ -48,6 +48,32 @@ void TimerService::cancelAll() {
 
 bool TimerService::pending(const TimerHandle& t) const { return t && !t->finished_; }
 
+void TimerService::pause(const TimerHandle& t) {
+    if (!t || t->finished_ || t->paused_) return;
+    t->paused_ = true;
+    t->remaining_ = std::max(0.0, t->due_ - now_);
+    ++t->epoch_;
+}
+
+void TimerService::resume(const TimerHandle& t) {
+    if (!t || t->finished_ || !t->paused_) return;
+    t->paused_ = false;
+    t->due_ = now_ + t->remaining_;
+    ++t->epoch_;
+    // Behind every timer scheduled so far, as a timer scheduled now would be.
+    auto it = std::find(timers_.begin(), timers_.end(), t);
+    if (it != timers_.end()) std::rotate(it, it + 1, timers_.end());
+}
+
+template <class F>
+void TimerService::forOwned(uint64_t owner, F f) const {
+    // A snapshot: what f does (a cancel, a resume) may reorder the list.
+    std::vector<TimerHandle> owned;
+    for (const auto& t : timers_)
+        if (t->owner_ == owner && !t->finished_) owned.push_back(t);
+    for (const auto& t : owned) f(t);
+}
+
 size_t TimerService::activeCount() const {
     return static_cast<size_t>(
         std::count_if(timers_.begin(), timers_.end(), [](const TimerHandle& t) { return !t->finished_; }));
@@ -56,7 +82,7 @@ size_t TimerService::activeCount() const {
 std::optional<double> TimerService::nextDue() const {
     std::optional<double> due;
     for (const TimerHandle& t : timers_)
-        if (!t->finished_ && (!due || t->due_ < *due)) due = t->due_;
+        if (!t->finished_ && !t->paused_ && (!due || t->due_ < *due)) due = t->due_;
     return due;
 }
 
@@ -69,14 +95,18 @@ void TimerService::step(double nowMs) {
     now_ = nowMs;
     stepping_ = true;
     // Only timers that existed when the step began can be due in it.
-    std::vector<TimerHandle> due;
+    struct Due {
+        TimerHandle t;
+        int epoch;
+    };
+    std::vector<Due> due;
     for (const auto& t : timers_)
-        if (!t->finished_ && t->due_ <= nowMs + kClockTolerance) due.push_back(t);
-    std::stable_sort(due.begin(), due.end(),
-                     [](const TimerHandle& a, const TimerHandle& b) { return a->due_ < b->due_; });
+        if (!t->finished_ && !t->paused_ && t->due_ <= nowMs + kClockTolerance) due.push_back({t, t->epoch_});
+    std::stable_sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.t->due_ < b.t->due_; });
 
-    for (const auto& t : due) {
-        if (t->finished_) continue;  // cancelled by an earlier listener of this step
+    for (const auto& [t, epoch] : due) {
+        // Cancelled, or paused (and perhaps resumed) by an earlier listener of this step.
+        if (t->finished_ || t->epoch_ != epoch) continue;
         ++t->fired_;
         const TimerEvent ev{nowMs, t->fired_};
         if (t->count_ != 0 && t->fired_ >= t->count_)
@@ -89,6 +119,36 @@ void TimerService::step(double nowMs) {
     }
     stepping_ = false;
     compact();
+}
+
+// --- TimerOwner ---
+
+TimerOwner::TimerOwner(TimerService& service) : service_(&service), id_(++service.lastOwner_) {}
+
+TimerOwner::~TimerOwner() { cancelAll(); }
+
+TimerHandle TimerOwner::schedule(double delayMs, TimerListener listener, int count) {
+    TimerHandle t = service_->schedule(delayMs, std::move(listener), count);
+    t->owner_ = id_;
+    return t;
+}
+
+void TimerOwner::pauseAll() {
+    service_->forOwned(id_, [this](const TimerHandle& t) { service_->pause(t); });
+}
+
+void TimerOwner::resumeAll() {
+    service_->forOwned(id_, [this](const TimerHandle& t) { service_->resume(t); });
+}
+
+void TimerOwner::cancelAll() {
+    service_->forOwned(id_, [this](const TimerHandle& t) { service_->cancel(t); });
+}
+
+size_t TimerOwner::activeCount() const {
+    size_t n = 0;
+    service_->forOwned(id_, [&n](const TimerHandle&) { ++n; });
+    return n;
 }
 
 }  // namespace eng

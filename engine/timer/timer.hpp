@@ -1,21 +1,27 @@
-// The engine's plain timer service, stepped by the frame loop: a timer fires on the first
+// The engine's timer service, stepped by the frame loop: a timer fires on the first
 // frame at or after its due time, at most once per frame; with a count it repeats, each
 // interval measured from its expiry; count 0 repeats until cancelled.
 //
 // "From its expiry" means from the clock time of the step that fired it (the event's
 // `time`), not from the due time: a late frame pushes the following expiries back rather
-// than bunching them up. The pausable timers of the game measure their intervals from the
-// same clock, so both layers agree on how much of an interval has passed.
+// than bunching them up.
 //
 // Due times missed only by the rounding of summed frame times (up to a nanosecond)
 // count as reached.
 //
 // Listeners may schedule and cancel timers, their own included, while the service steps.
 // A timer scheduled during a step is never due in that step. Timers due in one step fire
-// in order of due time, ties in order of scheduling. An exception escaping a listener is
-// raised as an uncaught error; the timer and the loop go on.
+// in order of due time, ties in order of scheduling (a resumed timer counts as scheduled at
+// its resume). An exception escaping a listener is raised as an uncaught error; the timer
+// and the loop go on.
+//
+// A paused timer keeps the rest of its current interval and is never due; resumed, it is
+// due that rest later, then goes on at its full interval. A timer paused and resumed within
+// one step is not due again in that step. Timers may belong to a TimerOwner, which pauses,
+// resumes and cancels all of them at once and cancels them when it goes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,11 +46,19 @@ public:
     double due() const { return due_; }
     /// Cancelled or all expiries done.
     bool finished() const { return finished_; }
+    bool paused() const { return paused_; }
+    /// While paused: ms left of the current interval.
+    double remaining() const { return remaining_; }
 
 private:
     friend class TimerService;
+    friend class TimerOwner;
     void finish();
 
+    uint64_t owner_ = 0;  // 0: none
+    bool paused_ = false;
+    double remaining_ = 0;
+    int epoch_ = 0;  // changes at every pause and resume
     double delay_ = 0;
     int count_ = 1;
     int fired_ = 0;
@@ -68,21 +82,55 @@ public:
     /// Stops the timer for good; an absent or finished timer is ignored.
     void cancel(const TimerHandle& t);
     void cancelAll();
+    /// Not finished; paused timers count as pending.
     bool pending(const TimerHandle& t) const;
+    /// Pausing a paused, finished or absent timer changes nothing, and so does resuming
+    /// one that is not paused.
+    void pause(const TimerHandle& t);
+    void resume(const TimerHandle& t);
 
     void step(double nowMs);
     void setNow(double nowMs) { now_ = nowMs; }
     double now() const { return now_; }
+    /// Timers not finished, paused ones included.
     size_t activeCount() const;
-    /// Due time of the first timer still to expire; nothing when none is pending.
+    /// Due time of the first running timer; nothing when none runs.
     std::optional<double> nextDue() const;
 
 private:
+    friend class TimerOwner;
     void compact();
+    template <class F>
+    void forOwned(uint64_t owner, F f) const;
+    uint64_t lastOwner_ = 0;
 
     double now_ = 0;
     bool stepping_ = false;
     std::vector<TimerHandle> timers_;
+};
+
+/// A handle an object holds for its timers: everything scheduled through it can be paused,
+/// resumed and cancelled together, and is cancelled when the handle goes. It must not
+/// outlive its service.
+class TimerOwner {
+public:
+    explicit TimerOwner(TimerService& service);
+    ~TimerOwner();
+    TimerOwner(const TimerOwner&) = delete;
+    TimerOwner& operator=(const TimerOwner&) = delete;
+
+    /// As TimerService::schedule, the timer belonging to this owner.
+    TimerHandle schedule(double delayMs, TimerListener listener, int count = 1);
+    void pauseAll();
+    void resumeAll();
+    void cancelAll();
+    /// Its timers not finished, paused ones included.
+    size_t activeCount() const;
+    TimerService& service() const { return *service_; }
+
+private:
+    TimerService* service_;
+    uint64_t id_;
 };
 
 }  // namespace eng

@@ -31,9 +31,12 @@ void requireTime(double v, const char* what) {
                                     std::to_string(v));
 }
 
-void validate(const TweenParams& p) {
+void validate(const TweenParams& p, double now) {
     requireTime(p.time, "time");
     requireTime(p.delay, "delay");
+    if (p.startAt && (!std::isfinite(*p.startAt) || *p.startAt > now + kClockTolerance))
+        throw std::invalid_argument("tween start must be a finite clock time not after now (" + std::to_string(now) +
+                                    "), got " + std::to_string(*p.startAt));
     for (int i = 0; i < kPropCount; ++i)
         if (p.to[i] && !std::isfinite(*p.to[i]))
             throw std::invalid_argument(std::string("tween value of ") + propName(static_cast<Prop>(i)) +
@@ -88,12 +91,13 @@ TweenHandle TweenService::from(std::weak_ptr<Tweenable> target, TweenParams para
 }
 
 TweenHandle TweenService::start(std::weak_ptr<Tweenable> target, TweenParams params, bool from) {
-    validate(params);
+    validate(params, now_);
     auto t = std::make_shared<Tween>();
     t->owner_ = this;
     t->target_ = target;
     t->params_ = std::move(params);
-    t->created_ = now_;
+    t->created_ = std::min(t->params_.startAt.value_or(now_), now_);
+    t->behind_ = stepping_ && t->created_ < now_;
     auto obj = target.lock();
     if (!obj) {
         t->finish();
@@ -147,11 +151,13 @@ void TweenService::step(double nowMs) {
     if (stepping_) throw std::logic_error("TweenService::step called from a tween callback");
     now_ = nowMs;
     stepping_ = true;
-    // Tweens started by callbacks of this step are appended past `n` and wait for the next.
+    // Tweens started by callbacks of this step are appended past `n` and wait for the next,
+    // unless they are behind the clock; those are stepped now, and may append more.
     const size_t n = tweens_.size();
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < tweens_.size(); ++i) {
         TweenHandle t = tweens_[i];  // keeps it alive through its callback
-        if (t->finished_) continue;
+        if (t->finished_ || (i >= n && !t->behind_)) continue;
+        t->behind_ = false;
         auto obj = t->target_.lock();
         if (!obj || !obj->inDisplay()) {
             t->finish();

@@ -14,8 +14,11 @@
 // A tween whose target has expired or left the display (inDisplay() false) stops at its
 // next step without onComplete, paused or not. onComplete runs once, after the end values
 // are set, with the tween already finished; it may start and cancel tweens. Tweens started
-// during a step take their first step at the next one. Exceptions escaping onComplete are
-// raised as uncaught errors.
+// during a step take their first step at the next one, except those whose clock starts
+// earlier (`startAt` before the step's time): they are behind and take their first step in
+// the step that started them, so a chain of tweens started from each other's onComplete
+// catches up within one step after a long frame. Exceptions escaping onComplete are raised
+// as uncaught errors.
 #pragma once
 
 #include <array>
@@ -37,6 +40,9 @@ struct TweenParams {
     Easing easing = nullptr;  // nullptr: linear
     bool delta = false;       // values are offsets from the current ones
     std::function<void()> onComplete{};
+    /// Clock time the tween counts from; by default the service's clock. Never later
+    /// than the service's clock.
+    std::optional<double> startAt{};
 
     TweenParams& set(Prop p, double v) {
         to[static_cast<int>(p)] = v;
@@ -56,6 +62,9 @@ public:
     /// True once it reached its end values (and called onComplete, if any).
     bool completed() const { return completed_; }
     const TweenParams& params() const { return params_; }
+    /// Clock time at which it reaches (or reached) its end values, as things stand:
+    /// start, delay, time and the paused time so far.
+    double endTime() const { return created_ + pausedTotal_ + params_.delay + params_.time; }
 
     /// The same as the service's operations of the same name, on this tween's service.
     void cancel();
@@ -76,6 +85,7 @@ private:
     bool paused_ = false;
     double heldSince_ = -1;  // clock when its target's time was first held, or -1
     bool started_ = false;  // start values read
+    bool behind_ = false;   // started inside a step with a clock from before it
     bool finished_ = false;
     bool completed_ = false;
     std::array<double, kPropCount> begin_{};
@@ -92,8 +102,9 @@ public:
     ~TweenService();
 
     /// Starts a tween; it takes its start values and begins moving on the next step.
-    /// Throws std::invalid_argument for a negative or non-finite time or delay, or a
-    /// non-finite value. A target already expired gives a finished tween.
+    /// Throws std::invalid_argument for a negative or non-finite time or delay, a
+    /// non-finite value, or a startAt that is not finite or lies after the service's
+    /// clock. A target already expired gives a finished tween.
     TweenHandle to(std::weak_ptr<Tweenable> target, TweenParams params);
     /// The target jumps to the given values now and tweens back to the values it had.
     TweenHandle from(std::weak_ptr<Tweenable> target, TweenParams params);

@@ -12,6 +12,7 @@
 #include "driver/BridgeHub.hpp"
 #include "driver/DriverEvents.hpp"
 #include "driver/DriverHooks.hpp"
+#include "driver/GameInspector.hpp"
 #include "driver/DriverLook.hpp"
 #include "driver/LineReader.hpp"
 #include "driver/RequestArgs.hpp"
@@ -128,8 +129,7 @@ void cmdTapCell(Args& a, Json& r, Ctx& c) {
     const int col = static_cast<int>(a.integer("col", 1, 10));
     const int row = static_cast<int>(a.integer("row", 11, 20));
     a.finish();
-    const auto& fn = driverHooks().cellPoint;
-    const std::optional<eng::Point> p = fn ? fn(col, row) : std::nullopt;
+    const std::optional<eng::Point> p = GameInspector(driver::screenManager()).cellPoint(col, row);
     if (!p) a.fail("no board");
     tapAt(c, p->x, p->y, r);
 }
@@ -242,7 +242,7 @@ void cmdAudio(Args& a, Json& r, Ctx&) {
 }
 
 void cmdScreenshot(Args& a, Json& r, Ctx&) {
-    const auto& capture = driverHooks().capture;
+    const auto capture = driver::windowPicture();
     if (driverHooks().inlinePictures) {
         a.finish();
         if (!capture) a.fail("nothing is drawn: the game is not started");
@@ -258,13 +258,10 @@ void cmdScreenshot(Args& a, Json& r, Ctx&) {
     const std::string path = a.text("path");
     a.finish();
     if (path.empty()) a.fail("field 'path' must name a file");
-    const auto& toPng = driverHooks().captureToPng;
-    if (!capture && !toPng) a.fail("nothing is drawn: the game is not started");
+    const auto toPng = driver::windowPictureToPng();
+    if (!toPng) a.fail("nothing is drawn: the game is not started");
     try {
-        if (toPng)
-            toPng(path);
-        else
-            eng::writePng(capture(), path);
+        toPng(path);
     } catch (const std::exception& e) {
         a.fail(e.what());
     }

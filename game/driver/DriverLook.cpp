@@ -4,8 +4,11 @@
 
 #include "GameGlobal.hpp"
 #include "SceneTransition.hpp"
+#include "driver/GameInspector.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/json_value.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/render/screenshot.hpp"
 #include "engine/scene/screen_manager.hpp"
 #include "engine/system/platform.hpp"
 #include "engine/system/runtime.hpp"
@@ -75,21 +78,24 @@ Json describeControl(const eng::DisplayObject& o) {
     return c;
 }
 
-/// A value from the game's hooks as JSON; a value with no JSON form becomes its
-/// diagnostic text rather than failing the whole answer.
-Json hookValue(const eng::Value& v) {
-    try {
-        return Json(eng::toOrderedJson(v));
-    } catch (const eng::JsonValueError& e) {
-        return Json(std::string("unrepresentable: ") + e.what());
-    }
-}
-
 }  // namespace
 
 eng::ScreenManager* screenManager() {
-    const auto& fn = driverHooks().screens;
-    return fn ? fn() : nullptr;
+    if (const auto& fn = driverHooks().screens) return fn();
+    App& app = App::get();
+    return app.started() ? &app.screens() : nullptr;
+}
+
+std::function<eng::PixelBuffer()> windowPicture() {
+    if (const auto& fn = driverHooks().capture) return fn;
+    if (!App::get().started()) return nullptr;
+    return [] { return App::get().renderer().capture(eng::stage()); };
+}
+
+std::function<void(const std::string& path)> windowPictureToPng() {
+    if (const auto& fn = driverHooks().capture) return [fn](const std::string& path) { eng::writePng(fn(), path); };
+    if (!App::get().started()) return nullptr;
+    return [](const std::string& path) { App::get().renderer().captureToPng(eng::stage(), path); };
 }
 
 void describeState(Json& out) {
@@ -107,30 +113,18 @@ void describeState(Json& out) {
         alerts.push_back({{"title", a.title}, {"message", a.message}, {"buttons", a.buttons}});
     out["alerts"] = std::move(alerts);
 
-    const DriverHooks& hooks = driverHooks();
-    if (hooks.grid) {
-        eng::Value g = hooks.grid();
-        if (!g.isNil()) {
-            Json grid = hookValue(g);
-            // An empty table reads as an object; the block list stays a list.
-            if (grid.is_object() && grid.contains("blocks") && grid["blocks"].empty())
-                grid["blocks"] = Json::array();
-            out["grid"] = std::move(grid);
-        }
-    }
-    if (hooks.game) {
-        eng::Value g = hooks.game();
-        if (!g.isNil()) out["game"] = hookValue(g);
-    }
-    auto orNull = [](const std::function<eng::Value()>& fn) {
-        const eng::Value v = fn ? fn() : eng::Value();
-        return v.isNil() ? Json(nullptr) : hookValue(v);
-    };
-    out["cursor"] = orNull(hooks.cursor);
-    out["highlight"] = orNull(hooks.highlight);
+    const GameInspector game(sm);
+    if (const eng::Value board = game.grid(); !board.isNil()) out["grid"] = GameInspector::boardJson(board);
+    if (const eng::Value counters = game.game(); !counters.isNil()) out["game"] = GameInspector::toJson(counters);
+    auto orNull = [](const eng::Value& v) { return v.isNil() ? Json(nullptr) : GameInspector::toJson(v); };
+    out["cursor"] = orNull(game.cursor());
+    out["highlight"] = orNull(game.highlight());
     const std::vector<std::string> shown = sm ? sm->shownScreens() : std::vector<std::string>{};
     auto* top = shown.empty() ? nullptr : dynamic_cast<SceneBase*>(sm->get(shown.back()).get());
-    const std::string focus = top ? top->focusedControl() : std::string();
+    // An open alert takes the keys: the focus is its ring's, not the screen's beneath.
+    const std::string focus = !eng::Platform::get().openAlerts().empty() ? App::get().alertFocus()
+                              : top                                       ? top->focusedControl()
+                                                                          : std::string();
     out["focus"] = focus.empty() ? Json(nullptr) : Json(focus);
 }
 

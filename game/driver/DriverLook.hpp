@@ -2,6 +2,7 @@
 // controls, the whole display list and the audio channels.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "driver/DriverHooks.hpp"
@@ -12,6 +13,11 @@ namespace zen::driver {
 
 /// The application's screen manager, or null before start-up.
 eng::ScreenManager* screenManager();
+/// What draws a picture of the window now; empty before start-up.
+std::function<eng::PixelBuffer()> windowPicture();
+/// What writes that picture to a PNG file, the window's read back and encoded a band of
+/// rows at a time (never held whole); empty before start-up.
+std::function<void(const std::string& path)> windowPictureToPng();
 
 /// `now_ms`, `scene`, `screens`, `please_wait`, `alerts`, and `grid` / `game` when the
 /// game's hooks give them; written into `out`.

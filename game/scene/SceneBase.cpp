@@ -5,6 +5,7 @@
 
 #include "GameGlobal.hpp"
 #include "engine/display/button.hpp"
+#include "engine/display/focus_ring.hpp"
 #include "engine/system/platform.hpp"
 #include "engine/core/log.hpp"
 #include "engine/display/image_size.hpp"
@@ -191,15 +192,9 @@ void SceneBase::didHide(const eng::SceneEvent& event) {
 bool SceneBase::onKey(const std::string& keyName) { return key(keyName); }
 
 bool SceneBase::key(const std::string& keyName) {
-    // An open alert is modal: no key reaches the screens beneath it. Enter or Space
-    // presses its first button, Escape its last.
-    eng::Platform& platform = eng::Platform::get();
-    if (!platform.openAlerts().empty()) {
-        const auto count = static_cast<int>(platform.openAlerts().back().buttons.size());
-        if (keyName == "enter" || keyName == "space") platform.pressAlertButton(1);
-        else if (keyName == "escape" && count > 0) platform.pressAlertButton(count);
-        return true;
-    }
+    // An open alert is modal: no key reaches the screens beneath it. The screen declines
+    // it, so the alert's own listener (asked after the screens) takes it.
+    if (!eng::Platform::get().openAlerts().empty()) return false;
     if (scene_impl && scene_impl->key(keyName)) return true;
     if (keyName == "tab" || keyName == "down" || keyName == "right") {
         moveFocus(1);
@@ -254,49 +249,23 @@ std::vector<std::string> SceneBase::focusOrder() const {
 
 void SceneBase::moveFocus(int step) {
     const std::vector<std::string> order = focusOrder();
-    if (order.empty()) return clearFocus();
     const auto it = std::find(order.begin(), order.end(), focus_);
-    const auto n = static_cast<long>(order.size());
-    long i = 0;
-    if (it == order.end())
-        i = step > 0 ? 0 : n - 1;
-    else
-        i = ((it - order.begin()) + step % n + n) % n;
-    focus_ = order[static_cast<size_t>(i)];
+    const int at = it == order.end() ? -1 : static_cast<int>(it - order.begin());
+    const int next = eng::cycleFocus(at, static_cast<int>(order.size()), step);
+    if (next < 0) return clearFocus();
+    focus_ = order[static_cast<size_t>(next)];
     drawFocusRing();
 }
 
 void SceneBase::clearFocus() {
     focus_.clear();
-    if (focusRing_) focusRing_->isVisible = false;
+    focusRing_.hide();
 }
 
 void SceneBase::drawFocusRing() {
     eng::PushButton* b = controls_.count(focus_) ? shownButton(*controls_.at(focus_)) : nullptr;
     if (!b) return clearFocus();
-    if (!focusRing_) {
-        // A gold line on a dark one, so the ring reads on the dark screens and the light
-        // panels alike.
-        focusRing_ = eng::Group::create();
-        focusRing_->name = "focus_ring";
-        for (const auto& [colour, width] : {std::pair{eng::Color{0.05f, 0.18f, 0.22f, 0.9f}, kFocusRingWidth + 4},
-                                            std::pair{eng::Color{1.0f, 0.78f, 0.25f, 1.0f}, kFocusRingWidth}}) {
-            auto line = eng::RectShape::create(1, 1, 14);
-            line->anchorX = line->anchorY = 0;
-            line->fill = {0, 0, 0, 0};
-            line->stroke = colour;
-            line->strokeWidth = width;
-            focusRing_->insert(line);
-        }
-    }
-    const eng::Rect r = b->contentBounds();
-    const double pad = kFocusRingWidth + 3;
-    const eng::Point tl = view()->contentToLocal(r.x - pad, r.y - pad);
-    const eng::Point br = view()->contentToLocal(r.x + r.w + pad, r.y + r.h + pad);
-    for (const auto& line : focusRing_->children()) line->setSize(br.x - tl.x, br.y - tl.y);
-    focusRing_->setPosition(tl.x, tl.y);
-    focusRing_->isVisible = true;
-    view()->insert(focusRing_);  // on top of everything of the screen
+    focusRing_.showAround(*view(), b->contentBounds());  // on top of everything of the screen
 }
 
 bool SceneBase::pressControl(const std::string& name) {

@@ -21,6 +21,7 @@
 #include "GameSetting.hpp"
 #include "engine/core/value.hpp"
 #include "engine/display/button.hpp"
+#include "engine/display/focus_ring.hpp"
 #include "engine/scene/screen_manager.hpp"
 #include "libs/extend/TimerLib.hpp"
 #include "libs/extend/TransitionLib.hpp"
@@ -89,11 +90,10 @@ public:
     /// Key handler: the controller's key first; then Tab / Shift+Tab and the arrows move
     /// the focus ring over the screen's shown buttons and Enter or Space presses the
     /// focused one; the back key is swallowed. An overlay takes every key, so nothing
-    /// reaches the screen beneath it. While an alert is open the keys are its own: Enter
-    /// or Space presses its first button, Escape its last, nothing else goes on.
+    /// reaches the screen beneath it. While an alert is open the screen takes no key (false):
+    /// they are the alert's own.
     bool key(const std::string& keyName);
 
-    static constexpr double kFocusRingWidth = 5;
     /// Name of the control holding the focus ring; empty when none.
     const std::string& focusedControl() const { return focus_; }
     void clearFocus();
@@ -230,7 +230,7 @@ private:
     int keyListener_ = 0;
     bool overlay_ = false;  ///< shown above another screen
     std::string focus_;
-    eng::GroupPtr focusRing_;
+    eng::FocusRing focusRing_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

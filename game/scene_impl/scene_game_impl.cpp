@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "GameGlobal.hpp"
-#include "driver/DriverHooks.hpp"
 #include "engine/core/log.hpp"
 #include "engine/display/image_size.hpp"
 #include "engine/system/platform.hpp"
@@ -12,6 +11,7 @@
 #include "libs/HighScoreTable.hpp"
 #include "libs/ads/AdManager.hpp"
 #include "libs/devinfo.hpp"
+#include "libs/event/TypedSignal.hpp"
 #include "libs/gui/PleaseWait.hpp"
 #include "scene/SceneBase.hpp"
 #include "zgame/ReadyGoAnimatorController.hpp"
@@ -31,19 +31,6 @@ constexpr const char* kShowTimer = "did_show";
 constexpr const char* kHudTexts[] = {"txt_score", "txt_target", "txt_best", "txt_level"};
 constexpr const char* kPraiseImages[] = {"img_good", "img_cool", "img_great", "img_perfect"};
 
-/// The four signals and the bus methods that hear them.
-const DefinitionMap& signalListeners() {
-    static const DefinitionMap map{{"joinBlocks", "onJoinBlocks"},
-                                   {"finish_one_move", "onFinishOneMove"},
-                                   {"no_more_move", "onNoMoreMove"},
-                                   {"no_more_move_animation_done", "onNoMoreMoveAnimationDone"}};
-    return map;
-}
-
-eng::TablePtr payloadRecord(const Payload& payload) {
-    return payload.empty() ? eng::Table::make() : (payload.front().asTable() ? payload.front().asTable() : eng::Table::make());
-}
-
 }  // namespace
 
 std::shared_ptr<SceneImpl> makeSceneGameImpl(SceneBase& parent) { return std::make_shared<SCENE_GAME_IMPL>(parent); }
@@ -51,17 +38,11 @@ std::shared_ptr<SceneImpl> makeSceneGameImpl(SceneBase& parent) { return std::ma
 SCENE_GAME_IMPL::SCENE_GAME_IMPL(SceneBase& view) : SceneImpl(view) {
     view.disableTween();
     button_click_enable = true;
-    bindBusMethod("onJoinBlocks", [this](EventBus&, const Payload& p) { onJoinBlocks(payloadRecord(p)); });
-    bindBusMethod("onFinishOneMove", [this](EventBus&, const Payload& p) { onFinishOneMove(payloadRecord(p)); });
-    bindBusMethod("onNoMoreMove", [this](EventBus&, const Payload& p) { onNoMoreMove(payloadRecord(p)); });
-    bindBusMethod("onNoMoreMoveAnimationDone",
-                  [this](EventBus&, const Payload& p) { onNoMoreMoveAnimationDone(payloadRecord(p)); });
 }
 
-// The bus holds the controller weakly: its entries are dropped once it is gone. The chains
+// The signal connections go with the controller (a member each). The chains
 // built once call back into the controller, so they must not outlive it running.
 SCENE_GAME_IMPL::~SCENE_GAME_IMPL() {
-    clearHooks();
     for (const ActionPtr& a : {ligh_effect_score_action, ready_action, stage_clear_effect_action, action_stage_clear})
         if (a) a->cancel();
 }
@@ -75,8 +56,6 @@ int64_t SCENE_GAME_IMPL::calBonusScore(int64_t blocksLeft) {
     if (blocksLeft < 0 || blocksLeft > kBonusBlocks) return 0;
     return kBonusMax - kBonusFactor * blocksLeft * blocksLeft;
 }
-
-EventBus* SCENE_GAME_IMPL::bus() const { return hasGlobal() ? global().eventbus.get() : nullptr; }
 
 std::shared_ptr<BitmapString> SCENE_GAME_IMPL::text(const char* name) const { return parent.getText(name); }
 
@@ -148,7 +127,7 @@ void SCENE_GAME_IMPL::create(const eng::SceneEvent&) {
     grid->effectsLayer = effects_layer;
 
     buildChains();
-    setHooks();
+    built_ = true;
 }
 
 void SCENE_GAME_IMPL::buildChains() {
@@ -292,8 +271,13 @@ void SCENE_GAME_IMPL::pushNewBoardSnapshot(const eng::TablePtr& snapshot) {
 void SCENE_GAME_IMPL::addListeners(const Next& next, const Params&) {
     addBaseListeners();
     if (!signalsOn_) {
-        if (EventBus* b = bus()) {
-            b->register_(signalListeners(), std::static_pointer_cast<BusObserver>(shared_from_this()));
+        if (const std::shared_ptr<EventBus> b = hasGlobal() ? global().eventbus : nullptr) {
+            // The connections go with the controller: none outlives it.
+            signals_.push_back(connectSignal<JoinBlocks>(b, [this](const JoinBlocks& s) { onJoinBlocks(s); }));
+            signals_.push_back(connectSignal<FinishOneMove>(b, [this](const FinishOneMove& s) { onFinishOneMove(s); }));
+            signals_.push_back(connectSignal<NoMoreMove>(b, [this](const NoMoreMove& s) { onNoMoreMove(s); }));
+            signals_.push_back(connectSignal<NoMoreMoveAnimationDone>(
+                b, [this](const NoMoreMoveAnimationDone& s) { onNoMoreMoveAnimationDone(s); }));
             signalsOn_ = true;
         } else {
             eng::log::error("SCENE_GAME_IMPL: no event bus; the board's signals go unheard");
@@ -340,19 +324,13 @@ void SCENE_GAME_IMPL::flyText(const std::string& label, double x, double y, doub
     bonus->showScore(toX, toY);
 }
 
-void SCENE_GAME_IMPL::onJoinBlocks(const eng::TablePtr& payload) {
-    const int64_t n = payload->get("blocks_count").asInt();
-    const eng::TablePtr positions = payload->get("positionList").asTable();
+void SCENE_GAME_IMPL::onJoinBlocks(const JoinBlocks& joined) {
+    const int64_t n = joined.count;
     playSound("kill");
     const std::string each = "+" + std::to_string(pointsPerBlock(n));
-    const int64_t count = positions ? positions->length() : 0;
-    for (int64_t i = 1; i <= count; ++i) {
-        const eng::Value p = positions->at(i);
-        const double x = p["x"].asNumber(), y = p["y"].asNumber();
-        flyText(each, x, y, x, y - 50, 0.5);
-    }
-    const eng::Value first = count > 0 ? positions->at(1) : eng::Value();
-    ManageScore(groupPoints(n), first["x"].asNumber(board_x), first["y"].asNumber(board_y));
+    for (const eng::Point& p : joined.positions) flyText(each, p.x, p.y, p.x, p.y - 50, 0.5);
+    const eng::Point first = joined.positions.empty() ? eng::Point{board_x, board_y} : joined.positions.front();
+    ManageScore(groupPoints(n), first.x, first.y);
     if (n >= kPraiseFrom) {
         playSound("multiplierFound");
         showPraise(n);
@@ -391,14 +369,14 @@ void SCENE_GAME_IMPL::startStageClearEffect() {
 
 // ---- Moves and the end of a board ---------------------------------------------------
 
-void SCENE_GAME_IMPL::onFinishOneMove(const eng::TablePtr&) {
+void SCENE_GAME_IMPL::onFinishOneMove(const FinishOneMove&) {
     if (!move_data) return;
     move_data->addStackItem(
         MoveData::makeItem(grid->getGridDataForSave(), score_system->getScore(), saved_level));
 }
 
-void SCENE_GAME_IMPL::onNoMoreMove(const eng::TablePtr& payload) {
-    const int64_t n = payload->get("blocks_count").asInt();
+void SCENE_GAME_IMPL::onNoMoreMove(const NoMoreMove& end) {
+    const int64_t n = end.blocksLeft;
     playSound("final");
     const int64_t bonus = calBonusScore(n);
     auto message = text("txt_no_more_move");
@@ -408,7 +386,7 @@ void SCENE_GAME_IMPL::onNoMoreMove(const eng::TablePtr& payload) {
     ManageScore(bonus, centre.x, centre.y);
 }
 
-void SCENE_GAME_IMPL::onNoMoreMoveAnimationDone(const eng::TablePtr&) {
+void SCENE_GAME_IMPL::onNoMoreMoveAnimationDone(const NoMoreMoveAnimationDone&) {
     text("txt_no_more_move")->setAlpha(0);
     gameOver(stage_clear ? eng::Table::record({{"action", "STAGE_CLEAR"}}) : eng::Table::make());
 }
@@ -430,10 +408,8 @@ void SCENE_GAME_IMPL::cleanGame(const Next& next, const Params&) {
 
 void SCENE_GAME_IMPL::removeListeners(const Next& next, const Params&) {
     removeBaseListeners();
-    if (signalsOn_) {
-        if (EventBus* b = bus()) b->deregister(signalListeners(), std::static_pointer_cast<BusObserver>(shared_from_this()));
-        signalsOn_ = false;
-    }
+    signals_.clear();
+    signalsOn_ = false;
     grid->removeEventListeners();
     stopPointer();
     next();
@@ -601,13 +577,11 @@ void SCENE_GAME_IMPL::onApplicationEvent(const std::string& type) {
 void SCENE_GAME_IMPL::destroy(const eng::SceneEvent&) { destroy(); }
 
 void SCENE_GAME_IMPL::destroy() {
-    clearHooks();
+    built_ = false;
     stopPointer();
     removeBaseListeners();
-    if (signalsOn_) {
-        if (EventBus* b = bus()) b->deregister(signalListeners(), std::static_pointer_cast<BusObserver>(shared_from_this()));
-        signalsOn_ = false;
-    }
+    signals_.clear();
+    signalsOn_ = false;
     if (grid) {
         grid->stopGrid();
         grid->removeEventListeners();
@@ -615,97 +589,12 @@ void SCENE_GAME_IMPL::destroy() {
     GameV2::destroy();
 }
 
-// ---- Driver records -----------------------------------------------------------------
-
-eng::Value SCENE_GAME_IMPL::gridState() const {
-    if (!grid) return {};
-    auto matrix = eng::Table::make();
-    for (const std::vector<int>& column : grid->typeMatrix()) {
-        auto col = eng::Table::make();
-        for (int type : column) col->push(type);
-        matrix->push(col);
-    }
-    auto blocks = eng::Table::make();
-    for (const GridBase::BlockView& b : grid->blockViews())
-        blocks->push(eng::Table::record({{"col", b.col},
-                                         {"row", b.row},
-                                         {"type", b.type},
-                                         {"state", b.state},
-                                         {"x", b.x},
-                                         {"y", b.y},
-                                         {"alpha", b.alpha},
-                                         {"rotation", b.rotation}}));
-    const eng::Point origin = grid->getView()->localToContent(0, 0);
-    return eng::Table::record({{"state", grid->getState()},
-                               {"matrix", matrix},
-                               {"x", origin.x},
-                               {"y", origin.y},
-                               {"alpha", grid->getView()->alpha},
-                               {"blocks", blocks},
-                               {"animate_block_type", grid->animate_block_type}});
-}
-
-eng::Value SCENE_GAME_IMPL::gameState() const {
-    if (!score_system || !level_system) return {};
-    return eng::Table::record({{"score", score_system->getScore()},
-                               {"best", score_system->getBestScore()},
-                               {"level", level_system->getScore()},
-                               {"saved_score", saved_score},
-                               {"saved_level", saved_level},
-                               {"target_score", target_score},
-                               {"stage_clear", stage_clear},
-                               {"show_count", show_count}});
-}
+// ---- Board cells ---------------------------------------------------------------------
 
 std::optional<eng::Point> SCENE_GAME_IMPL::cellPoint(int col, int row) const {
     if (!grid || !GridModel::isVisible(col, row)) return std::nullopt;
     const CellOrigin corner = GridModel::positionForCell(col, row);
     return grid->getView()->localToContent(corner.x + C::blockWidth / 2.0, corner.y + C::blockHeight / 2.0);
-}
-
-eng::Value SCENE_GAME_IMPL::cursorState() const {
-    const std::optional<Cell> c = preview ? preview->cursor() : std::nullopt;
-    if (!c) return {};
-    return eng::Table::record({{"col", c->col}, {"row", c->row}});
-}
-
-eng::Value SCENE_GAME_IMPL::highlightState() const {
-    if (!preview || !preview->highlight()) return {};
-    auto cells = eng::Table::make();
-    for (const Cell& c : preview->highlight()->cells) cells->push(eng::Table::record({{"col", c.col}, {"row", c.row}}));
-    return eng::Table::record({{"cells", cells}, {"points", preview->highlight()->points}});
-}
-
-void SCENE_GAME_IMPL::setHooks() {
-    std::weak_ptr<SCENE_GAME_IMPL> self = shared_from_this();
-    DriverHooks& hooks = driverHooks();
-    // A record of the controller while it lives; nil once it is gone.
-    auto record = [self](eng::Value (SCENE_GAME_IMPL::*of)() const) {
-        return [self, of] {
-            auto s = self.lock();
-            return s ? (s.get()->*of)() : eng::Value();
-        };
-    };
-    hooks.grid = record(&SCENE_GAME_IMPL::gridState);
-    hooks.game = record(&SCENE_GAME_IMPL::gameState);
-    hooks.cursor = record(&SCENE_GAME_IMPL::cursorState);
-    hooks.highlight = record(&SCENE_GAME_IMPL::highlightState);
-    hooks.cellPoint = [self](int col, int row) {
-        auto s = self.lock();
-        return s ? s->cellPoint(col, row) : std::nullopt;
-    };
-    hooked_ = true;
-}
-
-void SCENE_GAME_IMPL::clearHooks() {
-    if (!hooked_) return;
-    DriverHooks& hooks = driverHooks();
-    hooks.grid = nullptr;
-    hooks.game = nullptr;
-    hooks.cellPoint = nullptr;
-    hooks.cursor = nullptr;
-    hooks.highlight = nullptr;
-    hooked_ = false;
 }
 
 }  // namespace zen

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/value.hpp"
 #include "libs/GameV2.hpp"
@@ -24,7 +25,9 @@
 #include "libs/MoveData.hpp"
 #include "libs/animation/Action.hpp"
 #include "libs/event/EventBus.hpp"
+#include "libs/event/TypedSignal.hpp"
 #include "scene_impl/SceneImpl.hpp"
+#include "zgame/BoardSignals.hpp"
 #include "zgame/Grid.hpp"
 
 namespace zen {
@@ -37,7 +40,6 @@ class StageClearAnimatorController;
 
 class SCENE_GAME_IMPL : public SceneImpl,
                         public GameV2,
-                        public BusObserver,
                         public GridOwner,
                         public std::enable_shared_from_this<SCENE_GAME_IMPL> {
 public:
@@ -89,25 +91,21 @@ public:
     int savedLevel() const override { return static_cast<int>(saved_level); }
     void pushNewBoardSnapshot(const eng::TablePtr& snapshot) override;
 
-    // ---- Signal listeners (bus methods of the same names) -------------------------------
-    void onJoinBlocks(const eng::TablePtr& payload);
-    void onFinishOneMove(const eng::TablePtr& payload);
-    void onNoMoreMove(const eng::TablePtr& payload);
-    void onNoMoreMoveAnimationDone(const eng::TablePtr& payload);
+    // ---- The board's signals, heard while the game runs ---------------------------------
+    void onJoinBlocks(const JoinBlocks& joined);
+    void onFinishOneMove(const FinishOneMove& move);
+    void onNoMoreMove(const NoMoreMove& end);
+    void onNoMoreMoveAnimationDone(const NoMoreMoveAnimationDone& done);
 
     /// Adds the points, counts the score up, starts the banner when the target is first
     /// reached, flies the points from (x, y) (content coordinates) to the score and starts
     /// the sparkle. Nothing at all for 0 points or less.
     void ManageScore(int64_t points, double x, double y);
 
-    // ---- Records of the headless driver's `state` ---------------------------------------
-    eng::Value gridState() const;
-    eng::Value gameState() const;
     /// Centre of a visible cell in content coordinates where the board is drawn now.
     std::optional<eng::Point> cellPoint(int col, int row) const;
-    /// The board cursor {col, row} and the previewed group {cells, points}; nil for none.
-    eng::Value cursorState() const;
-    eng::Value highlightState() const;
+    /// True from the view's creation until the controller is destroyed.
+    bool built() const { return built_; }
 
     // ---- Fields ------------------------------------------------------------------------
     bool button_click_enable = true;
@@ -165,10 +163,7 @@ private:
     void showAds();
     void flyText(const std::string& text, double x, double y, double toX, double toY, double scale);
     static void playSound(const char* name);
-    void setHooks();
-    void clearHooks();
     std::shared_ptr<BitmapString> text(const char* name) const;
-    EventBus* bus() const;
 
     /// Hears the mouse pointer while the game runs; previews the group under it.
     void onPointer(const eng::PointerEvent& ev);
@@ -179,8 +174,9 @@ private:
     bool timeHeld_ = false;
 
     eng::Runtime::Id pointerListener_ = 0;
+    std::vector<SignalConnection> signals_;
     bool signalsOn_ = false;
-    bool hooked_ = false;
+    bool built_ = false;
 };
 
 /// Builds the controller for the game screen's view.

@@ -3,7 +3,7 @@
 namespace zen {
 
 Grid::Grid(GridOwner* owner)
-    : GridBase(owner, Settings{.moveAnimationTime = Config::moveAnimationTime,
-                               .moveAnimationDelay = Config::moveAnimationDelay}) {}
+    : GridBase(owner, Settings{.moveAnimationTime = board_timing::kMoveScaleMs,
+                               .moveAnimationDelay = board_timing::kMoveDelayMs}) {}
 
 }  // namespace zen

@@ -93,6 +93,35 @@ TEST_F(DriverE2ETest, StartsUpToTheMenuOnTheThirdFrame) {
     EXPECT_EQ(g->exitCode(), 0);
 }
 
+// The full-screen background covers the whole visible area on every screen shape, phones
+// taller than the picture included, and follows a resize.
+TEST_F(DriverE2ETest, TheBackgroundCoversEveryScreenShape) {
+    struct Case {
+        const char* device;
+        double contentW, contentH;  // the content area of that shape
+    } cases[] = {{"640x960", 800, 1200}, {"1080x1920", 800, 1423}, {"1170x2532", 800, 1732},
+                 {"1536x2048", 900, 1200}, {"1440x3200", 800, 1778}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        fs::remove_all(data);
+        auto g = start({"--device", c.device});
+        toMenu(*g);
+        const auto found = zen::e2e::findNodes(g->ok({{"cmd", "display"}})["tree"],
+                                               [](const json& n) { return n.value("name", "") == "bkg_game"; });
+        ASSERT_EQ(found.size(), 1u);
+        const json& b = found[0];
+        const double w = b["width"].get<double>() * b["xScale"].get<double>();
+        const double h = b["height"].get<double>() * b["yScale"].get<double>();
+        EXPECT_DOUBLE_EQ(b["xScale"].get<double>(), b["yScale"].get<double>()) << "grown evenly";
+        EXPECT_LE(b["x"].get<double>() - w / 2, 0.5);
+        EXPECT_GE(b["x"].get<double>() + w / 2, c.contentW - 0.5);
+        EXPECT_LE(b["y"].get<double>() - h / 2, 0.5);
+        EXPECT_GE(b["y"].get<double>() + h / 2, c.contentH - 0.5);
+        EXPECT_GE(b["xScale"].get<double>(), 1.0) << "never shrunk";
+        g->ok({{"cmd", "quit"}});
+    }
+}
+
 TEST_F(DriverE2ETest, NavigatesBetweenScreensByTheirButtons) {
     auto g = start();
     toMenu(*g);

@@ -1188,6 +1188,47 @@ TEST_F(GameStory, PauseFreezesTheFlyingPoints) {
     EXPECT_EQ(g->text("txt_score", "SCENE_GAME"), "20");
 }
 
+// An alert's buttons take the focus ring while it is open: the rating prompt (No, Later,
+// Yes) at the fifth start; the ring walks round them both ways, Space presses the focused
+// one, and the menu's keys are the menu's again once it is answered.
+TEST_F(GameStory, TheFocusRingWalksAnAlertsButtonsAndSpacePressesTheFocusedOne) {
+    {
+        auto g = start();
+        ASSERT_NO_FATAL_FAILURE(toMenu(*g));
+        json rater = g->storeGet("apprater")["persisted"];
+        ASSERT_TRUE(rater.is_object()) << rater.dump();
+        rater["timesUsed"] = 4;  // the next start is the fifth
+        g->storeSet("apprater", rater);
+        g->quit();
+    }
+    auto g = start();
+    ASSERT_NO_FATAL_FAILURE(toMenu(*g));
+    const json alerts = g->state()["alerts"];
+    ASSERT_EQ(alerts.size(), 1u) << alerts.dump();
+    ASSERT_EQ(alerts[0]["buttons"], (json{"No", "Later", "Yes"}));
+    EXPECT_TRUE(g->state()["focus"].is_null()) << "no ring when the alert opens";
+    const struct {
+        const char* key;
+        const char* focus;
+    } walk[] = {{"tab", "alert_button_1"},  {"tab", "alert_button_2"},       {"tab", "alert_button_3"},
+                {"tab", "alert_button_1"},  {"shift+tab", "alert_button_3"}, {"left", "alert_button_2"},
+                {"right", "alert_button_3"}, {"up", "alert_button_2"}};
+    for (const auto& w : walk) {
+        SCOPED_TRACE(w.key);
+        EXPECT_EQ(key(*g, w.key)["handled"], true);
+        EXPECT_EQ(g->state()["focus"], w.focus);
+    }
+    ASSERT_EQ(g->state()["alerts"].size(), 1u) << "moving the ring answers nothing";
+    key(*g, "space");  // "Later": asked again five starts on
+    EXPECT_TRUE(g->state()["alerts"].empty());
+    EXPECT_EQ(g->storeGet("apprater")["persisted"]["timesToWait"], 10);
+    EXPECT_TRUE(g->state()["focus"].is_null());
+    key(*g, "tab");
+    const json menuFocus = g->state()["focus"];
+    EXPECT_TRUE(menuFocus.is_string() && menuFocus.get<std::string>().rfind("btn_", 0) == 0)
+        << "the menu has its keys back: " << menuFocus.dump();
+}
+
 // Tab and Shift+Tab walk the focus ring round the buttons of the screen on top, Enter
 // presses the focused one with its click sound; Escape or P pause the game and resume it.
 TEST_F(GameStory, TheFocusRingWalksTheButtonsAndEnterPressesThem) {
@@ -1212,9 +1253,10 @@ TEST_F(GameStory, TheFocusRingWalksTheButtonsAndEnterPressesThem) {
     g->ok({{"cmd", "bridge"}, {"service", "fb"}, {"event", {{"type", "session"}, {"phase", "login"}, {"isError", true}}}});
     ASSERT_EQ(g->state()["alerts"].size(), 1u);
     key(*g, "tab");
-    EXPECT_EQ(g->state()["focus"], "btn_fb") << "the ring moved under an open alert";
+    EXPECT_EQ(g->state()["focus"], "alert_button_1") << "the ring is the alert's while it is open";
     key(*g, "enter");
     EXPECT_TRUE(g->state()["alerts"].empty());
+    EXPECT_EQ(g->state()["focus"], "btn_fb") << "the ring moved under an open alert";
 
     focusOn(*g, "btn_setting");
     g->events();

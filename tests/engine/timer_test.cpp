@@ -162,3 +162,99 @@ TEST_F(TimerServiceTest, SchedulesFromTheClockSetBetweenSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TimerPause, APausedTimerKeepsTheRestOfItsIntervalAndGoesOnAtTheFullOne) {
+    // A 100 ms timer of three expiries, paused at `pauseAt` and resumed at `resumeAt`.
+    struct Case {
+        const char* name;
+        double pauseAt, resumeAt;
+        std::vector<double> fires;
+    };
+    const Case cases[] = {
+        {"paused mid-interval", 150, 400, {100, 450, 550}},
+        {"paused before the first expiry", 30, 1000, {1070, 1170, 1270}},
+        {"paused at the step that fired it: a whole interval left", 100, 300, {100, 400, 500}},
+        {"resumed at once: nothing changes", 150, 150, {100, 200, 300}},
+        {"paused after the last expiry: nothing to keep", 350, 360, {100, 200, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::TimerService timers;
+        std::vector<double> fires;
+        auto t = timers.schedule(100, [&](const eng::TimerEvent& e) { fires.push_back(e.time); }, 3);
+        for (double now = 10; now <= 2000; now += 10) {
+            timers.step(now);
+            if (now == c.pauseAt) {
+                timers.pause(t);
+                EXPECT_EQ(timers.nextDue().has_value(), false);
+            }
+            if (now == c.resumeAt) timers.resume(t);
+        }
+        EXPECT_EQ(fires, c.fires);
+        EXPECT_TRUE(t->finished());
+    }
+}
+
+TEST(TimerPause, PauseAndResumeWithinAStepSkipThatStepAndTheResumedTimerGoesLast) {
+    eng::TimerService timers;
+    std::vector<std::string> log;
+    auto note = [&](std::string what) { return [&log, what](const eng::TimerEvent&) { log.push_back(what); }; };
+    eng::TimerHandle b, d;
+    // At 5, "a" pauses and resumes "b": still due at 10, but now behind "c".
+    timers.schedule(5, [&](const eng::TimerEvent&) {
+        log.push_back("a");
+        timers.pause(b);
+        timers.resume(b);
+    });
+    b = timers.schedule(10, note("b"));
+    timers.schedule(10, note("c"));
+    // At 20, "e" pauses and resumes "d", due in that same step: "d" waits for the next.
+    timers.schedule(20, [&](const eng::TimerEvent&) {
+        log.push_back("e");
+        timers.pause(d);
+        timers.resume(d);
+    });
+    d = timers.schedule(20, note("d"));
+    timers.step(5);
+    timers.step(10);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "c", "b"}));
+    timers.step(20);
+    EXPECT_EQ(log.back(), "e");
+    timers.step(21);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "c", "b", "e", "d"}));
+    EXPECT_EQ(timers.activeCount(), 0u);
+}
+
+TEST(TimerOwner, PausesResumesAndCancelsItsOwnTimersAndCancelsThemWhenItGoes) {
+    eng::TimerService timers;
+    std::vector<std::string> log;
+    auto note = [&](std::string what) { return [&log, what](const eng::TimerEvent& e) { log.push_back(what + "@" + std::to_string(int(e.time))); }; };
+    auto other = timers.schedule(100, note("other"), 0);
+    {
+        eng::TimerOwner owner(timers);
+        owner.schedule(50, note("a"));
+        owner.schedule(100, note("b"), 0);
+        EXPECT_EQ(owner.activeCount(), 2u);
+        timers.step(20);
+        owner.pauseAll();
+        timers.step(200);  // other fires; the owner's stand still
+        EXPECT_EQ(log, std::vector<std::string>{"other@200"});
+        EXPECT_EQ(owner.activeCount(), 2u);
+        owner.resumeAll();
+        timers.step(230);
+        timers.step(280);
+        EXPECT_EQ(log, (std::vector<std::string>{"other@200", "a@230", "b@280"}));
+        EXPECT_EQ(owner.activeCount(), 1u);
+    }
+    EXPECT_EQ(timers.activeCount(), 1u);  // the owner's repeating timer went with it
+    EXPECT_TRUE(timers.pending(other));
+    eng::TimerOwner second(timers);
+    second.schedule(10, note("c"));
+    second.cancelAll();
+    timers.step(400);
+    EXPECT_EQ(log.back(), "other@400");
+}
+
+}  // namespace

@@ -223,6 +223,60 @@ TEST_F(TweenServiceTest, CompletionMayStartATweenThatMovesFromTheNextStep) {
     EXPECT_DOUBLE_EQ(obj->x(), 150);
 }
 
+TEST_F(TweenServiceTest, ATweenCountingFromBeforeTheStepIsSteppedInThatStep) {
+    // Each completion starts the next tween from the true end of its own, as a chain does
+    // after a long frame: x 0 -> 100 over 100 ms, -> 200 over `secondTime`, -> 300 over
+    // 100 ms, all noticed first by one step at 1000.
+    struct Case {
+        const char* name;
+        double secondTime;
+        int completions;  // within the step at 1000
+        double x;         // after it
+    };
+    const Case cases[] = {
+        {"all three end within the step", 100, 3, 300},
+        {"the third is halfway", 850, 2, 250},
+        {"the second is halfway", 1800, 1, 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::TweenService ts;
+        auto o = std::make_shared<FakeTweenable>();
+        int done = 0;
+        eng::TweenHandle first, second;
+        first = ts.to(o, moveX(100, 100, [&] {
+            ++done;
+            auto p = moveX(200, c.secondTime, [&] {
+                ++done;
+                auto q = moveX(300, 100, [&] { ++done; });
+                q.startAt = second->endTime();
+                ts.to(o, q);
+            });
+            p.startAt = first->endTime();
+            second = ts.to(o, p);
+        }));
+        ts.step(1000);
+        EXPECT_EQ(done, c.completions);
+        EXPECT_NEAR(o->x(), c.x, 1e-9);
+    }
+}
+
+TEST_F(TweenServiceTest, AStartAfterTheClockOrNotFiniteIsRefused) {
+    tweens.setNow(500);
+    for (double at : {500.5, 1e9, double(NAN), double(INFINITY)}) {
+        auto p = moveX(1, 10);
+        p.startAt = at;
+        EXPECT_THROW(tweens.to(obj, p), std::invalid_argument) << at;
+    }
+    EXPECT_EQ(tweens.activeCount(), 0u);
+    // Between steps a start in the past keeps the progress it would have made.
+    auto p = moveX(100, 100);
+    p.startAt = 450;
+    tweens.to(obj, p);
+    tweens.step(510);
+    EXPECT_NEAR(obj->x(), 60, 1e-9);
+}
+
 TEST_F(TweenServiceTest, CompletionMayCancelATweenDueInTheSameStep) {
     auto other = std::make_shared<FakeTweenable>();
     bool otherDone = false;

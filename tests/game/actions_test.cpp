@@ -421,3 +421,129 @@ TEST_F(ActionsTest, ChainThatStartsItsOwnHeadAgainKeepsTheHeadRunning) {
     advance(200);
     EXPECT_EQ(loops, 2);
 }
+
+namespace {
+
+// Frames on a clock the test moves: one long frame (a stall), then 60 fps.
+class StalledActionsTest : public ActionsTest {
+protected:
+    void SetUp() override {
+        ActionsTest::SetUp();
+        eng::Runtime::get().setRealClock([this] { return clock; });
+        eng::Runtime::get().setClockMode(eng::ClockMode::Real);
+    }
+    void TearDown() override {
+        eng::Runtime::get().setRealClock(nullptr);
+        eng::Runtime::get().setClockMode(eng::ClockMode::Virtual);
+        ActionsTest::TearDown();
+    }
+    void frameAt(double ms) {
+        clock = ms;
+        eng::Runtime::get().runFrame();
+    }
+    double clock = 0;
+};
+
+}  // namespace
+
+TEST_F(StalledActionsTest, AChainCatchesUpWithinTheFrameAfterAStall) {
+    // Nine 100 ms fades, out and in by turns, each followed by a call that notes the clock
+    // and the alpha it finds; the first frame comes `stall` ms after the start.
+    struct Case {
+        const char* name;
+        double stall;
+        int doneInStall;    // calls made within that frame
+        double alphaAfter;  // alpha after that frame
+        double lastAt;      // clock of the frame of the last call
+    };
+    const double f = eng::Runtime::kFrameMs;
+    const Case cases[] = {
+        {"no stall: frame-paced, no time lost", f, 0, 1 - f / 100, 900},
+        {"shorter than one fade", 60, 0, 0.4, 910},
+        {"ended less than a frame ago: goes on from now", 110, 1, 0, 910},
+        {"four fades over and the fifth halfway", 450, 4, 0.5, 900},
+        {"ten seconds: the whole chain at once", 10000, 9, 0, 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionManager().clearAll();
+        eng::Runtime::get().reset();
+        clock = 0;
+        eng::Runtime::get().setRealClock([this] { return clock; });
+        eng::Runtime::get().setClockMode(eng::ClockMode::Real);
+        box = eng::RectShape::create(10, 10);
+        eng::stage().insert(box);
+        box->alpha = 1;
+
+        std::vector<double> at, alphas;
+        auto head = EmptyAction::create();
+        for (int i = 0; i < 9; ++i) {
+            head->chain(i % 2 ? FadeIn({.time = 100}) : Fade::out({.time = 100}));
+            head->chain(Callback::with([&] {
+                at.push_back(eng::now());
+                alphas.push_back(box->alpha);
+            }));
+        }
+        head->start(box);
+        frameAt(c.stall);
+        EXPECT_EQ(static_cast<int>(at.size()), c.doneInStall);
+        EXPECT_NEAR(box->alpha, c.alphaAfter, 1e-6);
+        for (int n = 1; at.size() < 9 && n < 200; ++n) frameAt(c.stall + n * f);
+        ASSERT_EQ(at.size(), 9u);
+        EXPECT_NEAR(at.back(), c.lastAt, 1e-6);
+        // Every fade reached its end before its call: 0, 1, 0, ...
+        for (size_t i = 0; i < alphas.size(); ++i) EXPECT_DOUBLE_EQ(alphas[i], i % 2 ? 1 : 0) << "call " << i;
+    }
+}
+
+TEST_F(StalledActionsTest, ASkippedSequenceRunsEveryActionAndCallbackInOrder) {
+    // A wait, a move, a joined scale and fade, and instant actions between them, all
+    // overtaken by one 5 s frame.
+    std::vector<std::string> calls;
+    box->alpha = 1;
+    auto note = [&](const std::string& what) {
+        return Callback::with([&calls, this, what] {
+            calls.push_back(what + " x=" + std::to_string(static_cast<int>(box->x)) +
+                            " s=" + std::to_string(box->xScale) + " a=" + std::to_string(box->alpha));
+        });
+    };
+    auto grow = Scale::to(2, {.time = 300});
+    grow->join(Fade::out({.time = 300}));
+    auto head = Delay::with(200);
+    head->chain(note("waited"))
+        ->chain(Move::to({.x = 40, .time = 250, .onComplete = [&](const auto&) { calls.push_back("moved"); }}))
+        ->chain(note("after move"))
+        ->chain(ChangePropertiesAction::create({.x = 5}))
+        ->chain(grow)
+        ->chain(note("grown"));
+    head->start(box);
+    frameAt(5000);
+    const std::vector<std::string> expected = {
+        "waited x=0 s=1.000000 a=1.000000", "moved", "after move x=40 s=1.000000 a=1.000000",
+        "grown x=5 s=2.000000 a=0.000000"};
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(eng::tweens().activeCount(), 0u);
+}
+
+TEST_F(StalledActionsTest, ALoopingChainCatchesUpByItsLengthAndOneOfNoLengthWaitsAFrame) {
+    // A wait chained to a call that has the wait joined to it: each call starts the wait
+    // again, on the chain's clock. A wait of 0 ms adds no time, so catching up through it
+    // would never end.
+    struct Case {
+        double wait;
+        int loopsInStall;
+    };
+    for (const Case& c : {Case{100, 100}, Case{250, 40}, Case{0, 1}}) {
+        SCOPED_TRACE(c.wait);
+        ActionManager().clearAll();
+        int loops = 0;
+        auto head = Delay::with(c.wait);
+        auto call = Callback::with([&loops] { ++loops; });
+        head->chain(call);
+        call->join(head);
+        head->start(box);
+        frameAt(clock + 10000);
+        EXPECT_EQ(loops, c.loopsInStall);
+        call->actions.clear();  // the loop owns itself
+    }
+}

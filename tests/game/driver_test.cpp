@@ -19,6 +19,7 @@
 #include "driver/Driver.hpp"
 #include "driver/DriverEvents.hpp"
 #include "driver/DriverHooks.hpp"
+#include "driver/GameInspector.hpp"
 #include "driver/LineReader.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/render/backend.hpp"
@@ -463,19 +464,9 @@ TEST_F(DriverScreenTest, ATapUnderAnOverlayAnswersOkAndReachesNothing) {
     EXPECT_TRUE(touches.empty());
 }
 
-TEST_F(DriverScreenTest, TapCellUsesTheBoardsCellPositions) {
-    std::vector<std::pair<int, int>> asked;
-    zen::driverHooks().cellPoint = [&](int col, int row) -> std::optional<eng::Point> {
-        asked.emplace_back(col, row);
-        return eng::Point{400, 600};
-    };
-    const json r = ok(R"({"cmd": "tap_cell", "col": 10, "row": 20})");
-    EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{10, 20}}));
-    EXPECT_EQ(r["x"], 400.0);
-    EXPECT_EQ(touches, (std::vector<std::string>{"began", "ended"}));
-
-    zen::driverHooks().cellPoint = [](int, int) { return std::optional<eng::Point>(); };
+TEST_F(DriverScreenTest, TapCellWithoutAGameScreenSaysThereIsNoBoard) {
     EXPECT_NE(refused(R"({"cmd": "tap_cell", "col": 1, "row": 11})").find("no board"), std::string::npos);
+    EXPECT_TRUE(touches.empty());
 }
 
 TEST_F(DriverTest, KeysAndApplicationEventsReachTheRuntime) {
@@ -661,24 +652,21 @@ TEST_F(DriverTest, BridgeAnswersGoToTheServicesHandler) {
 
 // ---- looking ----
 
-TEST_F(DriverTest, StateCarriesTheBoardAndGameOnlyWhenTheGameGivesThem) {
+TEST_F(DriverTest, StateCarriesTheBoardAndGameOnlyWhenThereIsAGame) {
     json s = ok(R"({"cmd": "state"})");
     EXPECT_EQ(s["scene"], nullptr);
     EXPECT_EQ(s["screens"], json::array());
     EXPECT_EQ(s["please_wait"], false);
     EXPECT_FALSE(s.contains("grid"));
     EXPECT_FALSE(s.contains("game"));
+    EXPECT_EQ(s["cursor"], nullptr);
+    EXPECT_EQ(s["highlight"], nullptr);
 
-    zen::driverHooks().grid = [] {
-        auto g = eng::Table::record({{"state", "GridStateDefault"}, {"x", 60}, {"alpha", 1}});
-        g->set("blocks", eng::Table::make());  // every block gone
-        return eng::Value(g);
-    };
-    zen::driverHooks().game = [] { return eng::Value(); };  // no game screen yet
-    s = ok(R"({"cmd": "state"})");
-    EXPECT_EQ(s["grid"]["state"], "GridStateDefault");
-    EXPECT_EQ(s["grid"]["blocks"], json::array()) << "the block list stays a list when empty";
-    EXPECT_FALSE(s.contains("game"));
+    auto g = eng::Table::record({{"state", "GridStateDefault"}, {"x", 60}, {"alpha", 1}});
+    g->set("blocks", eng::Table::make());  // every block gone
+    const json board = zen::GameInspector::boardJson(eng::Value(g));
+    EXPECT_EQ(board["state"], "GridStateDefault");
+    EXPECT_EQ(board["blocks"], json::array()) << "the block list stays a list when empty";
 }
 
 TEST_F(DriverTest, DisplayDescribesTheWholeTree) {

@@ -528,3 +528,46 @@ TEST_F(ExtendTest, ATweenWhoseTargetLeftTheDisplayStopsWithoutCompletion) {
 }
 
 }  // namespace
+
+TEST_F(ExtendTest, PausingKeepsTheSameEngineTimerAndAPausedTimerNobodyHoldsIsCancelled) {
+    std::vector<double> fired;
+    auto t = zen::TimerLib::schedule(100, recorder(fired), 2);
+    const eng::TimerHandle engineTimer = t->handle;
+    runTo(40);
+    t->pause();
+    EXPECT_TRUE(engineTimer->paused());
+    runTo(500);
+    t->resume();
+    runTo(1000);
+    EXPECT_EQ(fired, (std::vector<double>{560, 660}));
+    EXPECT_EQ(t->handle, engineTimer);
+
+    auto dropped = zen::TimerLib::schedule(100, recorder(fired));
+    std::weak_ptr<zen::PausableTimer> watch = dropped;
+    const eng::TimerHandle droppedEngineTimer = dropped->handle;
+    dropped->pause();
+    dropped.reset();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_TRUE(droppedEngineTimer->finished());
+    runTo(2000);
+    EXPECT_EQ(fired.size(), 2u);
+}
+
+TEST_F(ExtendTest, ATimerSetCancelsWhatItOwnsWhenItGoesAndLeavesOtherTimersRunning) {
+    std::vector<double> mine, other;
+    auto outside = zen::TimerLib::schedule(100, recorder(other), 0);
+    {
+        zen::TimerSet set;
+        set.startTimer(100, recorder(mine), 0);
+        set.startTimer(eng::Key("named"), 50, recorder(mine), 0);
+        set.startTimer(eng::Key("paused"), 50, recorder(mine));
+        set.pauseTimer(eng::Key("paused"));
+        runTo(100);
+        EXPECT_EQ(mine, (std::vector<double>{50, 100, 100}));
+    }
+    runTo(500);
+    EXPECT_EQ(mine.size(), 3u);
+    EXPECT_EQ(other, (std::vector<double>{100, 200, 300, 400, 500}));
+    EXPECT_EQ(eng::timers().activeCount(), 1u);
+    outside->cancel();
+}

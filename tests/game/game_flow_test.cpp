@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "SceneTransition.hpp"
+#include "driver/Driver.hpp"
 #include "driver/DriverHooks.hpp"
+#include "driver/GameInspector.hpp"
 #include "engine/core/random.hpp"
 #include "engine/display/emitter.hpp"
 #include "flow_fixtures.hpp"
@@ -409,9 +413,9 @@ TEST_F(GameFlowTest, AStartShowsTheBoardAfterTheEntryAndStoresTheDealtBoard) {
 
 TEST_F(GameFlowTest, TheDriverSeesTheBoardAndTheCounters) {
     play();
-    zen::DriverHooks& hooks = zen::driverHooks();
-    ASSERT_TRUE(hooks.grid && hooks.game && hooks.cellPoint);
-    const Value board = hooks.grid();
+    const zen::GameInspector look(screens.get());
+    ASSERT_TRUE(look.hasGame());
+    const Value board = look.grid();
     EXPECT_EQ(board["state"].asString(), "GridStateDefault");
     ASSERT_EQ(board["matrix"].asTable()->length(), 10);
     EXPECT_EQ(board["matrix"][3].asTable()->length(), 10);
@@ -420,22 +424,41 @@ TEST_F(GameFlowTest, TheDriverSeesTheBoardAndTheCounters) {
     EXPECT_EQ(board["animate_block_type"].asInt(), grid().animate_block_type);
     EXPECT_EQ(board["x"].asNumber(), game().board_x - 340);
 
-    const Value state = hooks.game();
+    const Value state = look.game();
     for (const char* field : {"score", "best", "level", "saved_score", "saved_level", "target_score",
                               "stage_clear", "show_count"})
         EXPECT_FALSE(state[field].isNil()) << field;
     EXPECT_EQ(state["target_score"].asNumber(), 1000);
     EXPECT_EQ(state["level"].asNumber(), 1);
 
-    const auto centre = hooks.cellPoint(1, 11);
+    const auto centre = look.cellPoint(1, 11);
     ASSERT_TRUE(centre.has_value());
     EXPECT_DOUBLE_EQ(centre->x, game().board_x - 340 + 34);
     EXPECT_DOUBLE_EQ(centre->y, game().board_y - 340 + 34);
-    EXPECT_FALSE(hooks.cellPoint(1, 10).has_value());
-    EXPECT_FALSE(hooks.cellPoint(11, 15).has_value());
+    EXPECT_FALSE(look.cellPoint(1, 10).has_value());
+    EXPECT_FALSE(look.cellPoint(11, 15).has_value());
 
+    // The driver taps a cell where the board draws it.
+    zen::driverHooks().screens = [this] { return screens.get(); };
+    {
+        zen::Driver driver;
+        const auto answer = driver.handleLine(R"({"cmd": "tap_cell", "col": 10, "row": 20})");
+        ASSERT_TRUE(answer.has_value());
+        const nlohmann::json r = nlohmann::json::parse(*answer);
+        const auto at = look.cellPoint(10, 20);
+        ASSERT_TRUE(at.has_value());
+        EXPECT_EQ(r.value("ok", false), true) << r.dump();
+        EXPECT_DOUBLE_EQ(r.value("x", 0.0), at->x);
+        EXPECT_DOUBLE_EQ(r.value("y", 0.0), at->y);
+    }
+    zen::driverHooks() = {};
+
+    const std::shared_ptr<SCENE_GAME_IMPL> controller = game().shared_from_this();
     screens.reset();  // the game screen goes
-    EXPECT_FALSE(zen::driverHooks().grid);
+    const zen::GameInspector gone(controller.get());
+    EXPECT_FALSE(gone.hasGame());
+    EXPECT_TRUE(gone.grid().isNil());
+    EXPECT_FALSE(gone.cellPoint(1, 11).has_value());
 }
 
 TEST_F(GameFlowTest, AGroupScoresWithPopUpsAndPraise) {

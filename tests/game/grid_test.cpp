@@ -452,7 +452,7 @@ TEST_F(GridTest, SecondWobbleContinuesFromTheReachedAngle) {
     tap(2, 20);
     eng::Runtime::get().runFrame();
     // The new first leg starts where the old one stands, at 20 ms per degree.
-    EXPECT_LE(std::fabs(lone->sprite()->rotation - reached), kFrame * GridBase::kWobbleSpeed + 1e-9);
+    EXPECT_LE(std::fabs(lone->sprite()->rotation - reached), kFrame * zen::board_timing::kWobbleDegPerMs + 1e-9);
     eng::Runtime::get().advance(900);
     EXPECT_DOUBLE_EQ(lone->sprite()->rotation, 0);
 }

@@ -4,10 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+
+#include <nlohmann/json.hpp>
 
 #include "GameGlobal.hpp"
 #include "SceneTransition.hpp"
+#include "driver/Driver.hpp"
+#include "driver/DriverHooks.hpp"
+#include "driver/DriverLook.hpp"
+#include "driver/GameInspector.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/render/textures.hpp"
 #include "engine/core/error.hpp"
 #include "engine/sdl/headless_platform.hpp"
 #include "engine/system/platform.hpp"
@@ -19,6 +27,24 @@
 using namespace zen;
 
 namespace {
+
+/// The headless platform, but presenting every new picture as a window does.
+class PresentingHost final : public eng::PlatformHost {
+public:
+    PresentingHost(int w, int h) : inner_(w, h) {}
+    eng::ClockMode clockMode() const override { return inner_.clockMode(); }
+    eng::RenderBackend& renderBackend() override { return inner_.renderBackend(); }
+    std::unique_ptr<eng::RenderBackend> createOffscreen(int w, int h) override { return inner_.createOffscreen(w, h); }
+    bool presentsFrames() const override { return true; }
+    std::unique_ptr<eng::AudioBackend> createAudioBackend() override { return inner_.createAudioBackend(); }
+    std::filesystem::path dataDir() const override { return inner_.dataDir(); }
+    bool openUrl(const std::string& url) override { return inner_.openUrl(url); }
+    bool copyToClipboard(const std::string& text) override { return inner_.copyToClipboard(text); }
+    bool step(eng::FrameClient& client) override { return inner_.step(client); }
+
+private:
+    eng::HeadlessPlatform inner_;
+};
 
 class StartupTest : public ::testing::Test {
 protected:
@@ -36,20 +62,33 @@ protected:
         eng::setAudio(nullptr);
         std::filesystem::remove_all(dir_);
     }
-    void start(const std::string& model = "Desktop") {
+    void start(const std::string& model = "Desktop") { start(backend_, model); }
+    void start(eng::PlatformHost& host, const std::string& model = "Desktop") {
         StartOptions o;
         o.headless = true;
         o.seed = 3;
         o.dataDir = dir_.string();
         o.assetsDir = ZEN_TEST_ASSETS;
         o.model = model;
-        App::get().start(o, backend_);
+        App::get().start(o, host);
     }
     std::vector<std::string> shown() { return App::get().screens().shownScreens(); }
 
     std::filesystem::path dir_;
     eng::HeadlessPlatform backend_{640, 960};
+    std::optional<PresentingHost> presenting_;  // outlives the run that TearDown ends
 };
+
+/// A cell {col, row} of a group of two or more, from the driver's matrix; null when none.
+nlohmann::json groupCell(const nlohmann::json& matrix) {
+    for (int c = 0; c < 10; ++c)
+        for (int r = 0; r < 10; ++r) {
+            const int t = matrix[c][r];
+            if (t && ((c + 1 < 10 && matrix[c + 1][r] == t) || (r + 1 < 10 && matrix[c][r + 1] == t)))
+                return {{"col", c + 1}, {"row", r + 11}};
+        }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -154,4 +193,64 @@ TEST_F(StartupTest, DeviceRecordFollowsTheModel) {
         EXPECT_EQ(devinfo().platformName, c.platform) << c.model;
         App::get().shutdown();
     }
+}
+
+// What play draws is loaded behind the loading screen, on the frames the loading already
+// takes: a whole game (pops with their bursts and flying scores, the pointer's preview,
+// the pause overlay, the board's end) decodes no picture.
+TEST_F(StartupTest, PlayDecodesNoPictureAfterTheLoadingScreen) {
+    zen::Driver driver;
+    start(presenting_.emplace(640, 960));
+    auto ask = [&driver](nlohmann::json req) {
+        const auto line = driver.handleLine(req.dump());
+        EXPECT_TRUE(line) << req.dump();
+        auto answer = nlohmann::json::parse(line.value_or("{}"));
+        EXPECT_EQ(answer.value("ok", false), true) << req.dump() << " -> " << answer.dump();
+        return answer;
+    };
+    const size_t atStart = App::get().textures().size();
+    ask({{"cmd", "frames"}, {"n", 2}});
+    EXPECT_TRUE(global().loading);
+    ask({{"cmd", "frames"}, {"n", 1}});
+    ASSERT_EQ(ask({{"cmd", "state"}})["scene"], "scene_menu");  // on the third frame, as before
+    const eng::TextureCache& textures = App::get().textures();
+    EXPECT_GT(textures.size(), atStart + 10);
+    for (const char* path : {"img/sheet_game.png", "img/button/btn_pause.png", "fonts/flying_score_60_0.png",
+                             "particles/spark.png"})
+        EXPECT_TRUE(textures.loaded(path)) << path;
+
+    ask({{"cmd", "advance"}, {"ms", 1500}});
+    const size_t afterMenu = textures.size();  // the menu drew its own pictures
+    ask({{"cmd", "tap_control"}, {"name", "btn_play"}});
+    ask({{"cmd", "advance"}, {"ms", 3000}});
+    ask({{"cmd", "key"}, {"name", "p"}});
+    ask({{"cmd", "advance"}, {"ms", 1000}});
+    ask({{"cmd", "key"}, {"name", "p"}});
+    ask({{"cmd", "advance"}, {"ms", 1000}});
+    // Pops of the first group; a board without one ends its stage, until the game is over.
+    int pops = 0;
+    nlohmann::json screens;
+    for (int turn = 0; turn < 150; ++turn) {
+        const nlohmann::json st = ask({{"cmd", "state"}});
+        screens = st["screens"];
+        if (!st.contains("grid") || screens != nlohmann::json::array({"SCENE_GAME"})) break;
+        const nlohmann::json cell = groupCell(st["grid"]["matrix"]);
+        if (cell.is_null()) {
+            ask({{"cmd", "advance"}, {"ms", 6000}});
+            continue;
+        }
+        if (pops++ == 0) {  // the pointer's preview of the group's points first
+            const auto p = zen::GameInspector(zen::driver::screenManager()).cellPoint(cell["col"], cell["row"]);
+            ASSERT_TRUE(p);
+            ask({{"cmd", "pointer"}, {"x", p->x}, {"y", p->y}});
+            ask({{"cmd", "frames"}, {"n", 5}});
+            EXPECT_FALSE(ask({{"cmd", "state"}})["highlight"].is_null());
+        }
+        ask({{"cmd", "tap_cell"}, {"col", cell["col"]}, {"row", cell["row"]}});
+        ask({{"cmd", "advance"}, {"ms", 1500}});
+    }
+    ask({{"cmd", "advance"}, {"ms", 3000}});  // the game-over screen's entrance
+    EXPECT_EQ(screens, nlohmann::json::array({"SCENE_GAMEOVER"})) << "after " << pops << " pops";
+    EXPECT_GT(App::get().drawnFrames(), 100u);
+    EXPECT_EQ(textures.size(), afterMenu) << "a picture was decoded during play";
 }

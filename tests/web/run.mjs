@@ -224,7 +224,7 @@ const cases = [
     check(page.errors.length === 0, "errors in the console: " + page.errors.join("; "));
   }],
 
-  ["services: no ad network and no simulator, a local leaderboard, sharing through the clipboard", async (url, context) => {
+  ["services: no ad network and no simulator, the high-score table, sharing through the clipboard", async (url, context) => {
     await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: url });
     const page = await openPage(context, url + "index.html");
     const foreign = [];
@@ -232,13 +232,11 @@ const cases = [
     await waitState(page, (st) => st.scene === "scene_menu", "the menu");
     await page.waitForTimeout(1500);  // the menu's entrance ends before its buttons answer
     await tapControl(page, "btn_highscore");
-    let board = "";
-    for (const until = Date.now() + 5000; !board.includes("LEADERBOARDS") && Date.now() < until;) {
-      await page.waitForTimeout(100);
-      board = JSON.stringify(await page.evaluate(() => window.zenbloc.tree()));
-    }
-    check(board.includes("LEADERBOARDS"), "the leaderboard shows");
-    check(!board.includes("(simulator)") && !board.includes("TEST ADVERTISEMENT"), "no simulator panel or test ad");
+    // The leaderboards are the game's own high-score table, as on the desktop.
+    await waitState(page, (st) => st.screens && st.screens.includes("SCENE_HIGHSCORE"), "the high-score table");
+    const board = JSON.stringify(await page.evaluate(() => window.zenbloc.tree()));
+    check(!board.includes("LEADERBOARDS") && !board.includes("(simulator)") && !board.includes("TEST ADVERTISEMENT"),
+          "no leaderboard panel, simulator panel or test ad");
     await page.reload();
     await page.waitForFunction(() => window.zenbloc && window.zenbloc.started, null, { timeout: 30000 });
     await waitState(page, (st) => st.scene === "scene_menu", "the menu");
@@ -296,6 +294,56 @@ const cases = [
     const back = await waitState(page, gameReady, "the board");
     check(JSON.stringify(back.grid.matrix) === JSON.stringify(dealt.grid.matrix), "the saved board came back");
     check(page.errors.length === 0, "errors in the console: " + page.errors.join("; "));
+  }],
+
+  ["fingers are told apart by their ids, and no browser gesture takes the page", async (url, context) => {
+    const page = await openPage(context, url + "index.html");
+    const menu = await waitState(page, (s) => s.scene === "scene_menu" && s.controls.btn_play && s.controls.btn_play.visible,
+                                 "the menu");
+    // Pointer events of two fingers, as a touch screen sends them, by their pointer ids.
+    const finger = (type, id, x, y) => page.evaluate(([type, id, x, y]) => {
+      document.querySelector("canvas").dispatchEvent(new PointerEvent(type, {
+        pointerId: id, pointerType: "touch", isPrimary: id === 7, clientX: x, clientY: y, bubbles: true, cancelable: true }));
+    }, [type, id, x, y]);
+    const [px, py] = toPage(menu, menu.controls.btn_play.x, menu.controls.btn_play.y);
+    // One finger holds Play; a second comes and goes in a corner with no control. Told
+    // apart, the second one's lifting ends nothing and the first one's lifting presses Play;
+    // merged into one touch, the second would take the press away from Play.
+    await finger("pointerdown", 7, px, py);
+    await finger("pointerdown", 9, 30, 30);
+    await finger("pointerup", 9, 30, 30);
+    await page.waitForTimeout(300);
+    check((await page.evaluate(() => window.zenbloc.state())).scene === "scene_menu",
+          "a second finger lifting elsewhere pressed Play");
+    await finger("pointerup", 7, px, py);
+    await waitState(page, (s) => s.scene === "scene_game", "Play pressed by the finger that held it");
+
+    // Scrolling, pinching, double-tap zoom and the long-press menu are not the page's.
+    const cdp = await context.newCDPSession(page);
+    const touch = (type, points) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
+    const swipe = [[200, 600], [200, 300], [200, 100]];
+    await touch("touchStart", [{ x: swipe[0][0], y: swipe[0][1], id: 3 }]);
+    for (const [x, y] of swipe.slice(1)) await touch("touchMove", [{ x, y, id: 3 }]);
+    await touch("touchEnd", []);
+    await cdp.send("Input.synthesizePinchGesture", { x: 195, y: 422, scaleFactor: 2, gestureSourceType: "touch" });
+    await page.touchscreen.tap(195, 700);
+    await page.touchscreen.tap(195, 700);
+    const view = await page.evaluate(() => ({ scrollY: window.scrollY, scrollX: window.scrollX, scale: visualViewport.scale }));
+    check(view.scrollY === 0 && view.scrollX === 0 && view.scale === 1, "the page moved or zoomed: " + JSON.stringify(view));
+    const refused = await page.evaluate(() => {
+      const canvas = document.querySelector("canvas");
+      const out = {};
+      for (const type of ["contextmenu", "dblclick", "gesturestart", "touchstart", "touchmove"]) {
+        const e = new Event(type, { cancelable: true, bubbles: true });
+        canvas.dispatchEvent(e);
+        out[type] = e.defaultPrevented;
+      }
+      out.touchAction = getComputedStyle(canvas).touchAction;
+      return out;
+    });
+    check(Object.entries(refused).every(([k, v]) => k === "touchAction" ? v === "none" : v === true),
+          "gestures the browser would act on: " + JSON.stringify(refused));
+    check(page.errors.length === 0, "errors: " + page.errors.join("; "));
   }],
 
   ["audio opens with the first touch and nothing fails before it", async (url, context) => {
@@ -409,30 +457,49 @@ cases.push(
     check(median(times) <= 1500, budgets.menu);
   }],
 
-  ["budgets: a frame of the busiest moment takes under 8 ms of script time", async (url, context) => {
-    const page = await openPage(context, url + "index.html");
-    await tapControl(page, "btn_play");
-    // The largest group pops twice: the first pop also loads what a pop shows for the first
-    // time (particles, sounds), the second is the steady busiest moment.
-    const figures = [];
-    for (const round of ["first", "second"]) {
-      const s = await waitState(page, gameReady, "the board");
-      const group = largestGroup(s.grid.matrix);
-      const [x, y] = await page.evaluate(([c, r]) => window.zenbloc.cell(c, r), [group.cell.col, group.cell.row]);
-      const seen = s.frame_ms.length;
-      await page.touchscreen.tap(...toPage(s, x, y));
-      await page.waitForTimeout(1500);  // bursts, particles, falling blocks, the score
-      const after = await page.evaluate(() => window.zenbloc.state());
-      check(after.frame_ms.length < 600, "the page keeps the times of 600 frames: this test stays below");
-      const frames = after.frame_ms.slice(seen);
-      check(frames.length > 30, "the pop ran frames");
-      const sorted = [...frames].sort((p, q) => p - q);
-      figures.push({ round, size: group.size, median: median(frames), p90: sorted[Math.floor(sorted.length * 0.9)],
-                     max: sorted[sorted.length - 1], n: frames.length });
+  ["budgets: every frame of the busiest moment takes under 8 ms of script time; the first pop decodes no picture", async (url, context) => {
+    // Each run a fresh game (no saved one comes back): the largest group pops twice. The
+    // first pop of a game shows things for the first time (bursts, the flying score), the
+    // second is the steady busiest moment. A frame's figure is its script time.
+    await context.addInitScript(() => localStorage.clear());
+    const runs = [];
+    for (let run = 0; run < 3; ++run) {
+      const page = await openPage(context, url + `index.html?seed=${run + 1}`);
+      await tapControl(page, "btn_play");
+      const pops = [];
+      for (let round = 0; round < 2; ++round) {
+        const s = await waitState(page, gameReady, "the board");
+        const group = largestGroup(s.grid.matrix);
+        const [x, y] = await page.evaluate(([c, r]) => window.zenbloc.cell(c, r), [group.cell.col, group.cell.row]);
+        const seen = s.frame_ms.length;
+        await page.touchscreen.tap(...toPage(s, x, y));
+        await page.waitForTimeout(1500);  // bursts, particles, falling blocks, the score
+        const after = await page.evaluate(() => window.zenbloc.state());
+        check(after.frame_ms.length < 600, "the page keeps the times of 600 frames: this test stays below");
+        const frames = after.frame_ms.slice(seen);
+        check(frames.length > 15, `the pop ran frames (${frames.length} of ${after.frame_ms.length}, run ${run}, round ${round})`);
+        const sorted = [...frames].sort((p, q) => p - q);
+        pops.push({ size: group.size, median: median(frames), p90: sorted[Math.floor(sorted.length * 0.9)],
+                    max: sorted[sorted.length - 1], n: frames.length });
+      }
+      check(page.errors.length === 0, "errors: " + page.errors.join("; "));
+      runs.push(pops);
+      await page.close();
     }
-    budgets.busy = figures.map((f) => `${f.round} pop of ${f.size}: median ${f.median.toFixed(2)} ms, 90th percentile ` +
-      `${f.p90.toFixed(2)} ms, max ${f.max.toFixed(2)} ms (${f.n} frames)`).join("; ");
-    check(figures.every((f) => f.median < 8) && figures[1].p90 < 8, budgets.busy);
+    // Per pop, the median over the runs of each figure: one slow frame of a busy machine
+    // does not decide, a frame that is slow on every run does.
+    const figure = (round, key) => median(runs.map((pops) => pops[round][key]));
+    const rounds = ["first", "second"].map((name, round) => ({
+      name, size: figure(round, "size"), median: figure(round, "median"), p90: figure(round, "p90"),
+      max: figure(round, "max"), n: figure(round, "n"),
+    }));
+    budgets.busy = rounds.map((f) => `${f.name} pop of ${f.size}: median ${f.median.toFixed(2)} ms, 90th percentile ` +
+      `${f.p90.toFixed(2)} ms, slowest ${f.max.toFixed(2)} ms (${f.n} frames; medians of ${runs.length} games)`).join("; ");
+    // The first pop decodes no picture (that cost 28-75 ms), but runs code the game has not
+    // run before, which the browser compiles from the WebAssembly on first use: its slowest
+    // frame is held to 20 ms, its others to the 8 ms of every frame of the steady pop.
+    const [first, steady] = rounds;
+    check(steady.max < 8 && first.p90 < 8 && first.max < 20, budgets.busy);
   }],
 );
 

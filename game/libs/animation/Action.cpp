@@ -5,6 +5,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/services.hpp"
+#include "engine/system/runtime.hpp"
 
 namespace zen {
 
@@ -49,7 +50,9 @@ Action::~Action() = default;
 
 void Action::checkTarget(const eng::DisplayPtr&) const {}
 
-void Action::start(const eng::DisplayPtr& on) {
+void Action::start(const eng::DisplayPtr& on) { begin(on, std::nullopt); }
+
+void Action::begin(const eng::DisplayPtr& on, std::optional<double> from) {
     if (!on) throw std::invalid_argument("action '" + id + "' started without a target");
     checkTarget(on);
     const ActionPtr self = shared_from_this();  // a callback of the chain may drop the last owner
@@ -61,17 +64,23 @@ void Action::start(const eng::DisplayPtr& on) {
     started = true;
     target = on;
     const std::vector<ActionPtr> joined = actions;
-    for (const auto& a : joined) a->start(on);
+    for (const auto& a : joined) a->begin(on, from);
+    // An action that completes within run() hands the same clock on; one that completes
+    // later (a sprite's end, say) hands on its own end.
+    clock_ = from;
     run();
+    clock_.reset();
 }
 
-void Action::finished() {
+void Action::finished() { finishedAt(clock_); }
+
+void Action::finishedAt(std::optional<double> end) {
     const ActionPtr self = shared_from_this();
     eng::log::info("Action finished " + id);
     // Cleared before the next action starts: a chain whose end starts its own head again
     // must find that head running, not marked idle afterwards.
     started = false;
-    if (next_action && target) next_action->start(target);
+    if (next_action && target) next_action->begin(target, end);
 }
 
 void Action::cancel() {
@@ -218,11 +227,25 @@ void TweenAction::run() { startTween(describe()); }
 
 void TweenAction::startTween(TweenDesc desc) {
     std::weak_ptr<Action> weak = shared_from_this();
-    desc.onComplete = [weak, own = std::move(desc.onComplete)](const std::shared_ptr<eng::Tweenable>& t) {
+    auto tween = std::make_shared<std::weak_ptr<eng::Tween>>();  // set once started
+    desc.startAt = clock_;
+    desc.onComplete = [weak, tween, own = std::move(desc.onComplete)](const std::shared_ptr<eng::Tweenable>& t) {
         if (own) own(t);
-        if (auto a = weak.lock()) a->finished();
+        if (auto a = weak.lock()) a->finishedAt(behindEnd(tween->lock()));
     };
-    transitionTo(target, desc, eng::Key(trans_id));
+    *tween = transitions.get(transitionTo(target, desc, eng::Key(trans_id)));
+}
+
+std::optional<double> TweenAction::behindEnd(const eng::TweenHandle& tween) {
+    if (!tween) return std::nullopt;
+    const eng::TweenParams& p = tween->params();
+    // A tween of no length adds no time: carrying its end on would let a chain that loops
+    // through such tweens alone run without end inside one step.
+    if (p.time + p.delay <= 0) return std::nullopt;
+    const double end = tween->endTime();
+    // Within a frame of the clock a chain goes on from now, as frame-paced play always has;
+    // further behind, it goes on from its true end and catches up.
+    return eng::tweens().now() - end >= eng::Runtime::kFrameMs ? std::optional<double>(end) : std::nullopt;
 }
 
 std::shared_ptr<Move> Move::to(const TweenDesc& desc, const std::string& id) {

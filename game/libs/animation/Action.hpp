@@ -12,6 +12,12 @@
 // keeps fire-and-forget chains alive while they run. Each action has its own tween set and
 // timer set; cancel stops both, so a cancelled chain stops at its running action and never
 // goes on. Actions are made only through the factories below.
+//
+// A chain keeps the clock's time, not the frames': when a tween action ends more than a
+// frame before the step that noticed it (a long frame, a stall), the next action counts
+// from that end rather than from now, and its tween is stepped in the same step. A chain of
+// nine 100 ms fades after a 10 s stall thus finishes within that one step, every action and
+// callback in order. An end within the last frame carries on from now, as before.
 #pragma once
 
 #include <functional>
@@ -67,6 +73,8 @@ public:
     ActionPtr join(const ActionPtr& action);
     /// Called by the action when it completes: starts next_action on the same target.
     void finished();
+    /// The same, for an action that reached its end at clock time `end` (none: now).
+    void finishedAt(std::optional<double> end);
     /// Cancels the joined actions and the rest of the chain, then every timer and tween of
     /// this action; none of them fires afterwards. The action may be started again.
     virtual void cancel();
@@ -84,8 +92,12 @@ protected:
     virtual void run() = 0;
     /// Throws std::invalid_argument when this kind cannot work on the target.
     virtual void checkTarget(const eng::DisplayPtr& on) const;
+    /// While run() runs: the clock time this start counts from when the chain is behind
+    /// the clock; none when it starts now.
+    std::optional<double> clock_;
 
 private:
+    void begin(const eng::DisplayPtr& on, std::optional<double> from);
     bool inChain(const Action* a) const;
     bool registered_ = false;
     friend class Manager;
@@ -196,6 +208,11 @@ protected:
     /// The description of the tween to start now; by default trans_params.
     virtual TweenDesc describe() const { return trans_params; }
     void startTween(TweenDesc desc);
+
+private:
+    /// The clock time the finished tween ended at, when that lies a frame or more behind
+    /// the clock; none otherwise.
+    static std::optional<double> behindEnd(const eng::TweenHandle& tween);
 };
 
 /// A tween of x and y.

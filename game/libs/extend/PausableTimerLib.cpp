@@ -1,94 +1,78 @@
 #include "libs/extend/PausableTimerLib.hpp"
 
-#include <algorithm>
 #include <stdexcept>
 
-#include "engine/core/error.hpp"
 #include "engine/core/services.hpp"
 
 namespace zen {
-namespace {
-double clock() { return eng::timers().now(); }
-}  // namespace
 
-// The engine timer's listener. `generation` tells a continuation whether the timer has
-// been carried by another engine timer (paused and resumed) since this one was made.
-struct PausableTimerAccess {
-    static eng::TimerListener listener(const PausableTimerPtr& pt, int generation, bool continueAfter) {
-        return [pt, generation, continueAfter](const eng::TimerEvent& ev) {
-            pt->expire(ev);
-            if (!continueAfter || generation != pt->generation_ || pt->paused || pt->shouldRemove) return;
-            if (pt->isInfinite) {
-                pt->carry(pt->duration, 0, false);
-            } else if (const int left = pt->count - pt->counter; left > 0) {
-                pt->carry(pt->duration, left, false);
-            } else {
-                pt->cancel();
-            }
-        };
-    }
-    static void start(PausableTimer& pt) { pt.carry(pt.duration, pt.count, false); }
+// What the engine timer's listener owns: the game's listener, and the timer itself while it
+// runs (so a fire-and-forget timer lives until it is done, and a paused one only as long as
+// someone holds it).
+struct PausableTimer::Hold {
+    std::weak_ptr<PausableTimer> timer;
+    PausableTimerPtr running;
+    TimerListener listener;
 };
 
-void PausableTimer::carry(double delay, int engineCount, bool continueAfter) {
-    ++generation_;
-    handle = eng::timers().schedule(
-        delay, PausableTimerAccess::listener(shared_from_this(), generation_, continueAfter), engineCount);
+struct PausableTimerAccess {
+    static PausableTimerPtr schedule(double delayMs, TimerListener listener, int count, eng::TimerOwner* owner) {
+        auto pt = std::make_shared<PausableTimer>();
+        pt->duration = delayMs;
+        pt->count = count;
+        pt->isInfinite = count == 0;
+        pt->remainingTime = delayMs;
+        auto hold = std::make_shared<PausableTimer::Hold>(PausableTimer::Hold{pt, pt, std::move(listener)});
+        pt->hold_ = hold;
+        // The engine checks the delay and the count.
+        auto carry = [hold](const eng::TimerEvent& ev) {
+            // A copy: the listener may cancel its own timer, which releases the hold.
+            const TimerListener fn = hold->listener;
+            if (auto t = hold->timer.lock()) t->expire(ev, fn);
+        };
+        pt->handle = owner ? owner->schedule(delayMs, std::move(carry), count)
+                           : eng::timers().schedule(delayMs, std::move(carry), count);
+        return pt;
+    }
+};
+
+PausableTimer::~PausableTimer() {
+    // Only a paused timer can go before its engine timer ends.
+    if (handle && handle->paused()) eng::timers().cancel(handle);
 }
 
-void PausableTimer::expire(const eng::TimerEvent& ev) {
-    if (!callback) {
-        eng::timers().cancel(handle);
-        return;
-    }
-    // A copy: the callback may cancel its own timer, which drops `callback`.
-    const TimerListener fn = callback;
-    const eng::TimerEvent event{ev.time, ++fired_};
-    eng::protectedCall([&] { fn(event); }, "timer listener");
-    if (!isInfinite && ++counter >= count) cancel();
-    remainingTime = duration;
-    intervalStartTime = clock();
+void PausableTimer::expire(const eng::TimerEvent& ev, const TimerListener& fn) {
+    const PausableTimerPtr self = shared_from_this();  // the listener may drop every other owner
+    fn(ev);
+    if (!isInfinite) ++counter;
 }
 
 void PausableTimer::pause() {
-    if (shouldRemove) return;
-    eng::timers().cancel(handle);
-    if (paused) return;
+    if (finished() || paused) return;
+    eng::timers().pause(handle);
     paused = true;
-    pausingTime = clock();
-    remainingTime = std::max(0.0, remainingTime - (pausingTime - intervalStartTime));
+    pausingTime = eng::timers().now();
+    remainingTime = handle->remaining();
+    if (auto h = hold_.lock()) h->running.reset();
 }
 
 void PausableTimer::resume() {
-    if (!paused || shouldRemove) return;
+    if (!paused || finished()) return;
     paused = false;
-    intervalStartTime = clock();
-    if (!isInfinite && counter >= count) {
-        cancel();
-        return;
-    }
-    carry(remainingTime, 1, true);
+    if (auto h = hold_.lock()) h->running = shared_from_this();
+    eng::timers().resume(handle);
 }
 
 void PausableTimer::cancel() {
-    eng::timers().cancel(handle);
-    shouldRemove = true;
     paused = false;
-    callback = nullptr;
+    // The engine releases the listener, and with it the hold, when the timer finishes.
+    eng::timers().cancel(handle);
 }
 
-PausableTimerPtr PausableTimerLib::schedule(double delayMs, TimerListener listener, int count) {
-    // The engine checks the delay and the count when the carrying timer is scheduled.
+PausableTimerPtr PausableTimerLib::schedule(double delayMs, TimerListener listener, int count,
+                                            eng::TimerOwner* owner) {
     if (!listener) throw std::invalid_argument("timer needs a listener");
-    auto pt = std::make_shared<PausableTimer>();
-    pt->duration = delayMs;
-    pt->callback = std::move(listener);
-    pt->count = count;
-    pt->isInfinite = count == 0;
-    pt->remainingTime = delayMs;
-    pt->intervalStartTime = clock();
-    PausableTimerAccess::start(*pt);
-    return pt;
+    return PausableTimerAccess::schedule(delayMs, std::move(listener), count, owner);
 }
 
 }  // namespace zen

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "engine/core/services.hpp"
+
 namespace zen {
 
 PausableTimerPtr TimerLib::schedule(double delayMs, TimerListener listener, int count) {
@@ -27,6 +29,8 @@ bool live(const std::weak_ptr<PausableTimer>& w) {
 }
 }  // namespace
 
+TimerSet::TimerSet() : owner_(eng::timers()) {}
+
 TimerSet::~TimerSet() { stopAllTimers(); }
 
 void TimerSet::prune() {
@@ -37,13 +41,13 @@ void TimerSet::prune() {
 int64_t TimerSet::startTimer(double delayMs, TimerListener fn, int count) {
     prune();
     const int64_t n = nextFreeNumber([this](const eng::Key& k) { return timers.contains(k) || pausedTimers.contains(k); });
-    timers[eng::Key(n)] = TimerLib::schedule(delayMs, std::move(fn), count);
+    timers[eng::Key(n)] = PausableTimerLib::schedule(delayMs, std::move(fn), count, &owner_);
     return n;
 }
 
 eng::Key TimerSet::startTimer(const eng::Key& key, double delayMs, TimerListener fn, int count) {
     // Scheduled first: bad arguments throw before the old timer is lost.
-    auto t = TimerLib::schedule(delayMs, std::move(fn), count);
+    auto t = PausableTimerLib::schedule(delayMs, std::move(fn), count, &owner_);
     stopTimer(key);
     timers[key] = t;
     return key;
@@ -100,11 +104,11 @@ void TimerSet::resumeAllTimers() {
 }
 
 void TimerSet::stopAllTimers() {
-    // Taken out first: cancelling releases callbacks, whose captures may reach this set.
-    auto running = std::exchange(timers, {});
-    auto paused = std::exchange(pausedTimers, {});
-    for (auto& [key, w] : running) TimerLib::cancel(w.lock());
-    for (auto& [key, t] : paused) TimerLib::cancel(t);
+    // The maps are emptied first: cancelling releases callbacks, whose captures may reach
+    // this set.
+    timers.clear();
+    for (auto& [key, t] : std::exchange(pausedTimers, {})) TimerLib::cancel(t);
+    owner_.cancelAll();
 }
 
 bool TimerSet::hasTimer(const eng::Key& key) const {

@@ -7,8 +7,9 @@
 // numbers, named ones under texts, with start, pause, resume and stop, singly and all at
 // once. `timers` does not own its timers: an entry whose timer has run out is treated as
 // absent and pruned. `pausedTimers` owns them, so a paused timer lives until it is resumed
-// or stopped. A key is in at most one of the two maps. Destroying the set stops its timers,
-// since their callbacks usually refer to the object.
+// or stopped. A key is in at most one of the two maps. The set's timers belong to its own
+// engine timer owner, so stopping them all, and destroying the set, cancels every one of
+// them (their callbacks usually refer to the object).
 #pragma once
 
 #include <cstdint>
@@ -41,7 +42,7 @@ int64_t nextFreeNumber(Taken taken) {
 
 class TimerSet {
 public:
-    TimerSet() = default;
+    TimerSet();
     TimerSet(const TimerSet&) = delete;
     TimerSet& operator=(const TimerSet&) = delete;
     virtual ~TimerSet();
@@ -70,6 +71,7 @@ public:
 
 private:
     void prune();
+    eng::TimerOwner owner_;
 };
 
 }  // namespace zen

@@ -37,6 +37,7 @@ eng::TweenParams TweenDesc::params(const std::weak_ptr<eng::Tweenable>& target) 
     p.delay = delay;
     p.easing = transition.easing();
     p.delta = delta;
+    p.startAt = startAt;
     if (onComplete)
         p.onComplete = [done = onComplete, target] {
             // The engine completes a tween only while its target lives.

@@ -55,6 +55,7 @@ struct TweenDesc {
     Curve transition{};
     bool delta = false;
     TweenCompletion onComplete{};  // called with the target when the tween reaches its end
+    std::optional<double> startAt{};  // clock time it counts from; none: now
 
     std::optional<double>& value(eng::Prop p);
     const std::optional<double>& value(eng::Prop p) const;

@@ -7,6 +7,7 @@
 #include "engine/core/random.hpp"
 #include "libs/animation/Action.hpp"
 #include "libs/event/EventBus.hpp"
+#include "libs/event/TypedSignal.hpp"
 #include "libs/extend/ExtendTransitionLib.hpp"
 
 namespace zen {
@@ -216,8 +217,8 @@ void GridBase::endPath() {
         return;
     }
     for (Block* b : path_->blocks)
-        rotateBackAndForth(*b, b->sprite(), kMissTween, kWobbleSpeed, kWobbleLow, kWobbleHigh,
-                           kWobbleSpread);
+        rotateBackAndForth(*b, b->sprite(), kMissTween, board_timing::kWobbleDegPerMs, board_timing::kWobbleLowDeg,
+                           board_timing::kWobbleHighDeg, board_timing::kWobbleSpreadDeg);
     destroyPath();
 }
 
@@ -232,19 +233,19 @@ void GridBase::joinPath() {
     if (!path_) return;
     doEvent(GridInputBeginJoining);
     const uint64_t generation = generation_;
-    auto positions = eng::Table::make();
+    JoinBlocks joined;
     joining_.clear();
     for (Block* b : path_->blocks) {
         const eng::Point centre = b->centreOnScreen();
-        positions->push(eng::Table::record({{"x", centre.x}, {"y", centre.y}}));
+        joined.positions.push_back(centre);
         model_.removeGroup(Group{b->type, {BlockInfo{b->id, b->col, b->row, b->type}}});
         collectBlock(*b);
         joining_.push_back(b->id);
         ++pendingRemovals_;
-        startTimer(kRemoveDelay, [this, generation](const eng::TimerEvent&) { onRemovalTimer(generation); });
+        startTimer(board_timing::kBurstMs, [this, generation](const eng::TimerEvent&) { onRemovalTimer(generation); });
     }
-    post(kJoinBlocks, eng::Table::record({{"blocks_count", static_cast<int>(joining_.size())},
-                                          {"positionList", positions}}));
+    joined.count = static_cast<int>(joining_.size());
+    post(joined);
 }
 
 void GridBase::onRemovalTimer(uint64_t generation) {
@@ -291,19 +292,20 @@ void GridBase::runPass(const std::vector<BlockMove>& moves, bool falls, void (Gr
 void GridBase::checkAfterUpdateGridDone() {
     if (checkIfHasMovesAvailable()) {
         doEvent(GridInputFinishUpdate);
-        post(kFinishOneMove, eng::Table::record({{"blocks_count", 1}}));
+        post(FinishOneMove{});
         return;
     }
-    post(kNoMoreMove, eng::Table::record({{"blocks_count", GetActiveBlockCount()}}));
+    post(NoMoreMove{GetActiveBlockCount()});
     blink();
 }
 
-void GridBase::post(const char* signal, const eng::TablePtr& payload) {
+template <class S>
+void GridBase::post(const S& signal) {
     if (!hasGlobal() || !global().eventbus) {
-        eng::log::error(std::string("GridBase: no event bus to post ") + signal + " on");
+        eng::log::error(std::string("GridBase: no event bus to post ") + S::kName + " on");
         return;
     }
-    global().eventbus->notify(signal, payload);
+    postSignal(*global().eventbus, signal);
 }
 
 // ---- Controller ----------------------------------------------------------------------
@@ -368,14 +370,14 @@ void GridBase::animateBlockAtStart(Block& block, int col, int row) {
         const int visibleRow = row - kHiddenRows;
         view->setPosition(cell.x, GridModel::positionForCell(col, row - kHiddenRows).y);
         desc.y = cell.y;
-        desc.time = 200 + (C::rows + 1 - visibleRow) * 50;
+        desc.time = board_timing::kDropInBaseMs + (C::rows + 1 - visibleRow) * board_timing::kDropInPerRowMs;
     } else {
         // Fade-in spreading from column 5 of visible row 5.
         const double dc = (C::columns / 2.0 - col) / C::columns;
         const double dr = (kHiddenRows + C::rows / 2.0 - row) / C::rows;
         view->alpha = 0;
         desc.alpha = 1;
-        desc.time = 4 * settings_.moveAnimationTime * std::sqrt(dc * dc + dr * dr);
+        desc.time = board_timing::kFadeInScale * settings_.moveAnimationTime * std::sqrt(dc * dc + dr * dr);
     }
     startTransition(eng::Key(key), ExtendTransitionLib::to(view, desc));
     startKeys_[block.id] = key;
@@ -440,13 +442,13 @@ void GridBase::clearGrid() {
 void GridBase::blink() {
     // One end sequence per board: a new one replaces one still running.
     if (action) action->cancel();
-    const TweenDesc fade{.time = kBlinkTime};
+    const TweenDesc fade{.time = board_timing::kBlinkFadeMs};
     ActionPtr chain = Fade::out(fade);
     chain->chain(FadeIn(fade));
-    for (int i = 1; i < kBlinks; ++i) chain->chain(Fade::out(fade))->chain(FadeIn(fade));
+    for (int i = 1; i < board_timing::kBlinks; ++i) chain->chain(Fade::out(fade))->chain(FadeIn(fade));
     chain->chain(Callback::with([this] { animateGridOver(); }));
-    chain->chain(Callback::delay(kOverWait, [this] {
-        post(kNoMoreMoveAnimationDone, eng::Table::record({{"blocks_count", 0}}));
+    chain->chain(Callback::delay(board_timing::kOverWaitMs, [this] {
+        post(NoMoreMoveAnimationDone{});
     }));
     action = chain;
     if (const auto& view = getView()) chain->start(view);

@@ -28,6 +28,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "zgame/BoardSignals.hpp"
+#include "zgame/BoardTiming.hpp"
 #include "zgame/component/Block.hpp"
 #include "zgame/component/ComponentBase.hpp"
 #include "zgame/component/GridModel.hpp"
@@ -95,28 +97,22 @@ public:
     static constexpr const char* GridStateJoiningPath = "GridStateJoiningPath";
     static constexpr const char* GridStateUpdating = "GridStateUpdating";
 
-    // Signals posted on the event bus.
-    static constexpr const char* kJoinBlocks = "joinBlocks";
-    static constexpr const char* kFinishOneMove = "finish_one_move";
-    static constexpr const char* kNoMoreMove = "no_more_move";
-    static constexpr const char* kNoMoreMoveAnimationDone = "no_more_move_animation_done";
+    // Signals posted on the event bus (typed in BoardSignals.hpp).
+    static constexpr const char* kJoinBlocks = JoinBlocks::kName;
+    static constexpr const char* kFinishOneMove = FinishOneMove::kName;
+    static constexpr const char* kNoMoreMove = NoMoreMove::kName;
+    static constexpr const char* kNoMoreMoveAnimationDone = NoMoreMoveAnimationDone::kName;
 
-    // Animation names and times.
+    // Animation names (their times are in BoardTiming.hpp).
     static constexpr const char* kMoveTween = "moveBlockOnGrid";   ///< on the block
     static constexpr const char* kStartTween = "moveBlockAtStart";  ///< + col + row, on the board
     static constexpr const char* kMissTween = "missBlock";         ///< the wobble, on the block
-    static constexpr double kRemoveDelay = 200;   ///< ms of bursting before a group is destroyed
-    static constexpr double kWobbleSpeed = 0.05;  ///< degrees per ms
-    static constexpr double kWobbleLow = -8, kWobbleHigh = 8, kWobbleSpread = 2;
-    static constexpr double kBlinkTime = 100;     ///< ms per fade of the end-of-board blink
-    static constexpr int kBlinks = 5;
-    static constexpr double kOverWait = 1000;     ///< ms from the last bursts to the end signal
     static constexpr int kNoStyle = 0, kDropIn = 1, kFadeIn = 2;  ///< animate_block_type
 
     /// The move animations' scale and start delay (ms); `Grid` gives the game's values.
     struct Settings {
-        double moveAnimationTime = Config::moveAnimationTime;
-        double moveAnimationDelay = Config::moveAnimationDelay;
+        double moveAnimationTime = board_timing::kMoveScaleMs;
+        double moveAnimationDelay = board_timing::kMoveDelayMs;
     };
 
     /// The current tap's or move check's path.
@@ -265,7 +261,9 @@ private:
     void checkAfterUpdateGridDone();
     /// Animates a pass of moves; `next` runs once every one of them has finished.
     void runPass(const std::vector<BlockMove>& moves, bool falls, void (GridBase::*next)());
-    void post(const char* signal, const eng::TablePtr& payload);
+    /// Posts a board signal on the game's bus.
+    template <class S>
+    void post(const S& signal);
 
     Settings settings_;
     GridModel model_;

@@ -34,8 +34,6 @@ struct GridConfig {
     static constexpr int blockHeight = 68;
     static constexpr Size blockSize{blockWidth, blockHeight};
     static constexpr int minPathLength = 2;             ///< smallest group that is removed
-    static constexpr int moveAnimationTime = 400;       ///< ms, scale of the move animations
-    static constexpr int moveAnimationDelay = 5;        ///< ms, start delay of every move
     static constexpr int blockTypes = 5;                ///< types are 1..blockTypes
 
     /// Matrix rows offset.top + 1 .. totalRows are the visible board (11..20).
