@@ -182,7 +182,7 @@ function largestGroup(matrix) {
 export const budgets = {};
 
 const cases = [
-  ["a phone plays by touch: the menu, Play, a group pops and the score grows", async (url, context) => {
+  ["a phone plays a whole game by touch: the menu, Play, groups pop and the score grows, to the game-over screen", async (url, context) => {
     const page = await openPage(context, url + "index.html");
     const menu = await waitState(page, (s) => s.scene === "scene_menu", "the menu");
     check(menu.scale > 0, "the content is laid out on the canvas");
@@ -192,6 +192,22 @@ const cases = [
     await tapControl(page, "btn_play");
     const after = await popGroup(page);
     check(after.game.score > 0, "the pop scored");
+    // On to the end, touch by touch: every board played out, each stage cleared or lost.
+    const over = (s) => Array.isArray(s.screens) && s.screens.includes("SCENE_GAMEOVER");
+    let pops = 1, s = after;
+    const until = Date.now() + 240000;
+    while (!over(s)) {
+      check(Date.now() < until, `the game did not end after ${pops} pops; last state: ${JSON.stringify(s).slice(0, 300)}`);
+      s = await waitState(page, (x) => over(x) || gameReady(x), "the next move or the game's end", 20000);
+      if (over(s)) break;
+      const grown = await popGroup(page);
+      check(grown.game.score > s.game.score, "each pop scores");
+      ++pops;
+      s = grown;
+    }
+    budgets.touch = `${pops} pops by touch to the game-over screen`;
+    check(pops > 5, "a whole game was played");
+    check((await colourCount(page)) > 50, "the game-over screen is drawn, not blank");
     check(page.errors.length === 0, "errors in the console: " + page.errors.join("; "));
   }],
 
