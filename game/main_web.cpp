@@ -12,7 +12,7 @@
 
 #include "driver/Driver.hpp"
 #include "driver/DriverHooks.hpp"
-#include "driver/GameInspector.hpp"
+#include "driver/GameReadout.hpp"
 #include "driver/DriverLook.hpp"
 #include "driver/Options.hpp"
 #include "engine/audio/audio.hpp"
@@ -128,7 +128,7 @@ EMSCRIPTEN_KEEPALIVE const char* zen_web_state() {
 /// Centre of a board cell (col 1-10, row 11-20) in content units as "[x, y]", or "null"
 /// when no board is shown.
 EMSCRIPTEN_KEEPALIVE const char* zen_web_cell(int col, int row) {
-    const auto p = zen::GameInspector(zen::driver::screenManager()).cellPoint(col, row);
+    const auto p = zen::GameReadout(zen::driver::screenManager()).cellPoint(col, row);
     answer = p ? nlohmann::ordered_json::array({p->x, p->y}).dump() : "null";
     return answer.c_str();
 }

@@ -12,7 +12,7 @@
 #include "driver/BridgeHub.hpp"
 #include "driver/DriverEvents.hpp"
 #include "driver/DriverHooks.hpp"
-#include "driver/GameInspector.hpp"
+#include "driver/GameReadout.hpp"
 #include "driver/DriverLook.hpp"
 #include "driver/LineReader.hpp"
 #include "driver/RequestArgs.hpp"
@@ -129,7 +129,7 @@ void cmdTapCell(Args& a, Json& r, Ctx& c) {
     const int col = static_cast<int>(a.integer("col", 1, 10));
     const int row = static_cast<int>(a.integer("row", 11, 20));
     a.finish();
-    const std::optional<eng::Point> p = GameInspector(driver::screenManager()).cellPoint(col, row);
+    const std::optional<eng::Point> p = GameReadout(driver::screenManager()).cellPoint(col, row);
     if (!p) a.fail("no board");
     tapAt(c, p->x, p->y, r);
 }

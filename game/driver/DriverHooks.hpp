@@ -1,7 +1,7 @@
 // Stand-ins a test gives the headless driver for what it otherwise reads from the running
 // application: a screen's controls by name, the screen manager, the picture of the window;
 // an empty function means "use the application's". The web page asks for inline pictures.
-// The game in progress the driver reads itself (GameInspector).
+// The game in progress the driver reads itself (GameReadout).
 #pragma once
 
 #include <functional>

@@ -4,7 +4,7 @@
 
 #include "GameGlobal.hpp"
 #include "SceneTransition.hpp"
-#include "driver/GameInspector.hpp"
+#include "driver/GameReadout.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/json_value.hpp"
 #include "engine/render/renderer.hpp"
@@ -113,10 +113,10 @@ void describeState(Json& out) {
         alerts.push_back({{"title", a.title}, {"message", a.message}, {"buttons", a.buttons}});
     out["alerts"] = std::move(alerts);
 
-    const GameInspector game(sm);
-    if (const eng::Value board = game.grid(); !board.isNil()) out["grid"] = GameInspector::boardJson(board);
-    if (const eng::Value counters = game.game(); !counters.isNil()) out["game"] = GameInspector::toJson(counters);
-    auto orNull = [](const eng::Value& v) { return v.isNil() ? Json(nullptr) : GameInspector::toJson(v); };
+    const GameReadout game(sm);
+    if (const eng::Value board = game.grid(); !board.isNil()) out["grid"] = GameReadout::boardJson(board);
+    if (const eng::Value counters = game.game(); !counters.isNil()) out["game"] = GameReadout::toJson(counters);
+    auto orNull = [](const eng::Value& v) { return v.isNil() ? Json(nullptr) : GameReadout::toJson(v); };
     out["cursor"] = orNull(game.cursor());
     out["highlight"] = orNull(game.highlight());
     const std::vector<std::string> shown = sm ? sm->shownScreens() : std::vector<std::string>{};

@@ -19,7 +19,7 @@
 #include "driver/Driver.hpp"
 #include "driver/DriverEvents.hpp"
 #include "driver/DriverHooks.hpp"
-#include "driver/GameInspector.hpp"
+#include "driver/GameReadout.hpp"
 #include "driver/LineReader.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/render/backend.hpp"
@@ -664,7 +664,7 @@ TEST_F(DriverTest, StateCarriesTheBoardAndGameOnlyWhenThereIsAGame) {
 
     auto g = eng::Table::record({{"state", "GridStateDefault"}, {"x", 60}, {"alpha", 1}});
     g->set("blocks", eng::Table::make());  // every block gone
-    const json board = zen::GameInspector::boardJson(eng::Value(g));
+    const json board = zen::GameReadout::boardJson(eng::Value(g));
     EXPECT_EQ(board["state"], "GridStateDefault");
     EXPECT_EQ(board["blocks"], json::array()) << "the block list stays a list when empty";
 }

@@ -16,7 +16,7 @@
 #include "SceneTransition.hpp"
 #include "driver/Driver.hpp"
 #include "driver/DriverHooks.hpp"
-#include "driver/GameInspector.hpp"
+#include "driver/GameReadout.hpp"
 #include "engine/core/random.hpp"
 #include "engine/display/emitter.hpp"
 #include "flow_fixtures.hpp"
@@ -413,7 +413,7 @@ TEST_F(GameFlowTest, AStartShowsTheBoardAfterTheEntryAndStoresTheDealtBoard) {
 
 TEST_F(GameFlowTest, TheDriverSeesTheBoardAndTheCounters) {
     play();
-    const zen::GameInspector look(screens.get());
+    const zen::GameReadout look(screens.get());
     ASSERT_TRUE(look.hasGame());
     const Value board = look.grid();
     EXPECT_EQ(board["state"].asString(), "GridStateDefault");
@@ -455,7 +455,7 @@ TEST_F(GameFlowTest, TheDriverSeesTheBoardAndTheCounters) {
 
     const std::shared_ptr<SCENE_GAME_IMPL> controller = game().shared_from_this();
     screens.reset();  // the game screen goes
-    const zen::GameInspector gone(controller.get());
+    const zen::GameReadout gone(controller.get());
     EXPECT_FALSE(gone.hasGame());
     EXPECT_TRUE(gone.grid().isNil());
     EXPECT_FALSE(gone.cellPoint(1, 11).has_value());

@@ -13,7 +13,7 @@
 #include "driver/Driver.hpp"
 #include "driver/DriverHooks.hpp"
 #include "driver/DriverLook.hpp"
-#include "driver/GameInspector.hpp"
+#include "driver/GameReadout.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/render/textures.hpp"
 #include "engine/core/error.hpp"
@@ -240,7 +240,7 @@ TEST_F(StartupTest, PlayDecodesNoPictureAfterTheLoadingScreen) {
             continue;
         }
         if (pops++ == 0) {  // the pointer's preview of the group's points first
-            const auto p = zen::GameInspector(zen::driver::screenManager()).cellPoint(cell["col"], cell["row"]);
+            const auto p = zen::GameReadout(zen::driver::screenManager()).cellPoint(cell["col"], cell["row"]);
             ASSERT_TRUE(p);
             ask({{"cmd", "pointer"}, {"x", p->x}, {"y", p->y}});
             ask({{"cmd", "frames"}, {"n", 5}});

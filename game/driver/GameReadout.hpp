@@ -18,12 +18,12 @@ namespace zen {
 
 class SCENE_GAME_IMPL;
 
-class GameInspector {
+class GameReadout {
 public:
     /// The game of the game screen of `screens` (none without a manager or that screen).
-    explicit GameInspector(const eng::ScreenManager* screens);
+    explicit GameReadout(const eng::ScreenManager* screens);
     /// The game of one controller; none while its view is not built or once it is destroyed.
-    explicit GameInspector(const SCENE_GAME_IMPL* controller);
+    explicit GameReadout(const SCENE_GAME_IMPL* controller);
 
     bool hasGame() const { return game_ != nullptr; }
 

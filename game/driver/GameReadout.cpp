@@ -1,4 +1,4 @@
-#include "driver/GameInspector.hpp"
+#include "driver/GameReadout.hpp"
 
 #include "engine/scene/screen_manager.hpp"
 #include "engine/core/json_value.hpp"
@@ -18,12 +18,12 @@ const SCENE_GAME_IMPL* controllerOf(const eng::ScreenManager* screens) {
 
 }  // namespace
 
-GameInspector::GameInspector(const eng::ScreenManager* screens) : GameInspector(controllerOf(screens)) {}
+GameReadout::GameReadout(const eng::ScreenManager* screens) : GameReadout(controllerOf(screens)) {}
 
-GameInspector::GameInspector(const SCENE_GAME_IMPL* controller)
+GameReadout::GameReadout(const SCENE_GAME_IMPL* controller)
     : game_(controller && controller->built() ? controller : nullptr) {}
 
-eng::Value GameInspector::grid() const {
+eng::Value GameReadout::grid() const {
     if (!game_ || !game_->grid) return {};
     const Grid& grid = *game_->grid;
     auto matrix = eng::Table::make();
@@ -52,7 +52,7 @@ eng::Value GameInspector::grid() const {
                                {"animate_block_type", grid.animate_block_type}});
 }
 
-eng::Value GameInspector::game() const {
+eng::Value GameReadout::game() const {
     if (!game_ || !game_->score_system || !game_->level_system) return {};
     const SCENE_GAME_IMPL& g = *game_;
     return eng::Table::record({{"score", g.score_system->getScore()},
@@ -65,13 +65,13 @@ eng::Value GameInspector::game() const {
                                {"show_count", g.show_count}});
 }
 
-eng::Value GameInspector::cursor() const {
+eng::Value GameReadout::cursor() const {
     const std::optional<Cell> c = game_ && game_->preview ? game_->preview->cursor() : std::nullopt;
     if (!c) return {};
     return eng::Table::record({{"col", c->col}, {"row", c->row}});
 }
 
-eng::Value GameInspector::highlight() const {
+eng::Value GameReadout::highlight() const {
     if (!game_ || !game_->preview || !game_->preview->highlight()) return {};
     const auto& h = *game_->preview->highlight();
     auto cells = eng::Table::make();
@@ -79,11 +79,11 @@ eng::Value GameInspector::highlight() const {
     return eng::Table::record({{"cells", cells}, {"points", h.points}});
 }
 
-std::optional<eng::Point> GameInspector::cellPoint(int col, int row) const {
+std::optional<eng::Point> GameReadout::cellPoint(int col, int row) const {
     return game_ ? game_->cellPoint(col, row) : std::nullopt;
 }
 
-driver::Json GameInspector::toJson(const eng::Value& v) {
+driver::Json GameReadout::toJson(const eng::Value& v) {
     try {
         return driver::Json(eng::toOrderedJson(v));
     } catch (const eng::JsonValueError& e) {
@@ -91,7 +91,7 @@ driver::Json GameInspector::toJson(const eng::Value& v) {
     }
 }
 
-driver::Json GameInspector::boardJson(const eng::Value& board) {
+driver::Json GameReadout::boardJson(const eng::Value& board) {
     driver::Json grid = toJson(board);
     // An empty table reads as an object; the block list stays a list.
     if (grid.is_object() && grid.contains("blocks") && grid["blocks"].empty()) grid["blocks"] = driver::Json::array();
