@@ -52,8 +52,8 @@ eng::GroupPtr servicesLayer() {
     return layer;
 }
 
-/// The local leaderboard, kept in the store; labelled a simulator unless it is the real one.
-eng::GamesBridgePtr localGames(const eng::GroupPtr& layer, const std::shared_ptr<Setting>& setting, bool labelled) {
+/// The simulated leaderboard, kept in the store.
+eng::GamesBridgePtr localGames(const eng::GroupPtr& layer, const std::shared_ptr<Setting>& setting) {
     eng::VisibleArea area = visibleArea();
     eng::SimStorage storage{[setting](const std::string& key) { return setting->get(key); },
                             [setting](const std::string& key, const eng::Value& v) { setting->set(key, v); }};
@@ -63,13 +63,13 @@ eng::GamesBridgePtr localGames(const eng::GroupPtr& layer, const std::shared_ptr
         const eng::Value id = config.getLeaderBoardId(key);
         if (id.isString()) boards.emplace_back(id.asString(), label);
     }
-    return std::make_shared<eng::SimulatedGames>(layer, std::move(area), std::move(storage), std::move(boards), labelled);
+    return std::make_shared<eng::SimulatedGames>(layer, std::move(area), std::move(storage), std::move(boards));
 }
 
 Bridges simulatorBridges(const std::shared_ptr<Setting>& setting) {
     const eng::GroupPtr layer = servicesLayer();
     eng::VisibleArea area = visibleArea();
-    return {std::make_shared<eng::SimulatedAds>(layer, area), localGames(layer, setting, true),
+    return {std::make_shared<eng::SimulatedAds>(layer, area), localGames(layer, setting),
             std::make_shared<eng::SimulatedFacebook>(layer, area)};
 }
 

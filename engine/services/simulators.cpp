@@ -103,12 +103,8 @@ void SimulatedAds::hide() { removePanel(banner_); }
 // ---- games ----
 
 SimulatedGames::SimulatedGames(GroupPtr layer, VisibleArea area, SimStorage storage,
-                               std::vector<std::pair<std::string, std::string>> boards, bool labelled)
-    : layer_(std::move(layer)),
-      area_(std::move(area)),
-      storage_(std::move(storage)),
-      boards_(std::move(boards)),
-      labelled_(labelled) {}
+                               std::vector<std::pair<std::string, std::string>> boards)
+    : layer_(std::move(layer)), area_(std::move(area)), storage_(std::move(storage)), boards_(std::move(boards)) {}
 
 SimulatedGames::~SimulatedGames() { removePanel(panel_); }
 
@@ -165,7 +161,7 @@ void SimulatedGames::show(const std::string& scope) {
     }
     panel_ = showSimPanel(layer_, area_(),
                           {.name = "sim_leaderboards",
-                           .title = "LEADERBOARDS " + scope + (labelled_ ? " (simulator)" : ""),
+                           .title = "LEADERBOARDS " + scope + " (simulator)",
                            .body = body.empty() ? "no leaderboards" : body,
                            .buttons = {"Done"},
                            .onButton = [this](int) { panel_.reset(); }});

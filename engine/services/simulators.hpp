@@ -86,10 +86,8 @@ public:
     static constexpr int kKeep = 10;
 
     /// `boards`: leaderboard id and the name the panel shows for it, in panel order.
-    /// `labelled` false: the panel's title does not say "(simulator)" (the web build's
-    /// leaderboard is this local one for real).
     SimulatedGames(GroupPtr layer, VisibleArea area, SimStorage storage,
-                   std::vector<std::pair<std::string, std::string>> boards, bool labelled = true);
+                   std::vector<std::pair<std::string, std::string>> boards);
     ~SimulatedGames() override;
 
     void init(const std::string& provider, GamesListener listener) override;
@@ -109,7 +107,6 @@ private:
     VisibleArea area_;
     SimStorage storage_;
     std::vector<std::pair<std::string, std::string>> boards_;
-    bool labelled_ = true;
     GroupPtr panel_;
     SimTimers timers_;
 };
