@@ -1,22 +1,23 @@
 #include "GameGlobal.hpp"
+#include "engine/system/context.hpp"
 
 namespace zen {
 
 namespace {
-std::shared_ptr<GameGlobal>& slot() {
-    static std::shared_ptr<GameGlobal> g;
-    return g;
-}
+std::shared_ptr<GameGlobal>& slot() { return eng::Context::current().slot<std::shared_ptr<GameGlobal>>(); }
 }  // namespace
 
 GameGlobal& global() {
     if (!slot()) throw std::logic_error("the global application object has not been built");
     return *slot();
 }
-bool hasGlobal() { return static_cast<bool>(slot()); }
+bool hasGlobal() {
+    auto* s = eng::Context::current().findSlot<std::shared_ptr<GameGlobal>>();
+    return s && *s;
+}
 void setGlobal(std::shared_ptr<GameGlobal> obj) { slot() = std::move(obj); }
 
-GameGlobal::GameGlobal() = default;
+GameGlobal::GameGlobal() : engine(eng::Context::current()) {}
 GameGlobal::~GameGlobal() = default;
 
 void GameGlobal::addImageSheet(const std::string& atlas, eng::ImageSheetPtr sheet, FrameTable info) {

@@ -1,7 +1,8 @@
 // The one global application object: it owns, for the whole run, the settings store, the
 // audio manager, the ad manager, the rating prompt, the leaderboard service, the shared
-// event bus, the loaded atlases and the screen navigator. Every module reaches it through
-// global().
+// event bus, the loaded atlases and the screen navigator, and holds the engine context the
+// run was built in (clock, frame loop, timers, tweens, stage, audio, random source). Every
+// module reaches it through global(), which the context keeps for its run.
 #pragma once
 
 #include <map>
@@ -14,6 +15,11 @@
 
 #include "engine/core/value.hpp"
 #include "engine/display/display.hpp"
+
+
+namespace eng {
+class Context;
+}
 
 namespace zen {
 
@@ -51,8 +57,12 @@ public:
 
 class GameGlobal {
 public:
+    /// Holds the current engine context.
     GameGlobal();
     ~GameGlobal();
+
+    /// The engine context of this run: what the game's timers, tweens, stage and audio run on.
+    eng::Context& engine;
 
     std::shared_ptr<Setting> setting;
     std::shared_ptr<AudioManager> audio_manager;

@@ -1,15 +1,13 @@
 // The game's persistent settings over the engine's key-value store.
 #include "Setting.hpp"
+#include "engine/system/context.hpp"
 
 #include <stdexcept>
 
 namespace zen {
 
 namespace {
-std::shared_ptr<Setting>& sharedSlot() {
-    static std::shared_ptr<Setting> instance;
-    return instance;
-}
+std::shared_ptr<Setting>& sharedSlot() { return eng::Context::current().slot<std::shared_ptr<Setting>>(); }
 }  // namespace
 
 Setting::Setting(std::shared_ptr<eng::Store> store) : store_(std::move(store)) {
@@ -42,8 +40,13 @@ std::shared_ptr<Setting> Setting::shared() {
     return sharedSlot();
 }
 
-bool Setting::hasShared() { return static_cast<bool>(sharedSlot()); }
+bool Setting::hasShared() {
+    auto* s = eng::Context::current().findSlot<std::shared_ptr<Setting>>();
+    return s && *s;
+}
 
-void Setting::closeShared() { sharedSlot().reset(); }
+void Setting::closeShared() {
+    if (auto* s = eng::Context::current().findSlot<std::shared_ptr<Setting>>()) s->reset();
+}
 
 }  // namespace zen

@@ -1,4 +1,5 @@
 #include "init.hpp"
+#include "engine/system/context.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -55,10 +56,9 @@ eng::PreloadList playPreloads(const std::vector<TextureItem>& atlases) {
 }
 }  // namespace
 
-App& App::get() {
-    static App app;
-    return app;
-}
+App& App::get() { return eng::Context::current().slot<App>(); }
+
+App::~App() { shutdown(); }
 
 std::string App::defaultAssetRoot(const char* argv0) {
     std::error_code ec;

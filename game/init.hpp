@@ -58,7 +58,9 @@ struct StartOptions {
 
 class App final : public eng::FrameClient {
 public:
+    /// The run's application, kept in the current engine context.
     static App& get();
+    ~App() override;
 
     /// Runs the start order up to the building of the global object; the frames that
     /// follow load the atlases and then create the navigator, which shows the main menu.

@@ -15,6 +15,7 @@
 #include "engine/core/log.hpp"
 #include "engine/sdl/headless_platform.hpp"
 #include "engine/sdl/window_platform.hpp"
+#include "engine/system/context.hpp"
 #include "engine/system/platform.hpp"
 #include "engine/system/runtime.hpp"
 #include "engine/system/signals.hpp"
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (o.assetsDir.empty()) o.assetsDir = App::defaultAssetRoot(argv[0]);
+    // The run's engine state: everything below runs on it and goes with it.
+    eng::Context engine;
     try {
         return o.headless ? runHeadless(o) : runWindow(o);
     } catch (const std::exception& e) {

@@ -23,6 +23,7 @@
 #include "engine/web/web_platform.hpp"
 #include "engine/web/web_services.hpp"
 #include "engine/web/webaudio_backend.hpp"
+#include "engine/system/context.hpp"
 #include "init.hpp"
 #include "libs/devinfo.hpp"
 
@@ -30,7 +31,9 @@ namespace {
 
 using zen::App;
 
-// The page lives as long as the tab: these outlive main.
+// The page lives as long as the tab: these outlive main. The engine context comes first,
+// so that it is built before and goes after everything that runs on it.
+std::unique_ptr<eng::Context> engine;
 std::unique_ptr<eng::WebPlatform> platform;
 std::unique_ptr<zen::Driver> driver;
 std::string answer;
@@ -46,6 +49,7 @@ EM_JS(void, zen_page_ready, (int driven), {
 });
 
 int start(const zen::StartOptions& o) {
+    engine = std::make_unique<eng::Context>();
     platform = std::make_unique<eng::WebPlatform>(
         eng::WebPlatform::Options{"#canvas", o.driver, o.deviceWidth, o.deviceHeight});
     zen::StartOptions run = o;

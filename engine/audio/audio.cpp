@@ -1,5 +1,6 @@
 // The channel model shared by every audio backend: what plays where, how loud, until when.
 #include "engine/audio/audio.hpp"
+#include "engine/system/context.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -445,10 +446,7 @@ std::unique_ptr<Audio> createSilentAudio(AudioConfig config) {
 }
 
 namespace {
-std::unique_ptr<Audio>& instance() {
-    static std::unique_ptr<Audio> a;
-    return a;
-}
+std::unique_ptr<Audio>& instance() { return Context::current().audio; }
 }  // namespace
 
 Audio& audio() {

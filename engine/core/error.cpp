@@ -1,4 +1,5 @@
 #include "engine/core/error.hpp"
+#include "engine/system/context.hpp"
 
 #include <exception>
 
@@ -6,17 +7,15 @@
 
 namespace eng {
 namespace {
-UncaughtErrorHandler& handler() {
-    static UncaughtErrorHandler h;
-    return h;
-}
+// Outside any context (start-up, tools) errors are only logged.
+UncaughtErrorHandler* handler() { return Context::exists() ? &Context::current().errorHandler : nullptr; }
 }  // namespace
 
-void setUncaughtErrorHandler(UncaughtErrorHandler h) { handler() = std::move(h); }
+void setUncaughtErrorHandler(UncaughtErrorHandler h) { Context::current().errorHandler = std::move(h); }
 
 void raiseUncaughtError(const UncaughtError& error) {
-    if (handler()) {
-        handler()(error);
+    if (UncaughtErrorHandler* h = handler(); h && *h) {
+        (*h)(error);
         return;
     }
     log::error("uncaught error: " + error.message);

@@ -1,4 +1,5 @@
 #include "engine/core/random.hpp"
+#include "engine/system/context.hpp"
 
 namespace eng {
 namespace {
@@ -42,9 +43,6 @@ int Random::range(int lo, int hi) {
     return lo + static_cast<int>(r % span);
 }
 
-Random& rng() {
-    static Random r(1);
-    return r;
-}
+Random& rng() { return Context::current().rng; }
 
 }  // namespace eng

@@ -1,34 +1,21 @@
 #include "engine/core/services.hpp"
 
-#include "engine/timer/timer.hpp"
-#include "engine/tween/tween.hpp"
+#include "engine/system/context.hpp"
 
 namespace eng {
-namespace {
-double g_now = 0;
-}
 
-double now() { return g_now; }
+double now() { return Context::current().now; }
 
 void setNow(double ms) {
-    g_now = ms;
+    Context::current().now = ms;
     timers().setNow(ms);
     tweens().setNow(ms);
     stepTweens().setNow(ms);
 }
 
-TimerService& timers() {
-    static TimerService s;
-    return s;
-}
-TweenService& tweens() {
-    static TweenService s;
-    return s;
-}
-TweenService& stepTweens() {
-    static TweenService s;
-    return s;
-}
+TimerService& timers() { return Context::current().timers; }
+TweenService& tweens() { return Context::current().tweens; }
+TweenService& stepTweens() { return Context::current().stepTweens; }
 
 void stepFrameServices(double ms) {
     setNow(ms);

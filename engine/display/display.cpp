@@ -1,4 +1,5 @@
 #include "engine/display/display.hpp"
+#include "engine/system/context.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -308,10 +309,7 @@ std::shared_ptr<RectShape> RectShape::create(double w, double h, double cornerRa
 // ---------------------------------------------------------------- Text
 
 namespace {
-TextMeasurer& measurer() {
-    static TextMeasurer m;
-    return m;
-}
+TextMeasurer& measurer() { return Context::current().textMeasurer; }
 }  // namespace
 
 void setTextMeasurer(TextMeasurer m) { measurer() = std::move(m); }
@@ -559,7 +557,8 @@ void Stage::advanceAnimated(double nowMs) {
 
 namespace {
 std::shared_ptr<Stage>& stageSlot() {
-    static std::shared_ptr<Stage> s = Stage::create();
+    auto& s = Context::current().stage;
+    if (!s) throw std::logic_error("the engine context has no stage (it is closing)");
     return s;
 }
 }  // namespace

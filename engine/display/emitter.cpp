@@ -1,4 +1,5 @@
 #include "engine/display/emitter.hpp"
+#include "engine/system/context.hpp"
 
 #include "engine/core/file_paths.hpp"
 #include "engine/core/log.hpp"
@@ -7,24 +8,15 @@
 namespace eng {
 
 namespace {
-std::string& assetRoot() {
-    static std::string r;
-    return r;
-}
+std::string& assetRoot() { return Context::current().particleAssetRoot; }
 
 // Effects draw their seeds from a generator of their own, so that bursts never shift the
 // game's shared sequence (deals, wobbles) and a run stays reproducible.
-Random& effectRng() {
-    static Random r(0x5eed);
-    return r;
-}
+Random& effectRng() { return Context::current().effectRng; }
 
 }  // namespace
 
-ParticleDescCache& particleDescCache() {
-    static ParticleDescCache c;
-    return c;
-}
+ParticleDescCache& particleDescCache() { return Context::current().particleDescs; }
 
 void setParticleAssetRoot(std::string root) { assetRoot() = std::move(root); }
 

@@ -1,4 +1,5 @@
 #include "engine/display/image_size.hpp"
+#include "engine/system/context.hpp"
 
 #include <array>
 #include <cstdint>
@@ -12,10 +13,7 @@ namespace eng {
 
 namespace {
 
-ImageSizeProvider& providerSlot() {
-    static ImageSizeProvider p;
-    return p;
-}
+ImageSizeProvider& providerSlot() { return Context::current().imageSizes; }
 
 uint32_t be32(const unsigned char* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);

@@ -4,13 +4,11 @@
 
 #include "engine/core/error.hpp"
 #include "engine/core/log.hpp"
+#include "engine/system/context.hpp"
 
 namespace eng {
 
-Platform& Platform::get() {
-    static Platform p;
-    return p;
-}
+Platform& Platform::get() { return Context::current().platform; }
 
 int Platform::showAlert(std::string title, std::string message, std::vector<std::string> buttons,
                         std::function<void(int)> onComplete) {

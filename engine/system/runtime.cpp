@@ -5,15 +5,13 @@
 
 #include "engine/core/error.hpp"
 #include "engine/core/services.hpp"
+#include "engine/system/context.hpp"
 #include "engine/timer/timer.hpp"
 #include "engine/tween/tween.hpp"
 
 namespace eng {
 
-Runtime& Runtime::get() {
-    static Runtime r;
-    return r;
-}
+Runtime& Runtime::get() { return Context::current().runtime; }
 
 namespace {
 double steadyMs() {

@@ -1,14 +1,12 @@
 #include "driver/BridgeHub.hpp"
+#include "engine/system/context.hpp"
 
 #include <algorithm>
 #include <stdexcept>
 
 namespace zen {
 
-BridgeHub& BridgeHub::get() {
-    static BridgeHub hub;
-    return hub;
-}
+BridgeHub& BridgeHub::get() { return eng::Context::current().slot<BridgeHub>(); }
 
 bool BridgeHub::isService(const std::string& service) {
     return service == "ads" || service == "games" || service == "fb";

@@ -1,4 +1,5 @@
 #include "driver/DriverEvents.hpp"
+#include "engine/system/context.hpp"
 
 #include <deque>
 
@@ -13,10 +14,7 @@ struct Log {
     std::deque<nlohmann::ordered_json> entries;
     size_t dropped = 0;
 };
-Log& log() {
-    static Log l;
-    return l;
-}
+Log& log() { return eng::Context::current().slot<Log>(); }
 }  // namespace
 
 void DriverEvents::enable(bool on) {

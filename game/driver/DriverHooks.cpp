@@ -1,10 +1,8 @@
 #include "driver/DriverHooks.hpp"
+#include "engine/system/context.hpp"
 
 namespace zen {
 
-DriverHooks& driverHooks() {
-    static DriverHooks hooks;
-    return hooks;
-}
+DriverHooks& driverHooks() { return eng::Context::current().slot<DriverHooks>(); }
 
 }  // namespace zen

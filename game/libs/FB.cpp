@@ -1,4 +1,5 @@
 #include "libs/FB.hpp"
+#include "engine/system/context.hpp"
 
 #include <algorithm>
 #include <stdexcept>
@@ -29,10 +30,7 @@ struct FB::Request {
 
 namespace {
 
-std::shared_ptr<FB>& sharedSlot() {
-    static std::shared_ptr<FB> fb;
-    return fb;
-}
+std::shared_ptr<FB>& sharedSlot() { return eng::Context::current().slot<std::shared_ptr<FB>>(); }
 
 bool grantsAll(const eng::FbAccessToken& token, const std::vector<std::string>& permissions) {
     return std::all_of(permissions.begin(), permissions.end(),

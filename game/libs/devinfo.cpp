@@ -1,4 +1,5 @@
 #include "libs/devinfo.hpp"
+#include "engine/system/context.hpp"
 
 #include "engine/render/viewport.hpp"
 
@@ -7,15 +8,9 @@
 
 namespace zen {
 
-DevInfo& devinfo() {
-    static DevInfo d;
-    return d;
-}
+DevInfo& devinfo() { return eng::Context::current().slot<DevInfo>(); }
 
-ScreenMetrics& metrics() {
-    static ScreenMetrics m;
-    return m;
-}
+ScreenMetrics& metrics() { return eng::Context::current().slot<ScreenMetrics>(); }
 
 void contentSizeFor(int pw, int ph, int& cw, int& ch) {
     const eng::ContentSize c = eng::adaptiveContentSize(pw, ph, 800, 1200);

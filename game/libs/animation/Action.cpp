@@ -1,4 +1,5 @@
 #include "libs/animation/Action.hpp"
+#include "engine/system/context.hpp"
 
 #include <cmath>
 #include <stdexcept>
@@ -11,17 +12,7 @@ namespace zen {
 
 // ---------------------------------------------------------------- Manager
 
-Manager& ActionManager() {
-    static Manager& m = [] () -> Manager& {
-        // The frame services are built first so they outlive the registry at exit: the
-        // actions' sets cancel their timers and tweens when they go.
-        eng::timers();
-        eng::tweens();
-        static Manager instance;
-        return instance;
-    }();
-    return m;
-}
+Manager& ActionManager() { return eng::Context::current().slot<Manager>(); }
 
 void Manager::add(const ActionPtr& action) {
     action->registered_ = true;

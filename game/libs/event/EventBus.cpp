@@ -1,4 +1,5 @@
 #include "libs/event/EventBus.hpp"
+#include "engine/system/context.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,10 +40,12 @@ std::string joinPath(const std::vector<std::string>& path) {
     return out;
 }
 
-EventBus::Tap& tapSlot() {
-    static EventBus::Tap tap;
-    return tap;
-}
+EventBus::Tap& tapSlot() { return eng::Context::current().slot<EventBus::Tap>(); }
+
+// The run's shared bus, made with the context.
+struct SharedBus {
+    std::shared_ptr<EventBus> bus = std::make_shared<EventBus>();
+};
 
 }  // namespace
 
@@ -181,10 +184,7 @@ struct EventBus::Parsed {
 EventBus::EventBus() : root_(std::make_shared<List>()) {}
 EventBus::~EventBus() = default;
 
-const std::shared_ptr<EventBus>& EventBus::shared() {
-    static const std::shared_ptr<EventBus> bus = std::make_shared<EventBus>();
-    return bus;
-}
+const std::shared_ptr<EventBus>& EventBus::shared() { return eng::Context::current().slot<SharedBus>().bus; }
 
 void EventBus::setTap(Tap tap) { tapSlot() = std::move(tap); }
 

@@ -1,4 +1,5 @@
 #include "libs/gui/PleaseWait.hpp"
+#include "engine/system/context.hpp"
 
 #include <cmath>
 #include <stdexcept>
@@ -15,10 +16,7 @@ constexpr double kFontSize = 80;
 constexpr double kCloseMargin = 50;
 constexpr const char* kCloseImage = "img/close.png";
 
-std::shared_ptr<PleaseWait>& slot() {
-    static std::shared_ptr<PleaseWait> instance;
-    return instance;
-}
+std::shared_ptr<PleaseWait>& slot() { return eng::Context::current().slot<std::shared_ptr<PleaseWait>>(); }
 
 }  // namespace
 
@@ -90,7 +88,10 @@ PleaseWait& pleaseWait() {
     return *slot();
 }
 
-bool hasPleaseWait() { return static_cast<bool>(slot()); }
+bool hasPleaseWait() {
+    auto* s = eng::Context::current().findSlot<std::shared_ptr<PleaseWait>>();
+    return s && *s;
+}
 
 void resetPleaseWait() { slot().reset(); }
 

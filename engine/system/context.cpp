@@ -1,0 +1,42 @@
+#include "engine/system/context.hpp"
+
+namespace eng {
+
+namespace {
+Context* g_current = nullptr;  // the innermost live context; never an owner
+}
+
+Context::Context() : previous_(g_current) {
+    audio = createSilentAudio();
+    g_current = this;
+}
+
+Context::~Context() {
+    // What goes here may still reach the engine (a display object cancelling its tweens, a
+    // listener's captures letting go of a sprite), so it goes while this context is current.
+    closing_ = true;
+    while (!slots_.empty()) {
+        std::shared_ptr<void> last = std::move(slots_.back().object);
+        last.reset();
+        slots_.pop_back();
+    }
+    runtime.reset();
+    platform.reset();
+    if (stage) stage->clear();
+    stage.reset();
+    audio.reset();
+    timers.cancelAll();
+    tweens.cancelAll();
+    stepTweens.cancelAll();
+    particleDescs.clear();
+    g_current = previous_;
+}
+
+Context& Context::current() {
+    if (!g_current) throw std::logic_error("no engine context: build an eng::Context first");
+    return *g_current;
+}
+
+bool Context::exists() { return g_current != nullptr; }
+
+}  // namespace eng
