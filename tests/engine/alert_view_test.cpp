@@ -17,15 +17,11 @@ namespace {
 class AlertViewKeys : public ::testing::Test {
 protected:
     void SetUp() override {
-        Runtime::get().reset();
-        Platform::get().reset();
         view = std::make_unique<AlertView>([] { return Rect{0, 0, 640, 960}; });
         stage().insert(view->layer());
     }
     void TearDown() override {
         view.reset();
-        Platform::get().reset();
-        Runtime::get().reset();
     }
     bool press(const std::string& name) { return Runtime::get().dispatchKey({name, "down"}); }
     /// Opens a three-button alert whose answer lands in `answered`.

@@ -28,7 +28,6 @@ protected:
     std::vector<std::string> released;
 
     void SetUp() override {
-        Runtime::get().reset();
         beneath = RectShape::create(400, 400);
         beneath->setPosition(200, 200);
         beneath->setTouchListener([this](const TouchEvent& e) {
@@ -42,10 +41,6 @@ protected:
                                      }});
         button->setPosition(200, 200);  // covers 150..250 x 175..225
         stage().insert(button);
-    }
-    void TearDown() override {
-        setImageSizeProvider(nullptr);
-        Runtime::get().reset();
     }
 
     void run(const std::vector<Step>& steps) {

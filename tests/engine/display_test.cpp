@@ -7,10 +7,7 @@ using namespace eng;
 
 namespace {
 
-struct DisplayTest : ::testing::Test {
-    void SetUp() override { Runtime::get().reset(); }
-    void TearDown() override { Runtime::get().reset(); }
-};
+struct DisplayTest : ::testing::Test {};
 
 std::shared_ptr<RectShape> box(double w, double h, double x, double y) {
     auto r = RectShape::create(w, h);
@@ -187,7 +184,6 @@ TEST_F(DisplayTest, SpriteSequencePlaysLoopsAndEnds) {
 
 TEST(RuntimeTest, VirtualClockMovesOnlyWithFramesAndListenersMayUnregister) {
     Runtime& rt = Runtime::get();
-    rt.reset();
     int a = 0, b = 0;
     Runtime::Id idB = 0;
     rt.onEnterFrame([&](double) {
@@ -207,12 +203,10 @@ TEST(RuntimeTest, VirtualClockMovesOnlyWithFramesAndListenersMayUnregister) {
     rt.onKey([&](const KeyEvent&) { order.push_back(2); return false; });
     EXPECT_TRUE(rt.dispatchKey({"back"}));
     EXPECT_EQ(order, (std::vector<int>{2, 1}));
-    rt.reset();
 }
 
 TEST_F(DisplayTest, PointerListenersHearEveryMoveUntilRemovedOrReset) {
     Runtime& rt = Runtime::get();
-    rt.reset();
     std::vector<double> seenA, seenB;
     const Runtime::Id a = rt.onPointer([&](const PointerEvent& e) { seenA.push_back(e.x + e.y); });
     rt.onPointer([&](const PointerEvent& e) { seenB.push_back(e.x); });
@@ -221,7 +215,7 @@ TEST_F(DisplayTest, PointerListenersHearEveryMoveUntilRemovedOrReset) {
     rt.dispatchPointer({10, 0});
     EXPECT_EQ(seenA, (std::vector<double>{7}));
     EXPECT_EQ(seenB, (std::vector<double>{3, 10}));
-    rt.reset();
+        rt.reset();
     rt.dispatchPointer({20, 0});
     EXPECT_EQ(seenB.size(), 2u);
 }

@@ -14,7 +14,6 @@
 using namespace eng;
 
 TEST(Emitter, BurstPlaysOnceAndRemovesItself) {
-    Runtime::get().reset();
     auto e = Emitter::fromFile(std::string(ZEN_TEST_ASSETS) + "/particles/explode3.json", 100, 200);
     ASSERT_NE(e, nullptr);
     stage().insert(e);
@@ -27,7 +26,6 @@ TEST(Emitter, BurstPlaysOnceAndRemovesItself) {
     EXPECT_TRUE(e->finished());
     EXPECT_FALSE(e->inDisplay());
     EXPECT_EQ(stage().numChildren(), 0u);
-    Runtime::get().reset();
 }
 
 TEST(Emitter, MissingDescriptionGivesNoEmitter) {
@@ -35,7 +33,6 @@ TEST(Emitter, MissingDescriptionGivesNoEmitter) {
 }
 
 TEST(Confetti, FallsWhileRunningAndEndsWhenStopped) {
-    Runtime::get().reset();
     ConfettiParams p;
     p.width = 800;
     p.height = 1200;
@@ -47,7 +44,6 @@ TEST(Confetti, FallsWhileRunningAndEndsWhenStopped) {
     c->stop();
     Runtime::get().advance(4000);
     EXPECT_TRUE(c->confettiSystem()->finished());
-    Runtime::get().reset();
 }
 
 TEST(Emitter, ADescriptionLinkedFromOutsideTheAssetFolderGivesNoEmitter) {
@@ -63,7 +59,6 @@ TEST(Emitter, ADescriptionLinkedFromOutsideTheAssetFolderGivesNoEmitter) {
     EXPECT_NE(Emitter::fromFile("particles/own.json", 0, 0), nullptr);
     EXPECT_EQ(Emitter::fromFile("particles/linked.json", 0, 0), nullptr);
     setParticleAssetRoot("");
-    Runtime::get().reset();
     fs::remove_all(base);
 }
 
@@ -71,7 +66,6 @@ TEST(Emitter, ADescriptionLinkedFromOutsideTheAssetFolderGivesNoEmitter) {
 // they go on from there as if the held time had never passed.
 TEST(HeldTime, HoldsEmittersSpritesAndTweensUntilReleased) {
     Runtime& rt = Runtime::get();
-    rt.reset();
     auto screen = Group::create();
     stage().insert(screen);
     auto burst = Emitter::fromFile(std::string(ZEN_TEST_ASSETS) + "/particles/explode3.json", 100, 200);
@@ -125,5 +119,4 @@ TEST(HeldTime, HoldsEmittersSpritesAndTweensUntilReleased) {
     rt.advance(1000);
     EXPECT_EQ(box->x, 0);
     EXPECT_FALSE(sprite->isPlaying()) << "the sequence ended once its own time had passed";
-    rt.reset();
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/system/context.hpp"
 #include "engine/display/modal_panel.hpp"
 #include "engine/system/runtime.hpp"
 
@@ -26,7 +27,7 @@ TEST(ModalPanel, EveryTextFitsItsBoxAtEveryDeviceSize) {
     for (const bool full : {false, true})
         for (const Device& d : devices) {
             SCOPED_TRACE(std::string(d.name) + (full ? " full screen" : " card"));
-            Runtime::get().reset();
+            Context run;  // each device starts on an empty stage
             auto layer = Group::create();
             stage().insert(layer);
             auto panel = showModalPanel(
@@ -54,7 +55,6 @@ TEST(ModalPanel, EveryTextFitsItsBoxAtEveryDeviceSize) {
             }
             EXPECT_EQ(texts, 5);
         }
-    Runtime::get().reset();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/system/context.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/services.hpp"
 #include "engine/display/emitter.hpp"
@@ -55,11 +56,9 @@ struct Scene {
 
 struct PictureTest : ::testing::Test {
     void SetUp() override {
-        Runtime::get().reset();
         log::setSink([](log::Level, std::string_view) {});  // the missing font is not the point
     }
     void TearDown() override {
-        Runtime::get().reset();
         log::resetSink();
     }
 };
@@ -186,8 +185,8 @@ TEST_F(PictureTest, OnlyWorkThatMovesKeepsFramesComing) {
         {"running confetti whose time is held", confetti(true, false, true), false},
     };
     for (const Case& c : cases) {
+        Context run;  // each case on a stage of its own
         Runtime& rt = Runtime::get();
-        rt.reset();
         std::vector<std::shared_ptr<DisplayObject>> keep;
         c.arrange(rt, keep);
         const auto wake = rt.nextWake();
@@ -195,7 +194,6 @@ TEST_F(PictureTest, OnlyWorkThatMovesKeepsFramesComing) {
     }
     // Stopped confetti stops counting once its last piece has fallen.
     Runtime& rt = Runtime::get();
-    rt.reset();
     std::vector<std::shared_ptr<DisplayObject>> keep;
     confetti(true, true, false)(rt, keep);
     rt.advance(5000);
@@ -263,7 +261,6 @@ struct LoopTest : ::testing::Test {
     std::unique_ptr<FrameLoop> loop;
 
     void SetUp() override {
-        rt.reset();
         rt.setRealClock([this] { return events.clock; });
         rt.setClockMode(ClockMode::Real);
         loop = std::make_unique<FrameLoop>(rt, events, [this] {
@@ -276,7 +273,6 @@ struct LoopTest : ::testing::Test {
         loop.reset();
         rt.setRealClock(nullptr);
         rt.setClockMode(ClockMode::Virtual);
-        rt.reset();
     }
 };
 

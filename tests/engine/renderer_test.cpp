@@ -50,7 +50,6 @@ struct RendererTest : ::testing::Test {
     GroupPtr root = Group::create();
 
     void SetUp() override {
-        Runtime::get().reset();
         writeSplitImage(dir.file("img/quad.png"), 4, 4, 2, kRed, kGreen);
         writeSplitImage(dir.file("img/sheet.png"), 20, 10, 10, kRed, kGreen);
         dir.write("fonts/t.fnt", kFont);
@@ -59,7 +58,6 @@ struct RendererTest : ::testing::Test {
     }
     void TearDown() override {
         renderer.reset();
-        Runtime::get().reset();
         log::resetSink();
     }
     void makeRenderer(bool doubleRes) {

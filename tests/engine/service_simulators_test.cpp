@@ -24,11 +24,9 @@ constexpr Rect kVisible{0, -110, 800, 1420};
 class SimulatorsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Runtime::get().reset();
         layer = Group::create();
         stage().insert(layer);
     }
-    void TearDown() override { Runtime::get().reset(); }
 
     static void frames(int n) {
         for (int i = 0; i < n; ++i) Runtime::get().runFrame();

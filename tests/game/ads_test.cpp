@@ -119,7 +119,7 @@ TEST_F(AdsTest, ErrorEventsChangeNothing) {
 TEST_F(AdsTest, EmptyOrAbsentInterstitialUnitNeverLoadsAndNeverShowsOutsideTheSimulator) {
     for (const bool absent : {false, true}) {
         SCOPED_TRACE(absent ? "absent" : "empty");
-        BridgeHub::get().reset();
+        BridgeHub::get().setAdsLoaded(false);
         auto config = makeGameSetting();
         const auto admob = config->get("android")["ads_setting"]["admob"].asTable();
         if (absent) admob->erase("fullscreen");

@@ -23,18 +23,12 @@ namespace {
 class AnimatorsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        eng::Runtime::get().reset();
         ActionManager().clearAll();
         auto g = std::make_shared<GameGlobal>();
         g->addImageSheet("sheet_game",
                          std::make_shared<eng::ImageSheet>(std::string(sheet_game::kImagePath), sheet_game::getSheet()),
                          FrameTable{&sheet_game::getSheet, &sheet_game::getFrameIndex});
         setGlobal(g);
-    }
-    void TearDown() override {
-        ActionManager().clearAll();
-        setGlobal(nullptr);
-        eng::Runtime::get().reset();
     }
     static int frameOf(const char* name) { return *sheet_game::getFrameIndex(name); }
 

@@ -10,6 +10,7 @@
 #include "GameGlobal.hpp"
 #include "Setting.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/system/context.hpp"
 #include "engine/audio_fixtures.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/services.hpp"
@@ -34,6 +35,7 @@ TablePtr named(const char* name) { return Table::record({{"name", name}}); }
 
 class AudioManagerTest : public ::testing::Test {
 protected:
+    std::unique_ptr<eng::Context> run_;  // goes last: what the test built runs on it
     audio_fixtures::TempDir dir;
     std::shared_ptr<zen::Setting> setting;
     std::shared_ptr<zen::AudioManager> manager;
@@ -41,9 +43,12 @@ protected:
     std::vector<std::pair<std::string, std::string>> music;
     std::vector<std::string> logs;
 
-    /// Frame 0 of a new run with a fresh audio layer that the frames update.
-    static void freshRun(eng::AudioConfig config = {}) {
-        eng::Runtime::get().reset();
+    /// Frame 0 of a new run with a fresh audio layer that the frames update. The previous
+    /// run's manager goes with its run.
+    void freshRun(eng::AudioConfig config = {}) {
+        manager.reset();
+        run_.reset();
+        run_ = std::make_unique<eng::Context>();
         eng::setAudio(eng::createSilentAudio(config));
         eng::Runtime::get().onAfterFrame([](double t) { eng::audio().update(t); });
     }
@@ -55,10 +60,7 @@ protected:
     }
     void TearDown() override {
         manager.reset();
-        zen::setGlobal(nullptr);
-        eng::setAudio(nullptr);
         eng::log::resetSink();
-        eng::Runtime::get().reset();
     }
 
     zen::AudioManager& build() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/system/context.hpp"
 #include "engine/core/services.hpp"
 #include "engine/system/runtime.hpp"
 #include "libs/BitmapString.hpp"
@@ -22,9 +23,6 @@ struct Shown {
 
 class BitmapStringTest : public ::testing::Test {
 protected:
-    void SetUp() override { eng::Runtime::get().reset(); }
-    void TearDown() override { eng::Runtime::get().reset(); }
-
     // Every text the view shows, with the time it first showed, frame by frame until `ms`.
     static std::vector<Shown> watch(const BitmapString& s, double ms) {
         std::vector<Shown> seen{{0, s.getView()->text()}};
@@ -101,7 +99,7 @@ TEST_F(BitmapStringTest, CountsStepByStepAndLandsOnTheTarget) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        eng::Runtime::get().reset();
+        eng::Context run;  // each case from frame 0
         BitmapString s({.text = BitmapString::numberText(c.from), .updateable = true});
         s.setUpdatableValue(c.target, c.time, c.step);
         const auto seen = watch(s, 1000);

@@ -13,7 +13,6 @@
 namespace board_fixtures {
 
 inline std::shared_ptr<zen::GameGlobal> installBoardGlobal() {
-    eng::Runtime::get().reset();
     auto g = std::make_shared<zen::GameGlobal>();
     g->addImageSheet("sheet_game",
                      std::make_shared<eng::ImageSheet>(std::string(zen::sheet_game::kImagePath),
@@ -25,7 +24,6 @@ inline std::shared_ptr<zen::GameGlobal> installBoardGlobal() {
 }
 
 inline void removeBoardGlobal() {
-    eng::Runtime::get().reset();
     zen::setGlobal(nullptr);
     eng::setParticleAssetRoot("");
 }

@@ -50,7 +50,6 @@ protected:
         static int counter = 0;
         dir = fs::temp_directory_path() / ("zen_driver_" + std::to_string(getpid()) + "_" + std::to_string(++counter));
         fs::remove_all(dir);
-        resetWorld();
         Setting::openShared(dir);
         driver = std::make_unique<Driver>();
         driver->onQuit = [this] { ++quits; };
@@ -58,14 +57,7 @@ protected:
     void TearDown() override {
         driver.reset();
         Setting::closeShared();
-        resetWorld();
         fs::remove_all(dir);
-    }
-    static void resetWorld() {
-        eng::Runtime::get().reset();
-        eng::Platform::get().reset();
-        BridgeHub::get().reset();
-        zen::driverHooks() = {};
     }
 
     /// The answer to one line, parsed.

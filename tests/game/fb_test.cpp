@@ -123,7 +123,7 @@ TEST_F(FbTest, DialogAnswersAreInterpreted) {
     BridgeHub::get().setFbToken(std::vector<std::string>{"public_profile"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer.dump());
-        eng::Platform::get().reset();
+        closeAlerts();
         util.post_to_wall();
         EXPECT_EQ(calls("fb"), std::vector<Json>{feed()});
         answer("fb", c.answer);
@@ -150,7 +150,7 @@ TEST_F(FbTest, InterpreterDecodesJsonAndNamesCancels) {
 TEST_F(FbTest, TokenWithoutBasicPermissionGetsOneExtraLogin) {
     for (const bool loginWorks : {true, false}) {
         SCOPED_TRACE(loginWorks ? "extra login granted" : "extra login failed");
-        eng::Platform::get().reset();
+        closeAlerts();
         BridgeHub::get().setFbToken(std::vector<std::string>{"email"});
         util.post_to_wall();
         EXPECT_EQ(calls("fb"), std::vector<Json>{kLogin});

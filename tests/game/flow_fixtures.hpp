@@ -22,11 +22,9 @@ protected:
         dir_ = std::filesystem::temp_directory_path() /
                ("zen_flow_" + std::to_string(getpid()) + "_" + std::to_string(++counter));
         std::filesystem::remove_all(dir_);
-        eng::Runtime::get().reset();
         setting_ = Setting::openShared(dir_);
     }
     void TearDown() override {
-        eng::Runtime::get().reset();
         setting_.reset();
         Setting::closeShared();
         std::filesystem::remove_all(dir_);

@@ -55,7 +55,6 @@ protected:
         dir_ = std::filesystem::temp_directory_path() /
                ("zen_screens_" + std::to_string(getpid()) + "_" + std::to_string(++counter));
         std::filesystem::remove_all(dir_);
-        eng::Runtime::get().reset();
         eng::setAudio(eng::createSilentAudio());
         eng::setImageSizeProvider(eng::pngSizeProvider(ZEN_TEST_ASSETS));
         // A tall phone: the visible area reaches above and below the content area.
@@ -84,12 +83,8 @@ protected:
     void TearDown() override {
         screens.reset();
         if (g) g->sceneManager.reset();
-        setGlobal(nullptr);
         g.reset();
         Setting::closeShared();
-        eng::setImageSizeProvider(nullptr);
-        eng::setAudio(nullptr);
-        eng::Runtime::get().reset();
         std::filesystem::remove_all(dir_);
     }
 

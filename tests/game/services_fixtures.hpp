@@ -36,12 +36,7 @@ protected:
         dir_ = std::filesystem::temp_directory_path() /
                ("zen_services_" + std::to_string(getpid()) + "_" + std::to_string(++counter));
         std::filesystem::remove_all(dir_);
-        eng::Runtime::get().reset();
-        eng::Platform::get().reset();
-        BridgeHub::get().reset();
         DriverEvents::enable(true);
-        savedDevice_ = devinfo();
-        savedMetrics_ = metrics();
         eng::setImageSizeProvider(eng::pngSizeProvider(ZEN_TEST_ASSETS));
         metrics() = computeMetrics(800, 1200, 640, 1136, "");
         device("Android", false);
@@ -50,16 +45,6 @@ protected:
         eng::Platform::get().setWallClock(kDay0);
     }
     void TearDown() override {
-        FB::setShared(nullptr);
-        setGlobal(nullptr);
-        resetPleaseWait();
-        eng::Runtime::get().reset();
-        eng::Platform::get().reset();
-        BridgeHub::get().reset();
-        DriverEvents::enable(false);
-        devinfo() = savedDevice_;
-        metrics() = savedMetrics_;
-        eng::setImageSizeProvider(nullptr);
         setting_.reset();
         Setting::closeShared();
         std::filesystem::remove_all(dir_);
@@ -98,6 +83,11 @@ protected:
     }
 
     static const std::vector<eng::Alert>& alerts() { return eng::Platform::get().openAlerts(); }
+    /// Closes every open alert without a press.
+    static void closeAlerts() {
+        eng::Platform& platform = eng::Platform::get();
+        while (!platform.openAlerts().empty()) platform.cancelAlert(platform.openAlerts().back().id);
+    }
     static void frames(int n) {
         for (int i = 0; i < n; ++i) eng::Runtime::get().runFrame();
     }
@@ -107,16 +97,12 @@ protected:
         setting_.reset();
         setting_ = Setting::openShared(dir_);
         // Alerts go with the process; the wall clock goes on.
-        const int64_t now = eng::Platform::get().wallClock();
-        eng::Platform::get().reset();
-        eng::Platform::get().setWallClock(now);
+        closeAlerts();
     }
     eng::Value persisted(const std::string& key) const { return setting_->store().persisted(key); }
 
     std::filesystem::path dir_;
     std::shared_ptr<Setting> setting_;
-    DevInfo savedDevice_;
-    ScreenMetrics savedMetrics_;
 };
 
 }  // namespace zen::testing

@@ -54,7 +54,6 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         eng::setAudio(eng::createSilentAudio());
-        eng::Runtime::get().reset();
         eng::Runtime::get().setClockMode(eng::ClockMode::Virtual);
     }
     void TearDown() override {

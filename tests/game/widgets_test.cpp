@@ -46,7 +46,6 @@ protected:
     std::shared_ptr<zen::GameGlobal> g;
 
     void SetUp() override {
-        eng::Runtime::get().reset();
         eng::setAudio(eng::createSilentAudio());
         eng::setImageSizeProvider(eng::pngSizeProvider(ZEN_TEST_ASSETS));
         // A tall phone: the visible area reaches above and below the content area.
@@ -54,14 +53,6 @@ protected:
         g = std::make_shared<zen::GameGlobal>();
         g->setting = std::make_shared<zen::Setting>(dir.path);
         zen::setGlobal(g);
-    }
-    void TearDown() override {
-        zen::resetPleaseWait();
-        zen::setGlobal(nullptr);
-        g.reset();
-        eng::setImageSizeProvider(nullptr);
-        eng::setAudio(nullptr);
-        eng::Runtime::get().reset();
     }
 
     zen::AudioManager& audioManager() {
@@ -204,7 +195,6 @@ TEST_F(WidgetsTest, PleaseWaitClosesItselfOnceAfterItsDelayFromTheFirstShow) {
 }
 
 TEST_F(WidgetsTest, PleaseWaitTakesEveryTouchAndOnlyItsCloseButtonResponds) {
-    zen::resetPleaseWait();
     EXPECT_THROW(zen::pleaseWait(), std::logic_error);
 
     int beneath = 0;
