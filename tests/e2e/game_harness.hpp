@@ -1,6 +1,7 @@
-// One run of the game binary with --headless --driver, spoken to through two pipes, plus
-// the few looks at its answers that whole-game stories keep needing: the board as a
-// matrix, its groups, the texts of controls, the events seen so far.
+// A game answering driver lines, either the game binary run with --headless --driver and
+// spoken to through two pipes or the same game inside the test process on an engine context
+// of its own, plus the few looks at its answers that whole-game stories keep needing: the
+// board as a matrix, its groups, the texts of controls, the events seen so far.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,6 +25,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "driver/Driver.hpp"
+#include "driver/Options.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/sdl/headless_platform.hpp"
+#include "engine/system/context.hpp"
+#include "engine/system/runtime.hpp"
+#include "init.hpp"
+
 namespace zen::e2e {
 
 namespace fs = std::filesystem;
@@ -41,81 +50,15 @@ struct RunOptions {
     std::optional<rlim_t> fileSizeLimit;
 };
 
-class GameRun {
+/// A game answering driver lines, and the requests whole-game stories make of it.
+class GameLink {
 public:
-    static constexpr int kTimeoutMs = 30000;
+    virtual ~GameLink() = default;
 
-    GameRun(const fs::path& dataDir, const fs::path& errLog, const RunOptions& o = {}) {
-        std::vector<std::string> args = {ZEN_TEST_BIN, "--headless", "--driver", "--data-dir", dataDir.string(),
-                                         "--assets",   ZEN_TEST_ASSETS, "--seed", o.seed,  "--wall-clock",
-                                         "1700000000"};
-        if (o.simulator) args.insert(args.end(), {"--simulator", *o.simulator ? "1" : "0"});
-        if (!o.model.empty()) args.insert(args.end(), {"--model", o.model});
-        if (!o.device.empty()) args.insert(args.end(), {"--device", o.device});
-        args.insert(args.end(), o.extra.begin(), o.extra.end());
-        int toChild[2], fromChild[2];
-        if (pipe(toChild) != 0) throw std::runtime_error("pipe failed");
-        if (pipe(fromChild) != 0) {
-            close(toChild[0]);
-            close(toChild[1]);
-            throw std::runtime_error("pipe failed");
-        }
-        pid_ = fork();
-        if (pid_ < 0) throw std::runtime_error("fork failed");
-        if (pid_ == 0) {
-            dup2(toChild[0], STDIN_FILENO);
-            dup2(fromChild[1], STDOUT_FILENO);
-            const int log = open(errLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-            if (log >= 0) dup2(log, STDERR_FILENO);
-            for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
-            if (o.fileSizeLimit) {
-                const rlimit limit{*o.fileSizeLimit, *o.fileSizeLimit};
-                if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-            }
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(toChild[0]);
-        close(fromChild[1]);
-        in_ = toChild[1];
-        out_ = fromChild[0];
-        signal(SIGPIPE, SIG_IGN);  // a game that died shows as a failed write, not our death
-    }
-    GameRun(const GameRun&) = delete;
-    GameRun& operator=(const GameRun&) = delete;
-    ~GameRun() {
-        if (in_ >= 0) close(in_);
-        if (out_ >= 0) close(out_);
-        if (pid_ > 0 && !reaped_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    /// Writes one raw line (a request, or anything else); false when the game reads no more.
-    bool send(const std::string& line) {
-        const std::string data = line + "\n";
-        for (size_t done = 0; done < data.size();) {
-            const ssize_t n = write(in_, data.data() + done, data.size() - done);
-            if (n <= 0) return false;
-            done += static_cast<size_t>(n);
-        }
-        return true;
-    }
     /// One raw line, its one answer; a dead or silent game is a test failure and gives null.
     json ask(const std::string& line) {
-        if (!send(line)) {
-            ADD_FAILURE() << "the game does not read any more: " << line.substr(0, 200);
-            return json();
-        }
-        const std::optional<std::string> answer = receive();
-        if (!answer) {
-            ADD_FAILURE() << "no answer to " << line.substr(0, 200);
-            return json();
-        }
+        const std::optional<std::string> answer = exchange(line);
+        if (!answer) return json();
         try {
             return json::parse(*answer);
         } catch (const json::parse_error&) {
@@ -175,6 +118,86 @@ public:
         return true;
     }
 
+    /// The command line of a headless driven run on `dataDir`.
+    static std::vector<std::string> argsFor(const fs::path& dataDir, const RunOptions& o) {
+        std::vector<std::string> args = {ZEN_TEST_BIN, "--headless", "--driver", "--data-dir", dataDir.string(),
+                                         "--assets",   ZEN_TEST_ASSETS, "--seed", o.seed,  "--wall-clock",
+                                         "1700000000"};
+        if (o.simulator) args.insert(args.end(), {"--simulator", *o.simulator ? "1" : "0"});
+        if (!o.model.empty()) args.insert(args.end(), {"--model", o.model});
+        if (!o.device.empty()) args.insert(args.end(), {"--device", o.device});
+        args.insert(args.end(), o.extra.begin(), o.extra.end());
+        return args;
+    }
+
+protected:
+    /// Sends one line and gives its answer line; nothing (the failure already added) when
+    /// the game does not take the line or does not answer.
+    virtual std::optional<std::string> exchange(const std::string& line) = 0;
+
+private:
+    json seen_ = json::array();
+};
+
+/// The game binary run with --headless --driver, spoken to through two pipes.
+class GameRun : public GameLink {
+public:
+    static constexpr int kTimeoutMs = 30000;
+
+    GameRun(const fs::path& dataDir, const fs::path& errLog, const RunOptions& o = {}) {
+        std::vector<std::string> args = argsFor(dataDir, o);
+        int toChild[2], fromChild[2];
+        if (pipe(toChild) != 0) throw std::runtime_error("pipe failed");
+        if (pipe(fromChild) != 0) {
+            close(toChild[0]);
+            close(toChild[1]);
+            throw std::runtime_error("pipe failed");
+        }
+        pid_ = fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            dup2(toChild[0], STDIN_FILENO);
+            dup2(fromChild[1], STDOUT_FILENO);
+            const int log = open(errLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (log >= 0) dup2(log, STDERR_FILENO);
+            for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
+            if (o.fileSizeLimit) {
+                const rlimit limit{*o.fileSizeLimit, *o.fileSizeLimit};
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+            }
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        in_ = toChild[1];
+        out_ = fromChild[0];
+        signal(SIGPIPE, SIG_IGN);  // a game that died shows as a failed write, not our death
+    }
+    GameRun(const GameRun&) = delete;
+    GameRun& operator=(const GameRun&) = delete;
+    ~GameRun() {
+        if (in_ >= 0) close(in_);
+        if (out_ >= 0) close(out_);
+        if (pid_ > 0 && !reaped_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    /// Writes one raw line (a request, or anything else); false when the game reads no more.
+    bool send(const std::string& line) {
+        const std::string data = line + "\n";
+        for (size_t done = 0; done < data.size();) {
+            const ssize_t n = write(in_, data.data() + done, data.size() - done);
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
     /// Ends the process the hard way, the driver's `quit`; gives its exit status.
     std::optional<int> quit() {
         peakKiB_ = highWaterKiB();
@@ -207,6 +230,17 @@ public:
     /// The game's own peak as `quit` found it; a child's usage record would also count
     /// the test process it was forked from.
     long peakRssKiB() const { return peakKiB_ > 0 ? peakKiB_ : (reaped_ ? usage_.ru_maxrss : 0); }
+
+protected:
+    std::optional<std::string> exchange(const std::string& line) override {
+        if (!send(line)) {
+            ADD_FAILURE() << "the game does not read any more: " << line.substr(0, 200);
+            return std::nullopt;
+        }
+        std::optional<std::string> answer = receive();
+        if (!answer) ADD_FAILURE() << "no answer to " << line.substr(0, 200);
+        return answer;
+    }
 
 private:
     /// VmHWM of the running game (its peak resident memory since it started), or 0.
@@ -243,7 +277,41 @@ private:
     rusage usage_{};
     long peakKiB_ = 0;
     std::string buffer_;
-    json seen_ = json::array();
+};
+
+/// The same game run inside this process, on an engine context of its own: the driver's
+/// lines go straight to its line handler. Two of these one after the other must play alike.
+class GameInProcess : public GameLink {
+public:
+    GameInProcess(const fs::path& dataDir, const RunOptions& o = {}) {
+        std::vector<std::string> args = argsFor(dataDir, o);
+        args.erase(args.begin());  // the program's name
+        std::string error;
+        if (!zen::parseOptions(args, options_, error)) throw std::invalid_argument(error);
+        platform_ = std::make_unique<eng::HeadlessPlatform>(options_.deviceWidth, options_.deviceHeight);
+        eng::setAudio(std::make_unique<eng::Audio>(platform_->createAudioBackend()));
+        eng::Runtime::get().setClockMode(platform_->clockMode());
+        driver_ = std::make_unique<zen::Driver>();  // before start-up, so its log sees start-up
+        driver_->onQuit = [] {};
+        zen::App::get().start(options_, *platform_);
+    }
+    ~GameInProcess() override {
+        zen::App::get().shutdown();
+        driver_.reset();
+    }
+
+protected:
+    std::optional<std::string> exchange(const std::string& line) override {
+        std::optional<std::string> answer = driver_->handleLine(line);
+        if (!answer) ADD_FAILURE() << "no answer to " << line.substr(0, 200);
+        return answer;
+    }
+
+private:
+    eng::Context engine_;  // first in, last out: everything below runs on it
+    zen::StartOptions options_;
+    std::unique_ptr<eng::HeadlessPlatform> platform_;
+    std::unique_ptr<zen::Driver> driver_;
 };
 
 // ---- The board as the driver shows it ------------------------------------------------

@@ -89,17 +89,17 @@ json record(const char* id, int session, int best, int lastBest) {
 /// How the player plays: by touch (taps), or from a desktop keyboard only.
 enum class Input { Touch, Keyboard };
 
-json key(GameRun& g, const std::string& name) { return g.ok({{"cmd", "key"}, {"name", name}}); }
+json key(GameLink& g, const std::string& name) { return g.ok({{"cmd", "key"}, {"name", name}}); }
 
 /// Keyboard: Tab until the focus ring is on `button` (at most once round the screen).
-void focusOn(GameRun& g, const std::string& button) {
+void focusOn(GameLink& g, const std::string& button) {
     for (int i = 0; i < 12 && g.state()["focus"] != button; ++i) key(g, "tab");
     ASSERT_EQ(g.state()["focus"], button);
 }
 
 /// Keyboard: the arrows bring the board's cursor to a cell (the first arrow shows it);
 /// then the cursor is there and previews the group a tap there would pop.
-void cursorTo(GameRun& g, int col, int row) {
+void cursorTo(GameLink& g, int col, int row) {
     if (g.state()["cursor"].is_null()) key(g, "left");
     json c = g.state()["cursor"];
     ASSERT_TRUE(c.is_object()) << "no cursor after an arrow key";
@@ -110,13 +110,13 @@ void cursorTo(GameRun& g, int col, int row) {
 }
 
 /// The three start-up frames, then the menu's entrance.
-void toMenu(GameRun& g) {
+void toMenu(GameLink& g) {
     g.frames(3);
     ASSERT_EQ(g.screens(), kMenu);
     g.advance(1500);
 }
 /// From the menu (or the game-over screen): its play button, then until the board takes touches.
-json play(GameRun& g, const std::string& button = "btn_play", Input input = Input::Touch) {
+json play(GameLink& g, const std::string& button = "btn_play", Input input = Input::Touch) {
     if (input == Input::Keyboard) {
         focusOn(g, button);
         key(g, "enter");
@@ -136,7 +136,7 @@ json play(GameRun& g, const std::string& button = "btn_play", Input input = Inpu
 }
 /// Taps a cell of a group and runs until the board has settled: the signal that ends the
 /// move (finish_one_move or no_more_move).
-json move(GameRun& g, int col, int row, Input input = Input::Touch) {
+json move(GameLink& g, int col, int row, Input input = Input::Touch) {
     if (input == Input::Keyboard) cursorTo(g, col, row);
     g.events();
     const size_t from = g.seen().size();
@@ -163,7 +163,7 @@ json move(GameRun& g, int col, int row, Input input = Input::Touch) {
     return last;
 }
 /// Runs until the next stage's board takes touches.
-json waitForStage(GameRun& g, int stage) {
+json waitForStage(GameLink& g, int stage) {
     json s;
     const bool up = g.advanceUntil(
         [&] {
@@ -175,12 +175,12 @@ json waitForStage(GameRun& g, int stage) {
     EXPECT_TRUE(up) << "stage " << stage << " never started: " << s.dump().substr(0, 400);
     return s;
 }
-bool waitForScreens(GameRun& g, const std::vector<std::string>& screens, double maxMs = 6000) {
+bool waitForScreens(GameLink& g, const std::vector<std::string>& screens, double maxMs = 6000) {
     return g.advanceUntil([&] { return g.screens() == screens; }, maxMs);
 }
 /// Pause button, then one of the overlay's buttons, then until the overlay has slid out
 /// (1000 ms); it takes every touch until then, although `screens` no longer lists it.
-void pauseAnd(GameRun& g, const std::string& button) {
+void pauseAnd(GameLink& g, const std::string& button) {
     g.tapControl("btn_pause");
     ASSERT_TRUE(waitForScreens(g, kPaused, 1000));
     g.advance(600);  // its slide in
@@ -442,7 +442,7 @@ INSTANTIATE_TEST_SUITE_P(Boards, GameStoryEndOfBoard, ::testing::ValuesIn(kEndCa
 // ---- The stage-clear banner ----------------------------------------------------------
 
 /// Runs `frames` frames one by one, noting the banner's opacity.
-std::vector<double> bannerAlphas(GameRun& g, int frames) {
+std::vector<double> bannerAlphas(GameLink& g, int frames) {
     std::vector<double> out;
     for (int i = 0; i < frames; ++i) {
         g.frames(1);
@@ -509,7 +509,7 @@ TEST_F(GameStory, TheStageClearBannerBlinksOncePerStage) {
 // ---- Pausing -------------------------------------------------------------------------
 
 /// Plays `n` moves on the current board, biggest group first; gives the state after them.
-json playMoves(GameRun& g, int n) {
+json playMoves(GameLink& g, int n) {
     json s = g.state();
     for (int i = 0; i < n; ++i) {
         const auto groups = groupsOf(matrixOf(s));
@@ -700,7 +700,7 @@ struct SwitchCase {
 void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.control; }
 class GameStorySwitch : public GameStory, public ::testing::WithParamInterface<SwitchCase> {};
 
-bool switchShowsOff(GameRun& g, const std::string& control) {
+bool switchShowsOff(GameLink& g, const std::string& control) {
     const auto found = findNodes(g.display(), [&](const json& n) { return n.value("name", "") == control; });
     if (found.size() != 1) {
         ADD_FAILURE() << control << " found " << found.size() << " times";
@@ -958,7 +958,7 @@ struct DeterminismRun {
 /// the board, the game's figures, every event since the move before (signals with their
 /// payloads, sounds, music, navigation, store writes, service calls, each with its time)
 /// and the stored records.
-DeterminismRun playHashed(GameRun& g, int maxMoves) {
+DeterminismRun playHashed(GameLink& g, int maxMoves) {
     DeterminismRun out;
     toMenu(g);
     g.events();  // start-up is not part of the game
@@ -1010,6 +1010,20 @@ TEST_F(GameStory, ASeededGameHashesTheSameMoveForMove) {
     std::cout << "[ story ] determinism: " << runs[0].moves << " moves, hash 0x" << std::hex << runs[0].hash
               << std::dec << "\n";
     EXPECT_EQ(runs[0].hash, kRecorded) << "play differs from the recorded game";
+
+    // The same game twice inside this process, each run on an engine context of its own:
+    // nothing of the first run reaches the second.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first run in this process" : "second run in this process");
+        fs::remove_all(data);
+        RunOptions o;
+        o.seed = "20261224";
+        GameInProcess g(data, o);
+        const DeterminismRun here = playHashed(g, 120);
+        ASSERT_FALSE(HasFailure());
+        EXPECT_EQ(here.moves, runs[0].moves);
+        EXPECT_EQ(here.hash, kRecorded) << "a run inside this process differs from the recorded game";
+    }
 }
 
 // ---- Desktop play: the pointer, the focus ring, the pause keys ------------------------
@@ -1018,7 +1032,7 @@ TEST_F(GameStory, ASeededGameHashesTheSameMoveForMove) {
 std::pair<double, double> cellCentre(const json& state, int col, int row) {
     return {state["grid"]["x"].get<double>() + (col - 1) * 68 + 34, state["grid"]["y"].get<double>() + (row - 1) * 68 + 34};
 }
-json pointerAt(GameRun& g, double x, double y) { return g.ok({{"cmd", "pointer"}, {"x", x}, {"y", y}}); }
+json pointerAt(GameLink& g, double x, double y) { return g.ok({{"cmd", "pointer"}, {"x", x}, {"y", y}}); }
 json cellsOf(std::vector<std::pair<int, int>> cells) {
     std::sort(cells.begin(), cells.end());
     json out = json::array();
