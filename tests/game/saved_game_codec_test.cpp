@@ -241,3 +241,87 @@ TEST_F(BoardRecordDamage, ManyProblemsAreReportedWithinABoundAndTheLogIsShorter)
     EXPECT_NE(r.problems.back().find("more problems"), std::string::npos);
     EXPECT_EQ(r.board, original);
 }
+
+// ---- A saved move ------------------------------------------------------------------------
+
+TEST(SavedMoveCodec, TheStoredFormIsTheOneEarlierBuildsWriteAndItRoundTrips) {
+    const SavedMove move{randomBoard(7), 4200, 3};
+    const TablePtr stored = zen::encodeSavedMove(move);
+    const TablePtr byHand =
+        Table::record({{"data", Value(handWrittenBoard(move.board))}, {"score", 4200}, {"level", 3}});
+    EXPECT_EQ(eng::encodeStoredValue(Value(stored)), eng::encodeStoredValue(Value(byHand)));
+
+    const Value back = eng::decodeStoredValue(eng::encodeStoredValue(Value(stored)));
+    const zen::SavedMoveRead read = zen::decodeSavedMove(back);
+    EXPECT_TRUE(read.problems.empty());
+    ASSERT_TRUE(read.move());
+    EXPECT_EQ(*read.move(), move);
+
+    // The largest numbers a game holds come back whole.
+    const SavedMove last{move.board, SavedMove::kMaxScore, SavedMove::kMaxLevel};
+    EXPECT_EQ(zen::decodeSavedMove(eng::decodeStoredValue(eng::encodeStoredValue(Value(zen::encodeSavedMove(last)))))
+                  .move(),
+              last);
+}
+
+TEST_F(WarningsTest, ADamagedSavedMoveKeepsItsSoundParts) {
+    const BoardRecord board = randomBoard(8, 1);
+    const Value goodBoard(zen::encodeBoard(board));
+    auto damagedBoard = zen::encodeBoard(board);
+    damagedBoard->get(3).asTable()->set(15, Table::record({{"type", "blue"}}));
+    auto moveOf = [](Value data, Value score, Value level) {
+        return Value(Table::record({{"data", data}, {"score", score}, {"level", level}}));
+    };
+    struct Case {
+        const char* name;
+        Value stored;
+        bool isRecord, hasBoard;
+        int64_t score, level;
+        const char* problem;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"sound", moveOf(goodBoard, 300, 2), true, true, 300, 2, nullptr},
+        {"no stage", moveOf(goodBoard, 300, Value()), true, true, 300, 1, nullptr},
+        {"not a record", Value(5), false, false, 0, 1, "not a record"},
+        {"a huge text", Value(std::string(100'000, 'x')), false, false, 0, 1, "not a record"},
+        {"an empty record", Value(Table::make()), true, false, 0, 1, "no usable score"},
+        {"no board", moveOf(Value(), 300, 2), true, false, 300, 2, "no board record"},
+        {"a board that is a text", moveOf(Value("board"), 300, 2), true, false, 300, 2, "no board record"},
+        {"a damaged board", moveOf(Value(damagedBoard), 300, 2), true, false, 300, 2, "saved board is damaged"},
+        {"a board without a block", moveOf(Value(zen::encodeBoard(BoardRecord())), 300, 2), true, false, 300, 2,
+         "0 blocks"},
+        {"a board of the wrong size", moveOf(Value(Table::list({Table::make()})), 300, 2), true, false, 300, 2,
+         "saved board is damaged"},
+        {"a negative score", moveOf(goodBoard, -50, 2), true, true, 0, 2, "no usable score (-50)"},
+        {"a fractional score", moveOf(goodBoard, 12.5, 2), true, true, 0, 2, "no usable score"},
+        {"a score of 1e300", moveOf(goodBoard, 1e300, 2), true, true, 0, 2, "no usable score"},
+        {"a score past the counters' limit", moveOf(goodBoard, 1e15 + 1, 2), true, true, 0, 2, "no usable score"},
+        {"a not-a-number score", moveOf(goodBoard, std::nan(""), 2), true, true, 0, 2, "no usable score"},
+        {"a text score", moveOf(goodBoard, "300", 2), true, true, 0, 2, "no usable score"},
+        {"stage 0", moveOf(goodBoard, 300, 0), true, true, 300, 1, "no usable stage"},
+        {"a stage past the last", moveOf(goodBoard, 300, 1e6 + 1), true, true, 300, 1, "no usable stage"},
+        {"a table stage", moveOf(goodBoard, 300, Value(Table::list({2}))), true, true, 300, 1, "no usable stage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const zen::SavedMoveRead r = zen::decodeSavedMove(c.stored);
+        EXPECT_EQ(r.isRecord, c.isRecord);
+        EXPECT_EQ(r.score, c.score);
+        EXPECT_EQ(r.level, c.level);
+        EXPECT_EQ(r.board.has_value(), c.hasBoard);
+        if (c.hasBoard) {
+            EXPECT_EQ(*r.board, board);
+        }
+        if (!c.problem) {
+            EXPECT_TRUE(r.problems.empty());
+            EXPECT_EQ(r.move(), (SavedMove{board, c.score, c.level}));
+            continue;
+        }
+        EXPECT_FALSE(r.move());
+        const bool named = std::any_of(r.problems.begin(), r.problems.end(), [&](const std::string& p) {
+            return p.find(c.problem) != std::string::npos;
+        });
+        EXPECT_TRUE(named) << (r.problems.empty() ? "no problem" : r.problems.front());
+        for (const std::string& p : r.problems) EXPECT_LT(p.size(), 160u) << "a damaged value is quoted short";
+    }
+}
