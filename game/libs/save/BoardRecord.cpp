@@ -11,33 +11,12 @@ namespace {
 
 using B = BoardRecord;
 using eng::log::format;
-
-// Problems logged one by one before the rest are only counted.
-constexpr size_t kLoggedProblems = 10;
-// Problems kept in a read; past them only a count, so a huge record costs no more than this.
-constexpr size_t kKeptProblems = 200;
-
-class Problems {
-public:
-    explicit Problems(std::vector<std::string>& out) : out_(out) {}
-    ~Problems() {
-        if (dropped_) out_.push_back(format("%zu more problems", dropped_));
-    }
-    Problems(const Problems&) = delete;
-    Problems& operator=(const Problems&) = delete;
-
-    void add(std::string line) {
-        if (out_.size() < kKeptProblems) out_.push_back(std::move(line));
-        else ++dropped_;
-    }
-
-private:
-    std::vector<std::string>& out_;
-    size_t dropped_ = 0;
-};
+using save::Problems;
 
 // A key as it appears in a problem report; text keys are quoted so "11" differs from 11.
-std::string keyText(const eng::Key& k) { return k.isNumber() ? k.toString() : "\"" + k.string() + "\""; }
+std::string keyText(const eng::Key& k) {
+    return k.isNumber() ? k.toString() : "\"" + k.string() + "\"";
+}
 
 // A block type read from a record: a whole number 1..kTypes, or 0.
 int validType(const eng::Value& v) {
@@ -54,13 +33,14 @@ void readColumn(int col, const eng::Value& entry, BoardRecord& board, Problems& 
     }
     const eng::TablePtr& column = entry.asTable();
     if (!column) {
-        problems.add(format("column %d: not a table (%s); its cells stay empty", col, save::briefText(entry).c_str()));
+        problems.add(format("column %d: not a table (%s); its cells stay empty", col,
+                            save::briefText(entry).c_str()));
         return;
     }
     for (const auto& [key, value] : column->entries()) {
         if (!(key.isNumber() && key.number() >= B::kFirstRow && key.number() <= B::kLastRow))
-            problems.add(format("column %d: key %s ignored (rows are %d to %d)", col, keyText(key).c_str(),
-                                B::kFirstRow, B::kLastRow));
+            problems.add(format("column %d: key %s ignored (rows are %d to %d)", col,
+                                keyText(key).c_str(), B::kFirstRow, B::kLastRow));
     }
     for (int row = B::kFirstRow; row <= B::kLastRow; ++row) {
         const eng::Value cell = column->get(row);
@@ -70,8 +50,8 @@ void readColumn(int col, const eng::Value& entry, BoardRecord& board, Problems& 
         }
         const eng::TablePtr& record = cell.asTable();
         if (!record) {
-            problems.add(
-                format("column %d, row %d: not a record (%s); cell left empty", col, row, save::briefText(cell).c_str()));
+            problems.add(format("column %d, row %d: not a record (%s); cell left empty", col, row,
+                                save::briefText(cell).c_str()));
             continue;
         }
         if (record->empty()) continue;  // an empty cell
@@ -82,8 +62,9 @@ void readColumn(int col, const eng::Value& entry, BoardRecord& board, Problems& 
         }
         const int t = validType(type);
         if (t == 0)
-            problems.add(format("column %d, row %d: invalid type %s (a whole number 1 to %d); cell left empty", col,
-                                row, save::briefText(type).c_str(), B::kTypes));
+            problems.add(format(
+                "column %d, row %d: invalid type %s (a whole number 1 to %d); cell left empty", col,
+                row, save::briefText(type).c_str(), B::kTypes));
         board.setType(col, row, t);
     }
 }
@@ -99,8 +80,10 @@ int BoardRecord::typeAt(int col, int row) const {
 }
 
 void BoardRecord::setType(int col, int row, int type) {
-    if (!onBoard(col, row)) throw std::out_of_range(format("BoardRecord: no saved cell %d,%d", col, row));
-    if (type < 0 || type > kTypes) throw std::out_of_range(format("BoardRecord: no block type %d", type));
+    if (!onBoard(col, row))
+        throw std::out_of_range(format("BoardRecord: no saved cell %d,%d", col, row));
+    if (type < 0 || type > kTypes)
+        throw std::out_of_range(format("BoardRecord: no block type %d", type));
     types_[col - 1][row - kFirstRow] = static_cast<uint8_t>(type);
 }
 
@@ -117,8 +100,9 @@ eng::TablePtr encodeBoard(const BoardRecord& board) {
         auto column = eng::Table::make();
         for (int row = B::kFirstRow; row <= B::kLastRow; ++row) {
             const int type = board.typeAt(col, row);
-            column->set(row, type == 0 ? eng::Table::make()
-                                       : eng::Table::record({{"row", row}, {"col", col}, {"type", type}}));
+            column->set(
+                row, type == 0 ? eng::Table::make()
+                               : eng::Table::record({{"row", row}, {"col", col}, {"type", type}}));
         }
         record->set(col, column);
     }
@@ -132,23 +116,21 @@ BoardRead decodeBoard(const eng::Value& stored) {
         if (stored.isNil()) {
             problems.add("no saved board record; the board is left empty");
         } else if (!stored.isTable()) {
-            problems.add(format("not a board record (%s); the board is left empty", save::briefText(stored).c_str()));
+            problems.add(format("not a board record (%s); the board is left empty",
+                                save::briefText(stored).c_str()));
         } else {
             const eng::TablePtr& record = stored.asTable();
             for (const auto& entry : record->entries()) {
                 const eng::Key& key = entry.first;
                 if (!(key.isNumber() && key.number() >= 1 && key.number() <= B::kColumns))
-                    problems.add(
-                        format("key %s ignored (columns are 1 to %d)", keyText(key).c_str(), B::kColumns));
+                    problems.add(format("key %s ignored (columns are 1 to %d)",
+                                        keyText(key).c_str(), B::kColumns));
             }
-            for (int col = 1; col <= B::kColumns; ++col) readColumn(col, record->get(col), read.board, problems);
+            for (int col = 1; col <= B::kColumns; ++col)
+                readColumn(col, record->get(col), read.board, problems);
         }
     }
-    for (size_t i = 0; i < read.problems.size() && i < kLoggedProblems; ++i)
-        eng::log::warn("saved board: " + read.problems[i]);
-    if (read.problems.size() > kLoggedProblems)
-        eng::log::writef(eng::log::Level::Warn, "saved board: %zu more problems",
-                         read.problems.size() - kLoggedProblems);
+    save::logProblems("saved board: ", read.problems);
     return read;
 }
 

@@ -28,13 +28,15 @@ SavedMoveRead decodeSavedMove(const eng::Value& stored) {
     if (const auto good = score.wholeNumberIn(0, SavedMove::kMaxScore))
         read.score = *good;
     else
-        read.problems.push_back("saved game has no usable score (" + save::briefText(score) + "); using 0");
+        read.problems.push_back("saved game has no usable score (" + save::briefText(score) +
+                                "); using 0");
 
     const eng::Value level = stored["level"];
     if (const auto good = level.wholeNumberIn(1, SavedMove::kMaxLevel))
         read.level = *good;
     else if (!level.isNil())
-        read.problems.push_back("saved game has no usable stage (" + save::briefText(level) + "); using 1");
+        read.problems.push_back("saved game has no usable stage (" + save::briefText(level) +
+                                "); using 1");
 
     const eng::Value data = stored["data"];
     if (!data.isTable()) {
@@ -43,8 +45,9 @@ SavedMoveRead decodeSavedMove(const eng::Value& stored) {
     }
     BoardRead board = decodeBoard(data);
     if (!board.clean() || board.board.blockCount() == 0) {
-        read.problems.push_back(eng::log::format("saved board is damaged (%zu problems, %d blocks); dealing a new board",
-                                                 board.problems.size(), board.board.blockCount()));
+        read.problems.push_back(eng::log::format(
+            "saved board is damaged (%zu problems, %d blocks); dealing a new board",
+            board.problems.size(), board.board.blockCount()));
         return read;
     }
     read.board = board.board;

@@ -119,7 +119,8 @@ void GridBase::initGrid(const std::optional<BoardRecord>& savedBoard) {
     for (const BlockInfo& info : created) createBlock(info);
 
     if (dealt && parent) {
-        parent->pushNewBoardSnapshot(SavedMove{model_.toSavedRecord(), parent->savedScore(), parent->savedLevel()});
+        parent->pushNewBoardSnapshot(
+            SavedMove{model_.toSavedRecord(), parent->savedScore(), parent->savedLevel()});
     }
     for (const BlockInfo& info : created) animateBlockAtStart(*byId(info.id), info.col, info.row);
 

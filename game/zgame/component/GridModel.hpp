@@ -42,7 +42,8 @@ struct GridConfig {
 };
 
 // The saved game keeps exactly the visible board.
-static_assert(BoardRecord::kColumns == GridConfig::totalColumns && BoardRecord::kFirstRow == GridConfig::firstVisibleRow &&
+static_assert(BoardRecord::kColumns == GridConfig::totalColumns &&
+              BoardRecord::kFirstRow == GridConfig::firstVisibleRow &&
               BoardRecord::kLastRow == GridConfig::totalRows && BoardRecord::kTypes == GridConfig::blockTypes);
 
 /// Stable identity of one block for the whole life of a model; never reused. 0 is no block.
