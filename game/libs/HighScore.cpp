@@ -66,18 +66,16 @@ ScoreRecord HighScore::record() const {
 
 void HighScore::put(const ScoreRecord& r) { writeScoreRecord(r, *data); }
 
-void HighScore::setSession(int64_t value) {
+void HighScore::setScore(int64_t value) {
     ScoreRecord r = record();
     r.session = std::clamp<int64_t>(value, 0, kMaxValue);
-    if (r.best < r.session) r.best = r.session;
+    if (r.best < r.session) r.best = r.session;  // the best check
     put(r);
 }
 
-void HighScore::setScore(int64_t value) { setSession(value); }
-
 void HighScore::addScore(int64_t amount) {
     // Both sides lie within +-kMaxValue, so the sum cannot overflow.
-    setSession(record().session + std::clamp<int64_t>(amount, -kMaxValue, kMaxValue));
+    setScore(record().session + std::clamp<int64_t>(amount, -kMaxValue, kMaxValue));
 }
 
 int64_t HighScore::getScore() const { return record().session; }

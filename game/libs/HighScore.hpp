@@ -77,8 +77,6 @@ public:
 
 private:
     void put(const ScoreRecord& record);
-    /// Sets KEY_SESSION within 0..kMaxValue and raises KEY_BEST to it.
-    void setSession(int64_t value);
     void onSystem(const eng::SystemEvent& ev);
 
     std::shared_ptr<Setting> setting_;
