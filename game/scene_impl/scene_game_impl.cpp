@@ -200,8 +200,9 @@ void SCENE_GAME_IMPL::resetMoveDataAndScore(const Params& params) {
 
     // A saved move: go on from it. A damaged part is logged and replaced by what a new game
     // would have, so bad data never reaches the board or the counters.
-    if (last)
+    if (last) {
         for (const std::string& problem : last->problems) eng::log::warn("SCENE_GAME_IMPL: " + problem);
+    }
     if (last && last->isRecord) {
         saved_score = last->score;
         saved_level = last->level;
