@@ -10,8 +10,6 @@
 namespace zen {
 
 namespace {
-const char* const kNumbers[] = {HighScore::KEY_SESSION, HighScore::KEY_TOTAL, HighScore::KEY_BEST,
-                                HighScore::KEY_LAST_BEST};
 
 std::string checkedId(const std::string& id) {
     if (id.empty()) throw std::invalid_argument("HighScore needs an id");
@@ -21,6 +19,13 @@ std::string checkedId(const std::string& id) {
 std::string idOf(const eng::TablePtr& params) {
     return params ? params->get("id").asString() : std::string();
 }
+
+ScoreRecord freshRecord(const std::string& id) {
+    ScoreRecord r;
+    r.id = id;
+    return r;
+}
+
 }  // namespace
 
 HighScore::HighScore(const std::string& counterId, std::shared_ptr<Setting> setting)
@@ -38,49 +43,44 @@ HighScore::~HighScore() { eng::Runtime::get().remove(systemListener_); }
 
 void HighScore::loadScore() {
     const eng::Value stored = setting_->get(DATA_KEY);
-    if (stored.isTable()) {
+    ScoreRecordRead read = decodeScoreRecord(stored, id);
+    for (const std::string& problem : read.problems) {
+        eng::log::warn("HighScore: " + DATA_KEY + " holds " + problem +
+                       (read.record ? "" : "; starting a new one"));
+    }
+    if (read.record) {
+        // The counters of this id share the stored record: repair it in place.
         data = stored.asTable();
-        for (const char* key : kNumbers) {
-            const eng::Value v = data->get(key);
-            if (v.isNumber() && !v.wholeNumberIn(0, kMaxValue)) {
-                eng::log::warn("HighScore: " + DATA_KEY + " holds an impossible " + key + " (" + v.debugString() +
-                               "); using 0");
-                data->set(key, 0);
-            } else if (!v.isNumber()) {
-                data->set(key, 0);
-            }
-        }
-        if (!data->get("id").isString()) data->set("id", id);
+        writeScoreRecord(*read.record, *data);
         return;
     }
-    if (!stored.isNil())
-        eng::log::warn("HighScore: the value stored under " + DATA_KEY + " is not a record (" +
-                       stored.debugString() + "); starting a new one");
-    data = eng::Table::record({{KEY_SESSION, 0}, {KEY_TOTAL, 0}, {KEY_BEST, 0}, {KEY_LAST_BEST, 0}, {"id", id}});
+    data = encodeScoreRecord(freshRecord(id));
     saveScore();
 }
 
-int64_t HighScore::field(const char* key) const {
-    return std::clamp<int64_t>(data->get(key).asInt(), 0, kMaxValue);
+ScoreRecord HighScore::record() const {
+    // The shared record was repaired when loaded; a number written there since by other
+    // code reads as 0 here as it would at the next load.
+    return decodeScoreRecord(eng::Value(data), id).record.value_or(freshRecord(id));
 }
 
-void HighScore::checkBest() {
-    if (field(KEY_BEST) < field(KEY_SESSION)) data->set(KEY_BEST, field(KEY_SESSION));
-}
+void HighScore::put(const ScoreRecord& r) { writeScoreRecord(r, *data); }
 
 void HighScore::setScore(int64_t value) {
-    data->set(KEY_SESSION, std::clamp<int64_t>(value, 0, kMaxValue));
-    checkBest();
+    ScoreRecord r = record();
+    r.session = std::clamp<int64_t>(value, 0, kMaxValue);
+    if (r.best < r.session) r.best = r.session;  // the best check
+    put(r);
 }
 
 void HighScore::addScore(int64_t amount) {
     // Both sides lie within +-kMaxValue, so the sum cannot overflow.
-    setScore(field(KEY_SESSION) + std::clamp<int64_t>(amount, -kMaxValue, kMaxValue));
+    setScore(record().session + std::clamp<int64_t>(amount, -kMaxValue, kMaxValue));
 }
 
-int64_t HighScore::getScore() const { return field(KEY_SESSION); }
+int64_t HighScore::getScore() const { return record().session; }
 
-int64_t HighScore::getBestScore() const { return field(KEY_BEST); }
+int64_t HighScore::getBestScore() const { return record().best; }
 
 void HighScore::saveScore() {
     if (!setting_->set(DATA_KEY, eng::Value(data)))
@@ -88,10 +88,12 @@ void HighScore::saveScore() {
 }
 
 HighScore::ScoreInfo HighScore::getScoreInfo() {
-    ScoreInfo info{getScore(), getBestScore(), false};
-    info.is_new_best = info.score > 0 && info.score == info.best && info.best > field(KEY_LAST_BEST);
+    ScoreRecord r = record();
+    ScoreInfo info{r.session, r.best, false};
+    info.is_new_best = info.score > 0 && info.score == info.best && info.best > r.lastBest;
     if (info.is_new_best) {
-        data->set(KEY_LAST_BEST, info.best);
+        r.lastBest = info.best;
+        put(r);
         saveScore();
     }
     eng::log::info(eng::log::format("HighScore:getScoreInfo score,best,is_new_best %" PRId64 ",%" PRId64 ",%s",

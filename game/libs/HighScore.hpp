@@ -15,6 +15,7 @@
 
 #include "engine/core/value.hpp"
 #include "engine/system/runtime.hpp"
+#include "libs/save/HighScoreRecords.hpp"
 
 namespace zen {
 
@@ -23,14 +24,14 @@ class Setting;
 class HighScore {
 public:
     static constexpr const char* kKeyPrefix = "HighScoreSetting_";
-    static constexpr const char* KEY_SESSION = "KEY_SESSION";
-    static constexpr const char* KEY_TOTAL = "KEY_TOTAL";
-    static constexpr const char* KEY_BEST = "KEY_BEST";
-    static constexpr const char* KEY_LAST_BEST = "KEY_LAST_BEST";
+    static constexpr const char* KEY_SESSION = ScoreRecord::KEY_SESSION;
+    static constexpr const char* KEY_TOTAL = ScoreRecord::KEY_TOTAL;
+    static constexpr const char* KEY_BEST = ScoreRecord::KEY_BEST;
+    static constexpr const char* KEY_LAST_BEST = ScoreRecord::KEY_LAST_BEST;
 
     /// The largest value a counter holds: arithmetic stops there, and a stored number
     /// beyond it (or negative, or not whole) is damaged.
-    static constexpr int64_t kMaxValue = 1'000'000'000'000'000;
+    static constexpr int64_t kMaxValue = ScoreRecord::kMaxValue;
 
     struct ScoreInfo {
         int64_t score = 0;
@@ -66,14 +67,16 @@ public:
     /// the best as announced and stores the record at once, so a best is announced once.
     ScoreInfo getScoreInfo();
 
+    /// The record as it stands in the shared stored record.
+    ScoreRecord record() const;
+
     const std::string id;
     const std::string DATA_KEY;
-    /// The shared stored record.
+    /// The shared stored record; read and written through record() and put().
     eng::TablePtr data;
 
 private:
-    int64_t field(const char* key) const;
-    void checkBest();
+    void put(const ScoreRecord& record);
     void onSystem(const eng::SystemEvent& ev);
 
     std::shared_ptr<Setting> setting_;

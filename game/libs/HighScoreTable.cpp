@@ -5,43 +5,15 @@
 
 #include "Setting.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/value.hpp"
 
 namespace zen {
-
-namespace {
-
-/// A whole number of at least `low`, or nothing.
-bool wholeAtLeast(const eng::Value& v, int64_t low, int64_t& out) {
-    if (!v.isNumber()) return false;
-    const double d = v.asNumber();
-    if (!(d >= static_cast<double>(low) && d <= 9.0e15) || d != static_cast<double>(static_cast<int64_t>(d))) return false;
-    out = static_cast<int64_t>(d);
-    return true;
-}
-
-}  // namespace
 
 HighScoreTable::HighScoreTable(std::shared_ptr<Setting> setting)
     : setting_(setting ? std::move(setting) : Setting::shared()) {
     if (!setting_) return;
-    const eng::Value stored = setting_->get(kKey);
-    if (stored.isNil()) return;
-    const eng::TablePtr rows = stored.asTable();
-    if (!rows) {
-        eng::log::warn("HighScoreTable: stored table is not a record (" + stored.debugString() + "); starting empty");
-        return;
-    }
-    for (int64_t i = 1; i <= rows->length(); ++i) {
-        const eng::Value row = rows->at(i);
-        Entry e;
-        if (!row.isTable() || !wholeAtLeast(row["score"], 1, e.score) || !wholeAtLeast(row["level"], 1, e.level) ||
-            !wholeAtLeast(row["date"], 0, e.date)) {
-            eng::log::warn("HighScoreTable: row " + std::to_string(i) + " is damaged (" + row.debugString() + "); dropped");
-            continue;
-        }
-        entries_.push_back(e);
-    }
+    ScoreTableRead read = decodeScoreTable(setting_->get(kKey));
+    for (const std::string& problem : read.problems) eng::log::warn("HighScoreTable: " + problem);
+    entries_ = std::move(read.entries);
     std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.score > b.score; });
     if (entries_.size() > kSize) entries_.resize(kSize);
 }
@@ -60,10 +32,7 @@ int HighScoreTable::add(const Entry& game) {
 
 void HighScoreTable::store() const {
     if (!setting_) return;
-    auto rows = eng::Table::make();
-    for (const Entry& e : entries_)
-        rows->push(eng::Table::record({{"score", e.score}, {"level", e.level}, {"date", e.date}}));
-    setting_->set(kKey, rows);
+    setting_->set(kKey, encodeScoreTable(entries_));
 }
 
 std::string HighScoreTable::formatDate(int64_t seconds) {

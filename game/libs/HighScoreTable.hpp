@@ -1,13 +1,16 @@
 // The local table of the ten best games: score, stage reached and date of each, best
 // first, kept in the settings store under its own key. A finished game is entered when it
 // scores above 0 and beats the tenth entry (a tie goes below the games already there).
-// A stored table that is damaged loses only its damaged rows, each logged.
+// A stored table that is damaged loses only its damaged rows, each logged (at most a few
+// hundred lines, then a count).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "libs/save/HighScoreRecords.hpp"
 
 namespace zen {
 
@@ -18,12 +21,7 @@ public:
     static constexpr const char* kKey = "HighScoreTable";
     static constexpr size_t kSize = 10;
 
-    struct Entry {
-        int64_t score = 0;
-        int64_t level = 1;
-        int64_t date = 0;  ///< seconds since 1970
-        bool operator==(const Entry&) const = default;
-    };
+    using Entry = ScoreTableEntry;
 
     /// Reads the table from `setting`, by default the process-wide store.
     explicit HighScoreTable(std::shared_ptr<Setting> setting = nullptr);

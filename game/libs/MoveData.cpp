@@ -40,11 +40,17 @@ MoveData::MoveData(std::string storeName, int64_t bound, std::shared_ptr<Setting
 MoveData::MoveData(const eng::TablePtr& params, std::shared_ptr<Setting> setting)
     : MoveData(nameOf(params), sizeOf(params), std::move(setting)) {}
 
-eng::TablePtr MoveData::makeItem(const eng::TablePtr& board, int64_t score, int64_t level) {
-    return eng::Table::record({{"data", eng::Value(board)}, {"score", score}, {"level", level}});
+SavedMove MoveData::makeItem(const BoardRecord& board, int64_t score, int64_t level) {
+    return SavedMove{board, score, level};
 }
 
-void MoveData::addStackItem(eng::Value item) { move_stack.add(std::move(item)); }
+void MoveData::addStackItem(const SavedMove& item) { move_stack.add(eng::Value(encodeSavedMove(item))); }
+
+std::optional<SavedMoveRead> MoveData::getLastItem() const {
+    const eng::Value last = move_stack.getLastItem();
+    if (last.isNil()) return std::nullopt;
+    return decodeSavedMove(last);
+}
 
 void MoveData::save() {
     if (!setting_->set(name, eng::Value(move_stack.getData())))

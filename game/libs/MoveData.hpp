@@ -4,15 +4,18 @@
 // Stored form: the stack's record {undos = saved moves oldest first, redos = {}}; after a
 // clear, an empty record. A MoveData that continues from the store works on the stored
 // record itself, so a push shows in later reads of this run before it is stored; what a
-// restart reads changes only with save and clear.
+// restart reads changes only with save and clear. The stack holds the saved moves in their
+// stored form: a move is encoded as it is pushed and decoded as it is read.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/value.hpp"
 #include "libs/math/Stack.hpp"
+#include "libs/save/SavedMove.hpp"
 
 namespace zen {
 
@@ -31,17 +34,18 @@ public:
     /// From a record with optional `name` and `size`.
     explicit MoveData(const eng::TablePtr& params, std::shared_ptr<Setting> setting = nullptr);
 
-    /// A saved move: {data = the board record, score, level}.
-    static eng::TablePtr makeItem(const eng::TablePtr& board, int64_t score, int64_t level);
+    /// A saved move of a board, its points and its stage.
+    static SavedMove makeItem(const BoardRecord& board, int64_t score, int64_t level);
 
     /// Pushes a saved move, in memory only.
-    void addStackItem(eng::Value item);
+    void addStackItem(const SavedMove& item);
     /// Stores the stack's record under `name` now.
     void save();
     /// Stores an empty record under `name`; the stack in memory is left as it is.
     void clear();
-    /// The newest saved move, or absent.
-    eng::Value getLastItem() const { return move_stack.getLastItem(); }
+    /// The newest saved move as read back, damaged parts named (see decodeSavedMove), or
+    /// absent when the stack is empty.
+    std::optional<SavedMoveRead> getLastItem() const;
 
     const std::string name;
     const int64_t size;

@@ -190,32 +190,23 @@ void SCENE_GAME_IMPL::resetVars(const Next& next, const Params& params) {
     next();
 }
 
+// A restored score goes straight into the score counter.
+static_assert(SavedMove::kMaxScore == HighScore::kMaxValue);
+
 void SCENE_GAME_IMPL::resetMoveDataAndScore(const Params& params) {
     move_data = std::make_unique<MoveData>(kSavedGameKey, kSavedGameSize);
-    const eng::Value last = move_data->getLastItem();
-    savedData = nullptr;
+    const std::optional<SavedMoveRead> last = move_data->getLastItem();
+    savedData.reset();
 
-    if (!last.isNil() && !last.isTable()) {
-        eng::log::warn("SCENE_GAME_IMPL: saved move is not a record (" + last.debugString() + "); a new game");
-        move_data->move_stack = Stack(kSavedGameSize);
+    // A saved move: go on from it. A damaged part is logged and replaced by what a new game
+    // would have, so bad data never reaches the board or the counters.
+    if (last) {
+        for (const std::string& problem : last->problems) eng::log::warn("SCENE_GAME_IMPL: " + problem);
     }
-    if (last.isTable()) {
-        // A saved move: go on from it. A damaged part is logged and replaced by what a new
-        // game would have, so bad data never reaches the board or the counters.
-        const eng::Value score = last["score"];
-        const eng::Value level = last["level"];
-        const auto goodScore = score.wholeNumberIn(0, HighScore::kMaxValue);
-        saved_score = goodScore.value_or(0);
-        if (!goodScore)
-            eng::log::warn("SCENE_GAME_IMPL: saved game has no usable score (" + score.debugString() + "); using 0");
-        const auto goodLevel = level.wholeNumberIn(1, kMaxStage);
-        saved_level = goodLevel.value_or(1);
-        if (!level.isNil() && !goodLevel)
-            eng::log::warn("SCENE_GAME_IMPL: saved game has no usable stage (" + level.debugString() + "); using 1");
-        savedData = checkedBoard(last["data"]);
-        // A new board replaces a damaged saved game: its first saved move starts a fresh
-        // stack, so the damaged record is not stored again.
-        if (!savedData) move_data->move_stack = Stack(kSavedGameSize);
+    if (last && last->isRecord) {
+        saved_score = last->score;
+        saved_level = last->level;
+        savedData = last->board;
     } else {
         const eng::Value action = params ? params->get("action") : eng::Value();
         if (action.asString() == "next_level") {
@@ -226,26 +217,13 @@ void SCENE_GAME_IMPL::resetMoveDataAndScore(const Params& params) {
             saved_level = 1;
         }
     }
+    // A new board replaces a damaged saved game: its first saved move starts a fresh stack,
+    // so the damaged record is not stored again.
+    if (last && !savedData) move_data->move_stack = Stack(kSavedGameSize);
     target_score = calTargetFromLevel(saved_level);
     score_system->setScore(saved_score);
     level_system->setScore(saved_level);
     stage_clear = false;
-}
-
-eng::TablePtr SCENE_GAME_IMPL::checkedBoard(const eng::Value& board) {
-    if (!board.isTable()) {
-        eng::log::warn("SCENE_GAME_IMPL: saved game has no board record; dealing a new board");
-        return nullptr;
-    }
-    GridModel probe;
-    const RebuildResult r = probe.rebuild(board.asTable());
-    if (!r.clean() || r.created.empty()) {
-        eng::log::warn(eng::log::format("SCENE_GAME_IMPL: saved board is damaged (%zu problems, %zu blocks); "
-                                        "dealing a new board",
-                                        r.problems.size(), r.created.size()));
-        return nullptr;
-    }
-    return board.asTable();
 }
 
 void SCENE_GAME_IMPL::resetGUI(const Next& next, const Params&) {
@@ -262,7 +240,7 @@ void SCENE_GAME_IMPL::buildGame(const Next& next, const Params&) {
     next();
 }
 
-void SCENE_GAME_IMPL::pushNewBoardSnapshot(const eng::TablePtr& snapshot) {
+void SCENE_GAME_IMPL::pushNewBoardSnapshot(const SavedMove& snapshot) {
     if (!move_data) move_data = std::make_unique<MoveData>(kSavedGameKey, kSavedGameSize);
     move_data->addStackItem(snapshot);
     move_data->save();

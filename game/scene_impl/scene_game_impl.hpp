@@ -58,7 +58,7 @@ public:
     static constexpr const char* kSavedGameKey = "MoveData";
     static constexpr int kSavedGameSize = 2;
     /// The highest stage a game can reach; a stored stage beyond it is damaged.
-    static constexpr int64_t kMaxStage = 1'000'000;
+    static constexpr int64_t kMaxStage = SavedMove::kMaxLevel;
 
     /// Keeps the view, turns its own entrance off (this controller runs it) and opens the
     /// pause button's guard. Made through makeSceneGameImpl.
@@ -89,7 +89,7 @@ public:
     // ---- Board owner -------------------------------------------------------------------
     int savedScore() const override { return static_cast<int>(saved_score); }
     int savedLevel() const override { return static_cast<int>(saved_level); }
-    void pushNewBoardSnapshot(const eng::TablePtr& snapshot) override;
+    void pushNewBoardSnapshot(const SavedMove& snapshot) override;
 
     // ---- The board's signals, heard while the game runs ---------------------------------
     void onJoinBlocks(const JoinBlocks& joined);
@@ -127,7 +127,8 @@ public:
     ActionPtr ligh_effect_score_action, ready_action, stage_clear_effect_action, action_stage_clear;
     /// The saved game of the current game; none once it has been cleared at an end.
     std::unique_ptr<MoveData> move_data;
-    eng::TablePtr savedData;
+    /// The board to restore at this start, or none for a new board.
+    std::optional<BoardRecord> savedData;
     int64_t saved_score = 0;
     int64_t saved_level = 1;
     int64_t target_score = kFirstTarget;
@@ -155,8 +156,6 @@ private:
     /// Reads the saved game for a start: the newest saved move, or a new board at stage 1
     /// (or the next stage with the points carried over).
     void resetMoveDataAndScore(const Params& params);
-    /// The saved move's board when it rebuilds into a sound board, else null (logged).
-    static eng::TablePtr checkedBoard(const eng::Value& board);
     void buildChains();
     void startStageClearEffect();
     void showPraise(int64_t blocks);

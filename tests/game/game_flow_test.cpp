@@ -395,7 +395,7 @@ TEST_F(GameFlowTest, AStartShowsTheBoardAfterTheEntryAndStoresTheDealtBoard) {
     const Value first = persistedLastMove();
     EXPECT_EQ(first["score"].asNumber(), 0);
     EXPECT_EQ(first["level"].asNumber(), 1);
-    EXPECT_TRUE(eng::deepEqual(first["data"], Value(grid().getGridDataForSave())));
+    EXPECT_TRUE(eng::deepEqual(first["data"], Value(zen::encodeBoard(grid().getGridDataForSave()))));
 
     // The board is centred on the board position and masked to its visible cells.
     const eng::Point origin = grid().getView()->localToContent(0, 0);
@@ -542,7 +542,7 @@ TEST_F(GameFlowTest, EveryMoveIsSnapshotAndSuspendOrExitStoresTheNewestTwo) {
     for (int move = 1; move <= 3; ++move) {
         playAMove();
         ASSERT_EQ(grid().getState(), "GridStateDefault");
-        boards.push_back(Value(grid().getGridDataForSave()));
+        boards.push_back(Value(zen::encodeBoard(grid().getGridDataForSave())));
         scores.push_back(game().score_system->getScore());
     }
     // In memory only: the device still holds the dealt board.
@@ -566,7 +566,7 @@ TEST_F(GameFlowTest, EveryMoveIsSnapshotAndSuspendOrExitStoresTheNewestTwo) {
     checkStored(3);
 
     playAMove();
-    boards.push_back(Value(grid().getGridDataForSave()));
+    boards.push_back(Value(zen::encodeBoard(grid().getGridDataForSave())));
     scores.push_back(game().score_system->getScore());
     eng::Runtime::get().dispatchSystem({"applicationExit"});
     checkStored(4);

@@ -1,5 +1,5 @@
-// The board rules: group search, removal, falling, closing columns, the move check, the
-// saved-board record and dealing.
+// The board rules: group search, removal, falling, closing columns, the move check,
+// rebuilding a saved board and dealing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,24 +38,20 @@ Picture normalized(const Picture& p) {
     return out;
 }
 
-TablePtr recordOf(const Picture& picture) {
+zen::BoardRecord recordOf(const Picture& picture) {
     const Picture p = normalized(picture);
-    auto record = Table::make();
-    for (int col = 1; col <= 10; ++col) {
-        auto column = Table::make();
+    zen::BoardRecord record;
+    for (int col = 1; col <= 10; ++col)
         for (int row = 11; row <= 20; ++row) {
             const char ch = p[row - 11][col - 1];
-            column->set(row, ch == '.' ? Table::make()
-                                       : Table::record({{"row", row}, {"col", col}, {"type", ch - '0'}}));
+            if (ch != '.') record.setType(col, row, ch - '0');
         }
-        record->set(col, column);
-    }
     return record;
 }
 
 GridModel boardOf(const Picture& picture) {
     GridModel m;
-    EXPECT_TRUE(m.rebuild(recordOf(picture)).clean());
+    m.rebuild(recordOf(picture));
     return m;
 }
 
@@ -388,38 +384,24 @@ TEST(GridModelRecord, AFullBoardRoundTrips) {
     eng::Random rng(11);
     GridModel m;
     m.deal(rng);
-    const TablePtr record = m.toSavedRecord();
-    ASSERT_EQ(record->size(), 10u);
-    ASSERT_EQ(record->length(), 10);
-    for (int col = 1; col <= 10; ++col) {
-        const TablePtr column = record->get(col).asTable();
-        ASSERT_TRUE(column);
-        ASSERT_EQ(column->size(), 10u);
-        int row = 11;
-        for (const auto& [key, cell] : column->entries()) {
-            ASSERT_TRUE(key.isNumber());
-            EXPECT_EQ(key.number(), row);
-            EXPECT_EQ(cell["row"].asInt(), row);
-            EXPECT_EQ(cell["col"].asInt(), col);
-            EXPECT_EQ(cell["type"].asInt(), m.typeAt(col, row));
-            ++row;
-        }
-    }
+    const zen::BoardRecord record = m.toSavedRecord();
+    EXPECT_EQ(record.blockCount(), 100);
+    for (int col = 1; col <= 10; ++col)
+        for (int row = 11; row <= 20; ++row) EXPECT_EQ(record.typeAt(col, row), m.typeAt(col, row));
     GridModel rebuilt;
-    const zen::RebuildResult r = rebuilt.rebuild(eng::deepCopy(Value(record)).asTable());
-    EXPECT_TRUE(r.clean());
-    EXPECT_EQ(r.created.size(), 100u);
+    EXPECT_EQ(rebuilt.rebuild(record).size(), 100u);
     EXPECT_TRUE(rebuilt.sameLayout(m));
-    EXPECT_TRUE(eng::deepEqual(Value(rebuilt.toSavedRecord()), Value(record)));
+    EXPECT_EQ(rebuilt.toSavedRecord(), record);
 }
 
-TEST(GridModelRecord, EmptyCellsAreEmptyRecordsAndRoundTrip) {
+TEST(GridModelRecord, EmptyCellsRoundTrip) {
     const GridModel m = boardOf({"1", "23", "245"});
-    const TablePtr record = m.toSavedRecord();
-    EXPECT_TRUE(record->get(1).asTable()->get(17).asTable()->empty());
-    EXPECT_TRUE(record->get(10).asTable()->get(20).asTable()->empty());
+    const zen::BoardRecord record = m.toSavedRecord();
+    EXPECT_EQ(record.typeAt(1, 17), 0);
+    EXPECT_EQ(record.typeAt(10, 20), 0);
+    EXPECT_EQ(record.blockCount(), 6);
     GridModel rebuilt;
-    EXPECT_TRUE(rebuilt.rebuild(record).clean());
+    rebuilt.rebuild(record);
     EXPECT_EQ(pictureOf(rebuilt), pictureOf(m));
 }
 
@@ -427,10 +409,10 @@ TEST(GridModelRecord, EmptyTopCellsStayEmptyAndNothingFalls) {
     eng::Random rng(3);
     GridModel full;
     full.deal(rng);
-    const TablePtr record = full.toSavedRecord();
-    for (int row = 11; row <= 14; ++row) record->get(3).asTable()->set(row, Table::make());
+    zen::BoardRecord record = full.toSavedRecord();
+    for (int row = 11; row <= 14; ++row) record.setType(3, row, 0);
     GridModel m;
-    EXPECT_TRUE(m.rebuild(record).clean());
+    m.rebuild(record);
     for (int row = 11; row <= 14; ++row) EXPECT_EQ(m.blockAt(3, row), zen::kNoBlock);
     EXPECT_EQ(m.blockCount(), 96);
     const zen::SettleResult s = m.settle();
@@ -442,121 +424,13 @@ TEST(GridModelRecord, RebuildCreatesInVisitingOrderAndReplacesTheBoard) {
     eng::Random rng(8);
     GridModel m;
     const auto dealt = m.deal(rng);
-    const zen::RebuildResult r = m.rebuild(recordOf({"1", "21"}));
-    ASSERT_EQ(r.created.size(), 3u);
-    EXPECT_EQ((std::vector<Cell>{{r.created[0].col, r.created[0].row}, {r.created[1].col, r.created[1].row},
-                                 {r.created[2].col, r.created[2].row}}),
+    const std::vector<zen::BlockInfo> created = m.rebuild(recordOf({"1", "21"}));
+    ASSERT_EQ(created.size(), 3u);
+    EXPECT_EQ((std::vector<Cell>{{created[0].col, created[0].row}, {created[1].col, created[1].row},
+                                 {created[2].col, created[2].row}}),
               (std::vector<Cell>{{2, 20}, {1, 20}, {1, 19}}));
     EXPECT_EQ(m.blockCount(), 3);
-    for (const auto& b : r.created) EXPECT_GT(b.id, dealt.back().id) << "ids are never reused";
-}
-
-TEST(GridModelRecord, CellFieldsAreNotConsultedThePlaceComesFromTheKeys) {
-    TablePtr record = recordOf({});
-    record->get(1).asTable()->set(20, Table::record({{"row", 11}, {"col", 9}, {"type", 3}}));
-    GridModel m;
-    EXPECT_TRUE(m.rebuild(record).clean());
-    EXPECT_EQ(m.typeAt(1, 20), 3);
-    EXPECT_EQ(m.blockCount(), 1);
-}
-
-class GridModelMalformedRecord : public ::testing::Test {
-protected:
-    void SetUp() override {
-        eng::log::setSink([this](eng::log::Level l, std::string_view msg) {
-            if (l == eng::log::Level::Warn) warnings.emplace_back(msg);
-        });
-        eng::Random rng(5);
-        original.deal(rng);
-    }
-    void TearDown() override { eng::log::resetSink(); }
-
-    GridModel original;
-    std::vector<std::string> warnings;
-};
-
-TEST_F(GridModelMalformedRecord, BadPartsAreReportedAndTheRestIsKept) {
-    using Damage = std::function<void(const TablePtr&)>;
-    auto column = [](const TablePtr& r, int col) { return r->get(col).asTable(); };
-    auto cellType = [&](Value type) -> Damage {
-        return [=](const TablePtr& r) {
-            column(r, 2)->set(12, Table::record({{"row", 12}, {"col", 2}, {"type", type}}));
-        };
-    };
-    std::vector<Cell> wholeColumn4;
-    for (int row = 11; row <= 20; ++row) wholeColumn4.push_back({4, row});
-    struct Case {
-        const char* name;
-        Damage damage;
-        const char* problem;
-        std::vector<Cell> emptied;
-    };
-    const Case cases[] = {
-        {"missing column", [](const TablePtr& r) { r->erase(4); }, "column 4: missing", wholeColumn4},
-        {"column not a table", [](const TablePtr& r) { r->set(4, 7); }, "column 4: not a table", wholeColumn4},
-        {"missing cell", [&](const TablePtr& r) { column(r, 2)->erase(12); }, "column 2, row 12: missing", {{2, 12}}},
-        {"cell not a record", [&](const TablePtr& r) { column(r, 2)->set(12, "x"); },
-         "column 2, row 12: not a record", {{2, 12}}},
-        {"typeless cell", [&](const TablePtr& r) { column(r, 2)->set(12, Table::record({{"row", 12}})); },
-         "column 2, row 12: no type", {{2, 12}}},
-        {"type 0", cellType(0), "column 2, row 12: invalid type 0", {{2, 12}}},
-        {"type 6", cellType(6), "invalid type 6", {{2, 12}}},
-        {"type -1", cellType(-1), "invalid type -1", {{2, 12}}},
-        {"fractional type", cellType(2.5), "invalid type 2.5", {{2, 12}}},
-        {"not-a-number type", cellType(std::nan("")), "invalid type", {{2, 12}}},
-        {"text type", cellType("3"), "invalid type \"3\"", {{2, 12}}},
-        {"boolean type", cellType(true), "invalid type true", {{2, 12}}},
-        {"table type", cellType(Table::list({1})), "invalid type", {{2, 12}}},
-        {"hidden row key", [&](const TablePtr& r) {
-             column(r, 1)->set(5, Table::record({{"row", 5}, {"col", 1}, {"type", 1}}));
-         }, "column 1: key 5 ignored", {}},
-        {"text row key", [&](const TablePtr& r) { column(r, 1)->set("11", Table::make()); },
-         "column 1: key \"11\" ignored", {}},
-        {"extra column", [&](const TablePtr& r) { r->set(11, column(r, 1)); }, "key 11 ignored", {}},
-        {"text column key", [](const TablePtr& r) { r->set("cols", 10); }, "key \"cols\" ignored", {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        warnings.clear();
-        const TablePtr record = original.toSavedRecord();
-        c.damage(record);
-        GridModel m;
-        const zen::RebuildResult r = m.rebuild(record);
-        ASSERT_FALSE(r.clean());
-        EXPECT_NE(r.problems.front().find(c.problem), std::string::npos) << r.problems.front();
-        EXPECT_NE(warnings.front().find(r.problems.front()), std::string::npos);
-        for (int col = 1; col <= 10; ++col) {
-            for (int row = 1; row <= 10; ++row) EXPECT_EQ(m.blockAt(col, row), zen::kNoBlock);
-            for (int row = 11; row <= 20; ++row) {
-                const bool emptied = std::find(c.emptied.begin(), c.emptied.end(), Cell{col, row}) !=
-                                     c.emptied.end();
-                EXPECT_EQ(m.typeAt(col, row), emptied ? 0 : original.typeAt(col, row)) << col << "," << row;
-            }
-        }
-        EXPECT_EQ(r.created.size(), 100 - c.emptied.size());
-    }
-}
-
-TEST_F(GridModelMalformedRecord, NoRecordGivesAnEmptyBoard) {
-    GridModel m = original;
-    const zen::RebuildResult r = m.rebuild(nullptr);
-    ASSERT_EQ(r.problems.size(), 1u);
-    EXPECT_NE(r.problems[0].find("no saved board record"), std::string::npos);
-    EXPECT_EQ(m.blockCount(), 0);
-    EXPECT_EQ(warnings.size(), 1u);
-}
-
-TEST_F(GridModelMalformedRecord, ManyProblemsAreAllReportedButTheLogIsBounded) {
-    GridModel m;
-    const zen::RebuildResult r = m.rebuild(Table::make());
-    EXPECT_EQ(r.problems.size(), 10u);  // one per missing column
-    TablePtr typeless = recordOf({});
-    for (int col = 1; col <= 10; ++col)
-        for (int row = 11; row <= 20; ++row) typeless->get(col).asTable()->set(row, true);
-    warnings.clear();
-    EXPECT_EQ(m.rebuild(typeless).problems.size(), 100u);
-    EXPECT_LE(warnings.size(), 11u);
-    EXPECT_NE(warnings.back().find("90 more"), std::string::npos);
+    for (const auto& b : created) EXPECT_GT(b.id, dealt.back().id) << "ids are never reused";
 }
 
 TEST(GridModelDeal, FillsEveryVisibleCellWithTypesOneToFive) {

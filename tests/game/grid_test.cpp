@@ -31,19 +31,16 @@ constexpr double kFrame = eng::Runtime::kFrameMs;
 // Up to ten rows of the visible board, top first, aligned to the bottom row; '.' is empty.
 using Picture = std::vector<std::string>;
 
-eng::TablePtr boardRecord(const Picture& picture) {
+zen::BoardRecord boardRecord(const Picture& picture) {
     Picture rows(10 - picture.size(), "");
     rows.insert(rows.end(), picture.begin(), picture.end());
-    auto record = eng::Table::make();
+    zen::BoardRecord record;
     for (int col = 1; col <= 10; ++col) {
-        auto column = eng::Table::make();
         for (int row = 11; row <= 20; ++row) {
             const std::string& line = rows[row - 11];
             const char ch = col <= static_cast<int>(line.size()) ? line[col - 1] : '.';
-            column->set(row, ch == '.' ? eng::Table::make()
-                                       : eng::Table::record({{"row", row}, {"col", col}, {"type", ch - '0'}}));
+            if (ch != '.') record.setType(col, row, ch - '0');
         }
-        record->set(col, column);
     }
     return record;
 }
@@ -76,10 +73,10 @@ uint64_t seedFor(int style) {
 
 struct Owner : zen::GridOwner {
     int score = 120, level = 3;
-    std::vector<eng::TablePtr> snapshots;
+    std::vector<zen::SavedMove> snapshots;
     int savedScore() const override { return score; }
     int savedLevel() const override { return level; }
-    void pushNewBoardSnapshot(const eng::TablePtr& s) override { snapshots.push_back(s); }
+    void pushNewBoardSnapshot(const zen::SavedMove& s) override { snapshots.push_back(s); }
 };
 
 struct Posted {
@@ -555,10 +552,10 @@ TEST_F(GridTest, NewDealPushesItsSnapshotAndSignalsBeforeInitReturns) {
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].name, expected.hasMove() ? "finish_one_move" : "no_more_move");
     ASSERT_EQ(owner.snapshots.size(), 1u);
-    const eng::TablePtr& snap = owner.snapshots[0];
-    EXPECT_TRUE(eng::deepEqual((*snap)["data"], grid->getGridDataForSave()));
-    EXPECT_EQ((*snap)["score"].asInt(), 120);
-    EXPECT_EQ((*snap)["level"].asInt(), 3);
+    const zen::SavedMove& snap = owner.snapshots[0];
+    EXPECT_EQ(snap.board, grid->getGridDataForSave());
+    EXPECT_EQ(snap.score, 120);
+    EXPECT_EQ(snap.level, 3);
 
     // Rebuilding from the saved record gives the same board and pushes nothing.
     const Picture dealt = picture();
@@ -570,12 +567,13 @@ TEST_F(GridTest, NewDealPushesItsSnapshotAndSignalsBeforeInitReturns) {
 }
 
 TEST_F(GridTest, RebuildToleratesMissingEntriesAndSettles) {
-    auto record = boardRecord({"12345", "23451", "34512"});
+    // The damaged parts of a stored board read as empty cells; the board takes the rest.
+    auto record = zen::encodeBoard(boardRecord({"12345", "23451", "34512"}));
     record->set(2, eng::Value());                                      // column 2 missing
     record->at(3).asTable()->set(20, eng::Table::record({{"row", 20}}));  // no type
     record->at(4).asTable()->set(19, eng::Value());                   // row missing
     eng::rng().setSeed(seedFor(GridBase::kDropIn));
-    grid->initGrid(record);
+    grid->initGrid(zen::decodeBoard(record).board);
     EXPECT_TRUE(owner.snapshots.empty());
     // The 3 above the typeless cell falls into it; column 2 is empty, so columns close up.
     ASSERT_EQ(fallSounds.size(), 3u);  // (3,18) and (3,19) fall one row, (4,18) one row

@@ -12,11 +12,17 @@ namespace {
 
 class MoveDataTest : public zen::testing::StoreTest {
 protected:
-    /// A saved move whose board record is tagged with `n`, so moves can be told apart.
-    static eng::TablePtr move(int n) {
-        return MoveData::makeItem(Table::record({{"tag", n}}), n * 10, 1);
+    /// A saved move whose board is tagged with `n` (1..5, the type of its one block), so
+    /// moves can be told apart.
+    static zen::SavedMove move(int n) {
+        zen::BoardRecord board;
+        board.setType(1, 20, n);
+        return MoveData::makeItem(board, n * 10, 1);
     }
-    static int tagOf(const Value& item) { return static_cast<int>(item["data"]["tag"].asInt(-1)); }
+    static int tagOf(const std::optional<zen::SavedMoveRead>& item) {
+        return item && item->board ? item->board->typeAt(1, 20) : -1;
+    }
+    static int tagOf(const Value& stored) { return tagOf(zen::decodeSavedMove(stored)); }
     /// Tags of the saved moves in a stored value, oldest first.
     static std::vector<int> tags(const Value& stored) {
         std::vector<int> out;
@@ -51,7 +57,7 @@ TEST_F(MoveDataTest, StoredValuesWithoutASavedMoveGiveAnEmptyStack) {
     for (const Value& stored : cases) {
         if (!stored.isNil()) store().set("MoveData", stored);
         MoveData data("MoveData", 2);
-        EXPECT_TRUE(data.getLastItem().isNil()) << stored.debugString();
+        EXPECT_FALSE(data.getLastItem()) << stored.debugString();
         EXPECT_EQ(data.move_stack.getNumOfItems(), 0) << stored.debugString();
         // The empty stack is a fresh record, not the stored value.
         data.addStackItem(move(1));
@@ -78,7 +84,8 @@ TEST_F(MoveDataTest, PushesStayInMemoryUntilSaved) {
     restart();
     MoveData after("MoveData", 2);
     EXPECT_EQ(tagOf(after.getLastItem()), 4);
-    EXPECT_EQ(after.getLastItem()["score"].asNumber(), 40);
+    EXPECT_EQ(after.getLastItem()->score, 40);
+    EXPECT_EQ(after.getLastItem()->move(), move(4));
 }
 
 TEST_F(MoveDataTest, ClearStoresAnEmptyRecordAndLeavesTheStackInMemory) {
@@ -90,7 +97,7 @@ TEST_F(MoveDataTest, ClearStoresAnEmptyRecordAndLeavesTheStackInMemory) {
     ASSERT_TRUE(stored.isTable());
     EXPECT_TRUE(stored.asTable()->empty());
     EXPECT_EQ(tagOf(data.getLastItem()), 1);
-    EXPECT_TRUE(MoveData("MoveData", 2).getLastItem().isNil());
+    EXPECT_FALSE(MoveData("MoveData", 2).getLastItem());
 }
 
 TEST_F(MoveDataTest, AKilledProcessRestoresTheLastStoredState) {

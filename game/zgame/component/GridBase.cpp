@@ -106,7 +106,7 @@ void GridBase::collectBlock(Block& block) {
 
 // ---- Rules ---------------------------------------------------------------------------
 
-void GridBase::initGrid(const eng::TablePtr& savedBoard) {
+void GridBase::initGrid(const std::optional<BoardRecord>& savedBoard) {
     stopGrid();
     clearGrid();
     ++generation_;
@@ -115,13 +115,12 @@ void GridBase::initGrid(const eng::TablePtr& savedBoard) {
 
     const bool dealt = !savedBoard;
     const std::vector<BlockInfo> created =
-        dealt ? model_.deal(eng::rng()) : model_.rebuild(savedBoard).created;
+        dealt ? model_.deal(eng::rng()) : model_.rebuild(*savedBoard);
     for (const BlockInfo& info : created) createBlock(info);
 
     if (dealt && parent) {
-        parent->pushNewBoardSnapshot(eng::Table::record({{"data", model_.toSavedRecord()},
-                                                         {"score", parent->savedScore()},
-                                                         {"level", parent->savedLevel()}}));
+        parent->pushNewBoardSnapshot(
+            SavedMove{model_.toSavedRecord(), parent->savedScore(), parent->savedLevel()});
     }
     for (const BlockInfo& info : created) animateBlockAtStart(*byId(info.id), info.col, info.row);
 
@@ -154,7 +153,7 @@ Block* GridBase::getBlockForTouch(const eng::TouchEvent& ev) const {
 
 int GridBase::GetActiveBlockCount() const { return model_.blockCount(); }
 
-eng::TablePtr GridBase::getGridDataForSave() const { return model_.toSavedRecord(); }
+BoardRecord GridBase::getGridDataForSave() const { return model_.toSavedRecord(); }
 
 bool GridBase::checkIfHasMovesAvailable() {
     // Every path of the walk but the last stays at one block; the last one gains the first

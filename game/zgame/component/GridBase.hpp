@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "libs/save/SavedMove.hpp"
 #include "zgame/BoardSignals.hpp"
 #include "zgame/BoardTiming.hpp"
 #include "zgame/component/Block.hpp"
@@ -47,10 +48,10 @@ public:
     /// The score and the stage with which the current board began.
     virtual int savedScore() const = 0;
     virtual int savedLevel() const = 0;
-    /// A new board was dealt. `snapshot` is {data = the saved-board record, score =
-    /// savedScore(), level = savedLevel()}; the owner pushes it onto its saved-game stack
-    /// (addStackItem) and stores the stack at once (save).
-    virtual void pushNewBoardSnapshot(const eng::TablePtr& snapshot) = 0;
+    /// A new board was dealt. `snapshot` holds the new board, savedScore() and
+    /// savedLevel(); the owner pushes it onto its saved-game stack (addStackItem) and
+    /// stores the stack at once (save).
+    virtual void pushNewBoardSnapshot(const SavedMove& snapshot) = 0;
 };
 
 /// The board's state machine: its wrapper id and transition table (the base builds the
@@ -143,12 +144,11 @@ public:
 
     // ---- Rules -------------------------------------------------------------------------
 
-    /// Builds a fresh board: draws the start style, deals a new board (null record) or
-    /// rebuilds the saved one (missing or malformed entries leave empty cells; each is
-    /// logged), starts the start animations and settles. A new deal pushes its snapshot to
+    /// Builds a fresh board: draws the start style, deals a new board (no saved board) or
+    /// rebuilds the saved one, starts the start animations and settles. A new deal pushes its snapshot to
     /// the owner. Blocks left over from an earlier board are destroyed first. The first
     /// `finish_one_move` or `no_more_move` is posted before this returns.
-    void initGrid(const eng::TablePtr& savedBoard = nullptr);
+    void initGrid(const std::optional<BoardRecord>& savedBoard = std::nullopt);
     /// Handles a touch-down in GridStateDefault on a block; ignores everything else.
     /// Always false: the touch is not consumed.
     bool touch(const eng::TouchEvent& ev);
@@ -157,8 +157,8 @@ public:
     Block* getBlockForTouch(const eng::TouchEvent& ev) const;
     /// Blocks on the visible rows (0 to 100).
     int GetActiveBlockCount() const;
-    /// A new saved-board record of the current matrix.
-    eng::TablePtr getGridDataForSave() const;
+    /// The visible board as the saved game keeps it.
+    BoardRecord getGridDataForSave() const;
     /// The move check, walked with paths as a tap is (it sends the same inputs); true when
     /// some block has a same-type neighbour.
     bool checkIfHasMovesAvailable();

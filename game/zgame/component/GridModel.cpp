@@ -1,10 +1,8 @@
-// The board's rules: matrix, deal, saved-board record, group search, gravity, column
+// The board's rules: matrix, deal, rebuilding a saved board, group search, gravity, column
 // closing and the move check.
 #include "zgame/component/GridModel.hpp"
 
 #include <cmath>
-
-#include "engine/core/log.hpp"
 
 namespace zen {
 namespace {
@@ -12,74 +10,6 @@ namespace {
 using C = GridConfig;
 
 constexpr int kVisibleCells = C::columns * C::rows;
-// Problems logged one by one before the rest are only counted.
-constexpr size_t kLoggedProblems = 10;
-
-std::string shortText(const eng::Value& v) {
-    std::string s = v.debugString();
-    if (s.size() > 40) s = s.substr(0, 37) + "...";
-    return s;
-}
-
-// A key as it appears in a problem report; text keys are quoted so "11" differs from 11.
-std::string keyText(const eng::Key& k) {
-    return k.isNumber() ? k.toString() : "\"" + k.string() + "\"";
-}
-
-// A block type read from a record: a whole number 1..blockTypes, or 0.
-int validType(const eng::Value& v) {
-    if (!v.isNumber()) return 0;
-    const double d = v.asNumber();
-    if (!(d >= 1 && d <= C::blockTypes) || d != std::floor(d)) return 0;
-    return static_cast<int>(d);
-}
-
-// Reads one column entry into types[11..20]; malformed parts leave 0 and add a problem.
-void readColumn(int col, const eng::Value& entry, int (&types)[C::totalRows + 1],
-                std::vector<std::string>& problems) {
-    using eng::log::format;
-    if (entry.isNil()) {
-        problems.push_back(format("column %d: missing; its cells stay empty", col));
-        return;
-    }
-    const eng::TablePtr& column = entry.asTable();
-    if (!column) {
-        problems.push_back(format("column %d: not a table (%s); its cells stay empty", col,
-                                  shortText(entry).c_str()));
-        return;
-    }
-    for (const auto& [key, value] : column->entries()) {
-        const bool rowKey = key.isNumber() && key.number() >= C::firstVisibleRow &&
-                            key.number() <= C::totalRows;
-        if (!rowKey)
-            problems.push_back(format("column %d: key %s ignored (rows are %d to %d)", col,
-                                      keyText(key).c_str(), C::firstVisibleRow, C::totalRows));
-    }
-    for (int row = C::firstVisibleRow; row <= C::totalRows; ++row) {
-        const eng::Value cell = column->get(row);
-        if (cell.isNil()) {
-            problems.push_back(format("column %d, row %d: missing; cell left empty", col, row));
-            continue;
-        }
-        const eng::TablePtr& record = cell.asTable();
-        if (!record) {
-            problems.push_back(format("column %d, row %d: not a record (%s); cell left empty",
-                                      col, row, shortText(cell).c_str()));
-            continue;
-        }
-        if (record->empty()) continue;  // an empty cell
-        const eng::Value type = record->get("type");
-        if (type.isNil()) {
-            problems.push_back(format("column %d, row %d: no type; cell left empty", col, row));
-            continue;
-        }
-        types[row] = validType(type);
-        if (types[row] == 0)
-            problems.push_back(format(
-                "column %d, row %d: invalid type %s (a whole number 1 to %d); cell left empty", col,
-                row, shortText(type).c_str(), C::blockTypes));
-    }
-}
 
 }  // namespace
 
@@ -131,33 +61,13 @@ std::vector<BlockInfo> GridModel::deal(eng::Random& rng) {
     return created;
 }
 
-RebuildResult GridModel::rebuild(const eng::TablePtr& savedBoard) {
+std::vector<BlockInfo> GridModel::rebuild(const BoardRecord& savedBoard) {
     clear();
-    RebuildResult result;
-    if (!savedBoard) {
-        result.problems.push_back("no saved board record; the board is left empty");
-    } else {
-        int types[C::totalColumns + 1][C::totalRows + 1] = {};
-        for (const auto& entry : savedBoard->entries()) {
-            const eng::Key& key = entry.first;
-            if (!(key.isNumber() && key.number() >= 1 && key.number() <= C::totalColumns))
-                result.problems.push_back(eng::log::format(
-                    "key %s ignored (columns are 1 to %d)", keyText(key).c_str(),
-                    C::totalColumns));
-        }
-        for (int col = 1; col <= C::totalColumns; ++col)
-            readColumn(col, savedBoard->get(col), types[col], result.problems);
-        for (int col = C::totalColumns; col >= 1; --col)
-            for (int row = C::totalRows; row >= C::firstVisibleRow; --row)
-                if (types[col][row] != 0)
-                    result.created.push_back(place(col, row, types[col][row]));
-    }
-    for (size_t i = 0; i < result.problems.size() && i < kLoggedProblems; ++i)
-        eng::log::warn("saved board: " + result.problems[i]);
-    if (result.problems.size() > kLoggedProblems)
-        eng::log::writef(eng::log::Level::Warn, "saved board: %zu more problems",
-                         result.problems.size() - kLoggedProblems);
-    return result;
+    std::vector<BlockInfo> created;
+    for (int col = C::totalColumns; col >= 1; --col)
+        for (int row = C::totalRows; row >= C::firstVisibleRow; --row)
+            if (const int type = savedBoard.typeAt(col, row)) created.push_back(place(col, row, type));
+    return created;
 }
 
 std::vector<BlockInfo> GridModel::clear() {
@@ -167,18 +77,10 @@ std::vector<BlockInfo> GridModel::clear() {
     return gone;
 }
 
-eng::TablePtr GridModel::toSavedRecord() const {
-    auto record = eng::Table::make();
-    for (int col = 1; col <= C::totalColumns; ++col) {
-        auto column = eng::Table::make();
-        for (int row = C::firstVisibleRow; row <= C::totalRows; ++row) {
-            const Slot& s = slot(col, row);
-            column->set(row, s.id == kNoBlock
-                                 ? eng::Table::make()
-                                 : eng::Table::record({{"row", row}, {"col", col}, {"type", s.type}}));
-        }
-        record->set(col, column);
-    }
+BoardRecord GridModel::toSavedRecord() const {
+    BoardRecord record;
+    for (int col = 1; col <= C::totalColumns; ++col)
+        for (int row = C::firstVisibleRow; row <= C::totalRows; ++row) record.setType(col, row, slot(col, row).type);
     return record;
 }
 

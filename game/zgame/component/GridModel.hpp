@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/core/random.hpp"
-#include "engine/core/value.hpp"
+#include "libs/save/BoardRecord.hpp"
 
 namespace zen {
 
@@ -40,6 +40,11 @@ struct GridConfig {
     static constexpr int firstVisibleRow = offset.top + 1;
     static constexpr int lastVisibleRow = offset.top + rows;
 };
+
+// The saved game keeps exactly the visible board.
+static_assert(BoardRecord::kColumns == GridConfig::totalColumns &&
+              BoardRecord::kFirstRow == GridConfig::firstVisibleRow &&
+              BoardRecord::kLastRow == GridConfig::totalRows && BoardRecord::kTypes == GridConfig::blockTypes);
 
 /// Stable identity of one block for the whole life of a model; never reused. 0 is no block.
 using BlockId = uint32_t;
@@ -121,15 +126,6 @@ struct TapResult {
     SettleResult settle;
 };
 
-struct RebuildResult {
-    /// Blocks placed, in creation order.
-    std::vector<BlockInfo> created;
-    /// One line per malformed part of the record; the rest of the record was still used.
-    std::vector<std::string> problems;
-
-    bool clean() const { return problems.empty(); }
-};
-
 class GridModel {
 public:
     using Config = GridConfig;
@@ -153,19 +149,16 @@ public:
     /// are dropped: call `clear` first to learn which display blocks to destroy.
     std::vector<BlockInfo> deal(eng::Random& rng);
 
-    /// Replaces the board by the one in a saved-board record. Cells whose entry is missing,
-    /// empty or malformed stay empty; every malformed part is reported and logged. A null
-    /// record leaves the board empty. The record's own `row` and `col` fields are not
-    /// consulted: the place comes from the keys. Like `deal`, drops the blocks already on the
-    /// board. The board is not settled: call `settle`.
-    RebuildResult rebuild(const eng::TablePtr& savedBoard);
+    /// Replaces the board by a saved one. Like `deal`, drops the blocks already on the
+    /// board and returns the blocks placed in the same visiting order. The board is not
+    /// settled: call `settle`.
+    std::vector<BlockInfo> rebuild(const BoardRecord& savedBoard);
 
     /// Empties the matrix; returns the blocks that were in it, columns 1..10, rows 1..20.
     std::vector<BlockInfo> clear();
 
-    /// A new saved-board record: columns 1..10, each with rows 11..20 mapped to
-    /// {row, col, type} or to an empty record.
-    eng::TablePtr toSavedRecord() const;
+    /// The visible board as the saved game keeps it.
+    BoardRecord toSavedRecord() const;
 
     /// The connected group of the block at a visible cell; empty on an empty or hidden cell.
     Group findGroup(int col, int row) const;
