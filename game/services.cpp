@@ -1,4 +1,5 @@
 #include "services.hpp"
+#include "SceneTransition.hpp"
 
 #include <memory>
 
@@ -75,7 +76,7 @@ Bridges simulatorBridges(const std::shared_ptr<Setting>& setting) {
 
 /// The game's own table of its ten best games as the leaderboards.
 eng::GamesBridgePtr highScoreTable() {
-    return std::make_shared<LocalGamesBridge>([] { global().goTo("event_highscore"); });
+    return std::make_shared<LocalGamesBridge>([] { global().goTo(NavEvent::Highscore); });
 }
 
 Bridges platformBridges(const PlatformServices& own) { return {own.ads, highScoreTable(), own.fb}; }

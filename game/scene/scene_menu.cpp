@@ -1,4 +1,5 @@
 #include "scene/scene_menu.hpp"
+#include "SceneTransition.hpp"
 
 #include <algorithm>
 
@@ -15,8 +16,8 @@ namespace zen {
 
 scene_menu::scene_menu(eng::ScreenManager& screens) : SceneBase("SCENE_MENU", screens) {
     dispatch_table = {
-        {"btn_play", [] { global().goTo("event_play"); }},
-        {"btn_setting", [] { global().goTo("event_setting"); }},
+        {"btn_play", [] { global().goTo(NavEvent::Play); }},
+        {"btn_setting", [] { global().goTo(NavEvent::Setting); }},
         {"btn_rate",
          [] {
              if (global().apprater) global().apprater->openRateLink();

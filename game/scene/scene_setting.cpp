@@ -1,4 +1,5 @@
 #include "scene/scene_setting.hpp"
+#include "SceneTransition.hpp"
 
 #include "GameGlobal.hpp"
 #include "libs/gui/ButtonOnOff.hpp"
@@ -7,7 +8,7 @@
 namespace zen {
 
 scene_setting::scene_setting(eng::ScreenManager& screens) : SceneBase("SCENE_SETTING", screens) {
-    dispatch_table["btn_menu"] = [] { global().goTo("event_start"); };
+    dispatch_table["btn_menu"] = [] { global().goTo(NavEvent::Start); };
 }
 
 std::shared_ptr<SceneImpl> scene_setting::makeImpl() { return std::make_shared<SCENE_SETTING_IMPL>(*this); }

@@ -9,10 +9,15 @@ namespace {
 
 struct Recorder : Scene {
     explicit Recorder(std::vector<std::string>& log) : log_(log) {}
-    void onCreate(const SceneEvent&) override { log_.push_back(sceneName() + " create"); }
-    void onShow(const SceneEvent& e) override { log_.push_back(sceneName() + " show " + e.phase + parentOf(e)); }
-    void onHide(const SceneEvent& e) override { log_.push_back(sceneName() + " hide " + e.phase + parentOf(e)); }
-    static std::string parentOf(const SceneEvent& e) { return e.parent.empty() ? "" : " over " + e.parent; }
+    void onCreate(const SceneEvent& e) override { log_.push_back(describe(e)); }
+    void onShow(const SceneEvent& e) override { log_.push_back(describe(e)); }
+    void onHide(const SceneEvent& e) override { log_.push_back(describe(e)); }
+    // "A show will over B": each notification names its own kind and phase.
+    std::string describe(const SceneEvent& e) const {
+        std::string out = sceneName() + " " + toText(e.kind);
+        if (e.phase != SceneEvent::Phase::None) out += std::string(" ") + toText(e.phase);
+        return e.parent.empty() ? out : out + " over " + e.parent;
+    }
     std::vector<std::string>& log_;
 };
 
