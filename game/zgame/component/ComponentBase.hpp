@@ -72,7 +72,6 @@ public:
             return true;
         });
     }
-    const Machine& machine() const { return machine_; }
 
 private:
     Machine machine_;

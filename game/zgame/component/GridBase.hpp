@@ -9,11 +9,11 @@
 // column moves, the bursts) goes on when the last of them has finished. The matrix is
 // always right at once: a block is in its new cell before its view starts to move.
 //
-// One successful tap, in order: GridInputBeginPath; the group's blocks marked (Select,
-// LastSelected); GridInputBeginJoining; each block, in search order, taken out of the
-// matrix and told BlockInputCollect; `joinBlocks` posted; 200 ms later the blocks are
-// destroyed; GridInputStartFill, GridInputFinishFill; GridInputStartUpdate and the falls;
-// GridInputStartUpdate and the column moves; the move check; then GridInputFinishUpdate and
+// One successful tap, in order: GridInput::BeginPath; the group's blocks marked (Select,
+// LastSelected); GridInput::BeginJoining; each block, in search order, taken out of the
+// matrix and told BlockInput::Collect; `joinBlocks` posted; 200 ms later the blocks are
+// destroyed; GridInput::StartFill, FinishFill; GridInput::StartUpdate and the falls;
+// GridInput::StartUpdate and the column moves; the move check; then FinishUpdate and
 // `finish_one_move`, or `no_more_move` and the end-of-board sequence, which posts
 // `no_more_move_animation_done` about 2000 ms later. Signals go to global().eventbus.
 //
