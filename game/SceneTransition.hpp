@@ -13,8 +13,8 @@
 
 namespace zen {
 
-/// The navigation requests and the navigator's states. Their texts (`event_play`,
-/// `scene_game`) are what the headless driver shows.
+/// The navigation requests and the navigator's states. The headless driver shows both by
+/// their texts (`event_play` in its event log, `scene_game` as the navigator's state).
 enum class NavEvent { Start, Play, Setting, GameOver, Pause, Highscore };
 enum class NavState { Menu, Game, Setting, GameOver, Pause, Highscore };
 const char* toText(NavEvent event);

@@ -1,10 +1,10 @@
 #include "services.hpp"
-#include "SceneTransition.hpp"
 
 #include <memory>
 
 #include "GameGlobal.hpp"
 #include "GameSetting.hpp"
+#include "SceneTransition.hpp"
 #include "Setting.hpp"
 #include "data/game_setting.hpp"
 #include "engine/display/display.hpp"

@@ -1,7 +1,7 @@
 #include "scene/scene_gameover.hpp"
-#include "SceneTransition.hpp"
 
 #include "GameGlobal.hpp"
+#include "SceneTransition.hpp"
 #include "engine/core/log.hpp"
 #include "libs/BitmapString.hpp"
 #include "libs/GameCenter.hpp"

@@ -1,9 +1,9 @@
 #include "scene/scene_menu.hpp"
-#include "SceneTransition.hpp"
 
 #include <algorithm>
 
 #include "GameGlobal.hpp"
+#include "SceneTransition.hpp"
 #include "engine/core/log.hpp"
 #include "libs/apprater.hpp"
 #include "libs/FBUtil.hpp"

@@ -1,7 +1,7 @@
 #include "scene/scene_setting.hpp"
-#include "SceneTransition.hpp"
 
 #include "GameGlobal.hpp"
+#include "SceneTransition.hpp"
 #include "libs/gui/ButtonOnOff.hpp"
 #include "scene_impl/scene_setting_impl.hpp"
 

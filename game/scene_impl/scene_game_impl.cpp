@@ -1,10 +1,10 @@
 #include "scene_impl/scene_game_impl.hpp"
-#include "SceneTransition.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "GameGlobal.hpp"
+#include "SceneTransition.hpp"
 #include "engine/core/log.hpp"
 #include "engine/display/image_size.hpp"
 #include "engine/system/platform.hpp"

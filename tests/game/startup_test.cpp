@@ -23,7 +23,7 @@
 #include "init.hpp"
 #include "libs/devinfo.hpp"
 #include "libs/loading/LoadingBase.hpp"
-#include "game/state_printers.hpp"
+#include "state_printers.hpp"
 
 using namespace zen;
 

@@ -15,8 +15,8 @@
 
 namespace zen {
 
-/// The block's states and inputs. Their texts (`BlockStateStand`, `event_BlockInputStand`)
-/// are what the headless driver shows of a block.
+/// The block's states and inputs. The headless driver shows a block's state by its text
+/// (`BlockStateStand`); an input's text (`event_BlockInputStand`) names it in errors.
 enum class BlockState { Initial, Stand, Selected, LastSelected, Collected };
 enum class BlockInput { Start, Stand, Select, LastSelected, Deselect, Collect };
 const char* toText(BlockState state);

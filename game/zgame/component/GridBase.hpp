@@ -53,8 +53,8 @@ public:
     virtual void pushNewBoardSnapshot(const eng::TablePtr& snapshot) = 0;
 };
 
-/// The board's states and inputs. Their texts (`GridStateDefault`,
-/// `event_GridInputStart`) are what the headless driver shows of the board.
+/// The board's states and inputs. The headless driver shows the board's state by its text
+/// (`GridStateDefault`); an input's text (`event_GridInputStart`) names it in errors.
 enum class GridState { Default, EditingPath, JoiningPath, Updating };
 enum class GridInput {
     Start,
