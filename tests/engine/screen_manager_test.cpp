@@ -12,6 +12,7 @@ struct Recorder : Scene {
     void onCreate(const SceneEvent& e) override { log_.push_back(describe(e)); }
     void onShow(const SceneEvent& e) override { log_.push_back(describe(e)); }
     void onHide(const SceneEvent& e) override { log_.push_back(describe(e)); }
+    void onDestroy(const SceneEvent& e) override { log_.push_back(describe(e)); }
     // "A show will over B": each notification names its own kind and phase.
     std::string describe(const SceneEvent& e) const {
         std::string out = sceneName() + " " + toText(e.kind);
@@ -49,6 +50,19 @@ TEST_F(ScreenManagerTest, GoingToAScreenCreatesItOnceAndNotifiesBothPhases) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "B create"), 1);
     EXPECT_FALSE(screens.get("A")->view()->isVisible);
     EXPECT_THROW(screens.gotoScene("nothing"), std::invalid_argument);
+}
+
+TEST_F(ScreenManagerTest, EveryScreenMadeHearsDestroyOnceWhenTheManagerGoes) {
+    std::vector<std::string> heard;
+    {
+        ScreenManager m;
+        for (const char* n : {"A", "B", "P"})
+            m.registerScene(n, [&heard] { return std::make_shared<Recorder>(heard); });
+        m.gotoScene("A");
+        m.showOverlay("P", {}, 0);
+        heard.clear();
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"A destroy", "P destroy"}));  // B was never made
 }
 
 TEST_F(ScreenManagerTest, OverlaySlidesInIsModalAndSlidesOutToTheLeft) {
