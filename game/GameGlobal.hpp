@@ -30,6 +30,7 @@ class AppRater;
 class GameCenter;
 class EventBus;
 class SceneTransition;
+enum class NavEvent;
 class LoadingImpl;
 
 /// A frame table: the sheet description of an atlas and its name-to-number lookup.
@@ -100,7 +101,7 @@ public:
     void setEnableSound(int v);
 
     /// Fires a navigation event on the navigator.
-    void goTo(const std::string& event, eng::Value params = {});
+    void goTo(NavEvent event, eng::Value params = {});
 };
 
 /// The global object; throws when it has not been built yet.

@@ -7,38 +7,52 @@ namespace zen {
 
 namespace {
 struct Route {
-    const char* event;
-    const char* state;
+    NavEvent event;
+    const char* eventText;
+    NavState state;
+    const char* stateText;
     const char* screen;
     bool overlay;
 };
 constexpr Route kRoutes[] = {
-    {"event_start", "scene_menu", "SCENE_MENU", false},
-    {"event_play", "scene_game", "SCENE_GAME", false},
-    {"event_setting", "scene_setting", "SCENE_SETTING", false},
-    {"event_game_over", "scene_gameover", "SCENE_GAMEOVER", false},
-    {"event_pause", "scene_pause", "SCENE_PAUSE", true},
-    {"event_highscore", "scene_highscore", "SCENE_HIGHSCORE", true},
+    {NavEvent::Start, "event_start", NavState::Menu, "scene_menu", "SCENE_MENU", false},
+    {NavEvent::Play, "event_play", NavState::Game, "scene_game", "SCENE_GAME", false},
+    {NavEvent::Setting, "event_setting", NavState::Setting, "scene_setting", "SCENE_SETTING", false},
+    {NavEvent::GameOver, "event_game_over", NavState::GameOver, "scene_gameover", "SCENE_GAMEOVER", false},
+    {NavEvent::Pause, "event_pause", NavState::Pause, "scene_pause", "SCENE_PAUSE", true},
+    {NavEvent::Highscore, "event_highscore", NavState::Highscore, "scene_highscore", "SCENE_HIGHSCORE", true},
 };
 
-std::function<void(const std::string&)>& observer() {
-    static std::function<void(const std::string&)> fn;
+std::function<void(NavEvent)>& observer() {
+    static std::function<void(NavEvent)> fn;
     return fn;
 }
 
-std::vector<eng::TransitionRule> rules() {
-    std::vector<eng::TransitionRule> r;
-    for (const auto& route : kRoutes) r.push_back({route.event, {eng::StateMachine::kAny}, route.state});
+std::vector<SceneTransition::Machine::Rule> rules() {
+    std::vector<SceneTransition::Machine::Rule> r;
+    for (const auto& route : kRoutes) r.push_back({route.event, eng::anyState, route.state});
     return r;
 }
 }  // namespace
+
+const char* toText(NavEvent event) {
+    for (const Route& r : kRoutes)
+        if (r.event == event) return r.eventText;
+    return "";
+}
+
+const char* toText(NavState state) {
+    for (const Route& r : kRoutes)
+        if (r.state == state) return r.stateText;
+    return "";
+}
 
 SceneTransition::SceneTransition(eng::ScreenManager& screens) : fsm(rules()), screens_(screens) {
     for (const auto& route : kRoutes) {
         const Route r = route;
         // The action runs on entry, so it also runs when the machine already stands in
         // the event's state (a second pause after a closed pause screen shows it again).
-        fsm.onEnter(r.state, [this, r](const eng::Transition& t) {
+        fsm.onEnter(r.state, [this, r](const Machine::Transition& t) {
             eng::Value params = t.args.empty() ? eng::Value() : t.args.front();
             if (r.overlay)
                 screens_.showOverlay(r.screen, params);
@@ -46,22 +60,21 @@ SceneTransition::SceneTransition(eng::ScreenManager& screens) : fsm(rules()), sc
                 screens_.gotoScene(r.screen, params);
         });
     }
-    doEvent("event_start");
+    doEvent(NavEvent::Start);
 }
 
-void SceneTransition::setObserver(std::function<void(const std::string&)> fn) { observer() = std::move(fn); }
+void SceneTransition::setObserver(std::function<void(NavEvent)> fn) { observer() = std::move(fn); }
 
-void SceneTransition::doEvent(const std::string& event, eng::Value params) {
+void SceneTransition::doEvent(NavEvent event, eng::Value params) {
     if (observer()) observer()(event);
     std::vector<eng::Value> args;
     if (!params.isNil()) args.push_back(std::move(params));
-    if (fsm.fire(event, std::move(args)) == eng::StateMachine::Fired::Ignored)
-        eng::log::warn("SceneTransition :: unknown navigation event " + event);
+    fsm.fire(event, std::move(args));
 }
 
-void GameGlobal::goTo(const std::string& event, eng::Value params) {
+void GameGlobal::goTo(NavEvent event, eng::Value params) {
     if (!sceneManager) {
-        eng::log::error("navigation event " + event + " before the navigator exists");
+        eng::log::error(std::string("navigation event ") + toText(event) + " before the navigator exists");
         return;
     }
     sceneManager->doEvent(event, std::move(params));

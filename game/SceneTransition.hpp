@@ -1,6 +1,6 @@
 // The screen navigator: a state machine whose states are the screens and whose events
 // are the navigation requests. Every event may be fired from any state; "go to" replaces
-// the shown screen at once, `event_pause` lays the pause screen over the current one.
+// the shown screen at once, NavEvent::Pause lays the pause screen over the current one.
 #pragma once
 
 #include <functional>
@@ -13,20 +13,30 @@
 
 namespace zen {
 
+/// The navigation requests and the navigator's states. The headless driver shows both by
+/// their texts (`event_play` in its event log, `scene_game` as the navigator's state).
+enum class NavEvent { Start, Play, Setting, GameOver, Pause, Highscore };
+enum class NavState { Menu, Game, Setting, GameOver, Pause, Highscore };
+const char* toText(NavEvent event);
+const char* toText(NavState state);
+
 class SceneTransition {
 public:
-    /// Builds the machine and enters `scene_menu` through `event_start` at once.
+    using Machine = eng::StateMachine<NavState, NavEvent>;
+
+    /// Builds the machine and enters NavState::Menu through NavEvent::Start at once.
     explicit SceneTransition(eng::ScreenManager& screens);
 
     /// Fires a navigation event; the first extra argument goes to the target screen as
-    /// its parameters. An unknown event changes nothing and is logged.
-    void doEvent(const std::string& event, eng::Value params = {});
-    const std::string& state() const { return fsm.current(); }
+    /// its parameters.
+    void doEvent(NavEvent event, eng::Value params = {});
+    /// Set from construction on.
+    NavState state() const { return *fsm.current(); }
 
-    eng::StateMachine fsm;
+    Machine fsm;
 
     /// Sees every navigation event fired (the driver's event log).
-    static void setObserver(std::function<void(const std::string& event)> fn);
+    static void setObserver(std::function<void(NavEvent event)> fn);
 
 private:
     eng::ScreenManager& screens_;

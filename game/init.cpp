@@ -187,7 +187,7 @@ void App::buildGlobal() {
     params->set("cy", metrics().CY);
     g->loading = std::make_shared<LoadingImpl>(params);
     eng::stage().insert(g->loading->getView());
-    g->loading->doEvent("event_start");
+    g->loading->doEvent(LoadingInput::Start);
 }
 
 void App::loadingFrame(double now) {

@@ -4,6 +4,7 @@
 
 #include "GameGlobal.hpp"
 #include "GameSetting.hpp"
+#include "SceneTransition.hpp"
 #include "Setting.hpp"
 #include "data/game_setting.hpp"
 #include "engine/display/display.hpp"
@@ -75,7 +76,7 @@ Bridges simulatorBridges(const std::shared_ptr<Setting>& setting) {
 
 /// The game's own table of its ten best games as the leaderboards.
 eng::GamesBridgePtr highScoreTable() {
-    return std::make_shared<LocalGamesBridge>([] { global().goTo("event_highscore"); });
+    return std::make_shared<LocalGamesBridge>([] { global().goTo(NavEvent::Highscore); });
 }
 
 Bridges platformBridges(const PlatformServices& own) { return {own.ads, highScoreTable(), own.fb}; }

@@ -8,13 +8,37 @@
 
 namespace eng {
 
+const char* toText(SceneEvent::Kind kind) {
+    switch (kind) {
+        case SceneEvent::Kind::Create: return "create";
+        case SceneEvent::Kind::Show: return "show";
+        case SceneEvent::Kind::Hide: return "hide";
+        case SceneEvent::Kind::Destroy: return "destroy";
+    }
+    return "";
+}
+
+const char* toText(SceneEvent::Phase phase) {
+    switch (phase) {
+        case SceneEvent::Phase::None: return "";
+        case SceneEvent::Phase::Will: return "will";
+        case SceneEvent::Phase::Did: return "did";
+    }
+    return "";
+}
+
+namespace {
+using Kind = SceneEvent::Kind;
+using Phase = SceneEvent::Phase;
+}  // namespace
+
 ScreenManager::ScreenManager() = default;
 
 ScreenManager::~ScreenManager() {
     if (slide_) tweens().cancel(slide_);
     for (auto& [name, s] : scenes_) {
         Scene& sc = *s;
-        protectedCall([&] { sc.onDestroy({"destroy", "", "", {}}); }, "screen destroy");
+        protectedCall([&] { sc.onDestroy({Kind::Destroy, Phase::None, "", {}}); }, "screen destroy");
         sc.view_->removeSelf();
     }
 }
@@ -26,14 +50,16 @@ std::shared_ptr<Scene> ScreenManager::get(const std::string& name) const {
     return it == scenes_.end() ? nullptr : it->second;
 }
 
-void ScreenManager::notify(Scene& s, const std::string& what, const std::string& phase, const std::string& parent,
-                           const Value& params) {
-    SceneEvent ev{what, phase, parent, params};
+void ScreenManager::notify(Scene& s, Kind kind, Phase phase, const std::string& parent, const Value& params) {
+    SceneEvent ev{kind, phase, parent, params};
     protectedCall(
         [&] {
-            if (what == "create") s.onCreate(ev);
-            else if (what == "show") s.onShow(ev);
-            else if (what == "hide") s.onHide(ev);
+            switch (kind) {
+                case Kind::Create: s.onCreate(ev); break;
+                case Kind::Show: s.onShow(ev); break;
+                case Kind::Hide: s.onHide(ev); break;
+                case Kind::Destroy: s.onDestroy(ev); break;
+            }
         },
         "screen notification");
 }
@@ -47,7 +73,7 @@ std::shared_ptr<Scene> ScreenManager::ensure(const std::string& name, const Valu
     s->view_->isVisible = false;
     layer_->insert(s->view_);
     scenes_[name] = s;
-    notify(*s, "create", "", "", params);
+    notify(*s, Kind::Create, Phase::None, "", params);
     return s;
 }
 
@@ -57,21 +83,21 @@ void ScreenManager::gotoScene(const std::string& name, Value params) {
     auto cur = current_.empty() ? nullptr : get(current_);
     if (cur == next) {
         // Showing the screen that is already up runs a fresh hide and show.
-        notify(*cur, "hide", "will", "", params);
-        notify(*cur, "hide", "did", "", params);
-        notify(*cur, "show", "will", "", params);
-        notify(*cur, "show", "did", "", params);
+        notify(*cur, Kind::Hide, Phase::Will, "", params);
+        notify(*cur, Kind::Hide, Phase::Did, "", params);
+        notify(*cur, Kind::Show, Phase::Will, "", params);
+        notify(*cur, Kind::Show, Phase::Did, "", params);
         return;
     }
-    if (cur) notify(*cur, "hide", "will", "", params);
-    notify(*next, "show", "will", "", params);
+    if (cur) notify(*cur, Kind::Hide, Phase::Will, "", params);
+    notify(*next, Kind::Show, Phase::Will, "", params);
     if (cur) cur->view_->isVisible = false;
     next->view_->x = 0;
     next->view_->isVisible = true;
     layer_->toFront(next->view_.get());
     current_ = name;
-    if (cur) notify(*cur, "hide", "did", "", params);
-    notify(*next, "show", "did", "", params);
+    if (cur) notify(*cur, Kind::Hide, Phase::Did, "", params);
+    notify(*next, Kind::Show, Phase::Did, "", params);
 }
 
 void ScreenManager::showOverlay(const std::string& name, Value params, double slideMs) {
@@ -90,7 +116,7 @@ void ScreenManager::showOverlay(const std::string& name, Value params, double sl
     blocker_->setPosition(minX_ + width_ / 2, 0);
     layer_->insert(blocker_);
     layer_->toFront(ov->view_.get());
-    notify(*ov, "show", "will", current_, params);
+    notify(*ov, Kind::Show, Phase::Will, current_, params);
     ov->view_->isVisible = true;
     ov->view_->x = minX_ - width_;
     if (slide_) tweens().cancel(slide_);
@@ -98,7 +124,7 @@ void ScreenManager::showOverlay(const std::string& name, Value params, double sl
     const std::string parent = current_;
     auto finish = [this, weak, parent, params] {
         slide_.reset();
-        if (auto s = weak.lock()) notify(*s, "show", "did", parent, params);
+        if (auto s = weak.lock()) notify(*s, Kind::Show, Phase::Did, parent, params);
     };
     if (slideMs <= 0) {
         ov->view_->x = 0;
@@ -125,7 +151,7 @@ void ScreenManager::hideOverlay(double slideMs, std::function<void()> done) {
         tweens().cancel(slide_);
         slide_.reset();
     }
-    notify(*ov, "hide", "will", parent, {});
+    notify(*ov, Kind::Hide, Phase::Will, parent, {});
     std::weak_ptr<Scene> weak = ov;
     auto finish = [this, weak, parent, done] {
         slide_.reset();
@@ -137,7 +163,7 @@ void ScreenManager::hideOverlay(double slideMs, std::function<void()> done) {
                 blocker_->removeSelf();
                 blocker_.reset();
             }
-            notify(*s, "hide", "did", parent, {});
+            notify(*s, Kind::Hide, Phase::Did, parent, {});
         }
         if (done) done();
     };

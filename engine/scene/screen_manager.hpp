@@ -1,8 +1,8 @@
 // Screen manager: named screens created on first use and kept for the run. A screen is
 // shown by replacing the current one at once, or laid over it as a modal overlay that
 // slides in from the left. Each screen hears create, show and hide notifications (show
-// and hide twice: "will" before the change and "did" after), destroy when the manager
-// goes; an overlay's notifications name the screen beneath as `parent`.
+// and hide twice: Will before the change and Did after), destroy when the manager goes;
+// an overlay's notifications name the screen beneath as `parent`.
 #pragma once
 
 #include <functional>
@@ -18,11 +18,19 @@
 namespace eng {
 
 struct SceneEvent {
-    std::string name;   // "create", "show", "hide", "destroy"
-    std::string phase;  // "will" or "did" for show and hide
-    std::string parent; // the screen beneath, for an overlay
+    enum class Kind { Create, Show, Hide, Destroy };
+    enum class Phase { None, Will, Did };  // Will or Did for show and hide, None otherwise
+
+    Kind kind = Kind::Create;
+    Phase phase = Phase::None;
+    std::string parent;  // the screen beneath, for an overlay
     Value params;
 };
+
+/// "create", "show", "hide", "destroy".
+const char* toText(SceneEvent::Kind kind);
+/// "", "will", "did".
+const char* toText(SceneEvent::Phase phase);
 
 class Scene {
 public:
@@ -81,7 +89,7 @@ public:
 
 private:
     std::shared_ptr<Scene> ensure(const std::string& name, const Value& params);
-    void notify(Scene& s, const std::string& what, const std::string& phase, const std::string& parent,
+    void notify(Scene& s, SceneEvent::Kind kind, SceneEvent::Phase phase, const std::string& parent,
                 const Value& params);
 
     GroupPtr layer_ = Group::create();

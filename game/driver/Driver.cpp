@@ -373,7 +373,7 @@ Driver::Driver() : observers_(std::make_unique<Observers>()) {
         }
         DriverEvents::push("signal", {{"name", name}, {"payload", std::move(body)}});
     });
-    SceneTransition::setObserver([](const std::string& event) { DriverEvents::push("nav", {{"event", event}}); });
+    SceneTransition::setObserver([](NavEvent event) { DriverEvents::push("nav", {{"event", toText(event)}}); });
 
     eng::Platform& platform = eng::Platform::get();
     observers_->prevAlert = platform.onAlertOpened;

@@ -102,7 +102,7 @@ void describeState(Json& out) {
     out["now_ms"] = eng::Runtime::get().now();
     out["drawn_frames"] = App::get().drawnFrames();
     if (hasGlobal() && global().sceneManager)
-        out["scene"] = global().sceneManager->state();
+        out["scene"] = toText(global().sceneManager->state());
     else
         out["scene"] = nullptr;
     eng::ScreenManager* sm = screenManager();

@@ -16,6 +16,12 @@ const SCENE_GAME_IMPL* controllerOf(const eng::ScreenManager* screens) {
     return view ? dynamic_cast<const SCENE_GAME_IMPL*>(view->impl()) : nullptr;
 }
 
+// A machine's state as the driver shows it; "none" before its first input.
+template <class State>
+std::string stateText(const std::optional<State>& state) {
+    return state ? toText(*state) : "none";
+}
+
 }  // namespace
 
 GameReadout::GameReadout(const eng::ScreenManager* screens) : GameReadout(controllerOf(screens)) {}
@@ -37,13 +43,13 @@ eng::Value GameReadout::grid() const {
         blocks->push(eng::Table::record({{"col", b.col},
                                          {"row", b.row},
                                          {"type", b.type},
-                                         {"state", b.state},
+                                         {"state", stateText(b.state)},
                                          {"x", b.x},
                                          {"y", b.y},
                                          {"alpha", b.alpha},
                                          {"rotation", b.rotation}}));
     const eng::Point origin = grid.getView()->localToContent(0, 0);
-    return eng::Table::record({{"state", grid.getState()},
+    return eng::Table::record({{"state", stateText(grid.getState())},
                                {"matrix", matrix},
                                {"x", origin.x},
                                {"y", origin.y},

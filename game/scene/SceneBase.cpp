@@ -75,13 +75,13 @@ void SceneBase::onCreate(const eng::SceneEvent& event) {
 }
 
 void SceneBase::onShow(const eng::SceneEvent& event) {
-    if (event.phase == "will") willShow(event);
-    else if (event.phase == "did") didShow(event);
+    if (event.phase == eng::SceneEvent::Phase::Will) willShow(event);
+    else if (event.phase == eng::SceneEvent::Phase::Did) didShow(event);
 }
 
 void SceneBase::onHide(const eng::SceneEvent& event) {
-    if (event.phase == "will") willHide(event);
-    else if (event.phase == "did") didHide(event);
+    if (event.phase == eng::SceneEvent::Phase::Will) willHide(event);
+    else if (event.phase == eng::SceneEvent::Phase::Did) didHide(event);
 }
 
 void SceneBase::onDestroy(const eng::SceneEvent& event) {

@@ -1,6 +1,7 @@
 #include "scene/scene_gameover.hpp"
 
 #include "GameGlobal.hpp"
+#include "SceneTransition.hpp"
 #include "engine/core/log.hpp"
 #include "libs/BitmapString.hpp"
 #include "libs/GameCenter.hpp"
@@ -12,8 +13,8 @@ namespace zen {
 scene_gameover::scene_gameover(eng::ScreenManager& screens) : SceneBase("SCENE_GAMEOVER", screens) {
     // btn_fb_gameover goes to the controller.
     dispatch_table = {
-        {"btn_replay", [] { global().goTo("event_play"); }},
-        {"btn_home_gameover", [] { global().goTo("event_start"); }},
+        {"btn_replay", [] { global().goTo(NavEvent::Play); }},
+        {"btn_home_gameover", [] { global().goTo(NavEvent::Start); }},
         {"btn_highscore_gameover",
          [] {
              if (global().gamecenter) global().gamecenter->showLeaderboard();
@@ -52,7 +53,7 @@ void scene_gameover::buildControls() {
             std::make_shared<BitmapString>(BitmapStringOptions{.font_name = "as_28", .text = ""}), title,
             {Align::Centre}, title, {Align::AfterEnd, 8});
     getText("txt_table")->getView()->setTouchListener([](const eng::TouchEvent& ev) {
-        if (ev.phase == eng::TouchEvent::Phase::Ended) global().goTo("event_highscore");
+        if (ev.phase == eng::TouchEvent::Phase::Ended) global().goTo(NavEvent::Highscore);
         return true;
     });
     addButton("btn_home_gameover", "img/button/btn_home_gameover.png", screen, {Align::InsideStart, 50}, screen,

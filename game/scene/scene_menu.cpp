@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "GameGlobal.hpp"
+#include "SceneTransition.hpp"
 #include "engine/core/log.hpp"
 #include "libs/apprater.hpp"
 #include "libs/FBUtil.hpp"
@@ -15,8 +16,8 @@ namespace zen {
 
 scene_menu::scene_menu(eng::ScreenManager& screens) : SceneBase("SCENE_MENU", screens) {
     dispatch_table = {
-        {"btn_play", [] { global().goTo("event_play"); }},
-        {"btn_setting", [] { global().goTo("event_setting"); }},
+        {"btn_play", [] { global().goTo(NavEvent::Play); }},
+        {"btn_setting", [] { global().goTo(NavEvent::Setting); }},
         {"btn_rate",
          [] {
              if (global().apprater) global().apprater->openRateLink();

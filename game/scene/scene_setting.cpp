@@ -1,13 +1,14 @@
 #include "scene/scene_setting.hpp"
 
 #include "GameGlobal.hpp"
+#include "SceneTransition.hpp"
 #include "libs/gui/ButtonOnOff.hpp"
 #include "scene_impl/scene_setting_impl.hpp"
 
 namespace zen {
 
 scene_setting::scene_setting(eng::ScreenManager& screens) : SceneBase("SCENE_SETTING", screens) {
-    dispatch_table["btn_menu"] = [] { global().goTo("event_start"); };
+    dispatch_table["btn_menu"] = [] { global().goTo(NavEvent::Start); };
 }
 
 std::shared_ptr<SceneImpl> scene_setting::makeImpl() { return std::make_shared<SCENE_SETTING_IMPL>(*this); }

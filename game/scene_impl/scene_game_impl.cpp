@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "GameGlobal.hpp"
+#include "SceneTransition.hpp"
 #include "engine/core/log.hpp"
 #include "engine/display/image_size.hpp"
 #include "engine/system/platform.hpp"
@@ -428,7 +429,7 @@ void SCENE_GAME_IMPL::exitGame(const Next& next, const Params& params) {
         startGame(eng::Table::make());
     } else if (action == "btn_menu") {
         if (move_data) move_data->save();
-        global().goTo("event_start");
+        global().goTo(NavEvent::Start);
     } else if (action == "STAGE_CLEAR" && over) {
         clearSavedGame();
         showAds();
@@ -439,7 +440,7 @@ void SCENE_GAME_IMPL::exitGame(const Next& next, const Params& params) {
         clearSavedGame();
         global().last_table_place = HighScoreTable().add(
             {score_system->getScore(), saved_level, eng::Platform::get().wallClock()});
-        global().goTo("event_game_over");
+        global().goTo(NavEvent::GameOver);
     } else {
         eng::log::warn("SCENE_GAME_IMPL: no way on for action '" + action + "', exit type '" +
                        params->get("exit_type").asString() + "'");
@@ -466,7 +467,7 @@ bool SCENE_GAME_IMPL::onClick(const ButtonEvent& event) {
     if (event.id == "btn_pause" && button_click_enable) {
         button_click_enable = false;
         holdTime(true);
-        global().goTo("event_pause");
+        global().goTo(NavEvent::Pause);
     }
     return false;
 }
@@ -477,7 +478,7 @@ bool SCENE_GAME_IMPL::key(const std::string& keyName) {
             button_clicked = "btn_pause";
             button_click_enable = false;
             holdTime(true);
-            global().goTo("event_pause");
+            global().goTo(NavEvent::Pause);
         }
         return true;
     }

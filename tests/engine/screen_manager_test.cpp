@@ -9,10 +9,16 @@ namespace {
 
 struct Recorder : Scene {
     explicit Recorder(std::vector<std::string>& log) : log_(log) {}
-    void onCreate(const SceneEvent&) override { log_.push_back(sceneName() + " create"); }
-    void onShow(const SceneEvent& e) override { log_.push_back(sceneName() + " show " + e.phase + parentOf(e)); }
-    void onHide(const SceneEvent& e) override { log_.push_back(sceneName() + " hide " + e.phase + parentOf(e)); }
-    static std::string parentOf(const SceneEvent& e) { return e.parent.empty() ? "" : " over " + e.parent; }
+    void onCreate(const SceneEvent& e) override { log_.push_back(describe(e)); }
+    void onShow(const SceneEvent& e) override { log_.push_back(describe(e)); }
+    void onHide(const SceneEvent& e) override { log_.push_back(describe(e)); }
+    void onDestroy(const SceneEvent& e) override { log_.push_back(describe(e)); }
+    // "A show will over B": each notification names its own kind and phase.
+    std::string describe(const SceneEvent& e) const {
+        std::string out = sceneName() + " " + toText(e.kind);
+        if (e.phase != SceneEvent::Phase::None) out += std::string(" ") + toText(e.phase);
+        return e.parent.empty() ? out : out + " over " + e.parent;
+    }
     std::vector<std::string>& log_;
 };
 
@@ -44,6 +50,19 @@ TEST_F(ScreenManagerTest, GoingToAScreenCreatesItOnceAndNotifiesBothPhases) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "B create"), 1);
     EXPECT_FALSE(screens.get("A")->view()->isVisible);
     EXPECT_THROW(screens.gotoScene("nothing"), std::invalid_argument);
+}
+
+TEST_F(ScreenManagerTest, EveryScreenMadeHearsDestroyOnceWhenTheManagerGoes) {
+    std::vector<std::string> heard;
+    {
+        ScreenManager m;
+        for (const char* n : {"A", "B", "P"})
+            m.registerScene(n, [&heard] { return std::make_shared<Recorder>(heard); });
+        m.gotoScene("A");
+        m.showOverlay("P", {}, 0);
+        heard.clear();
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"A destroy", "P destroy"}));  // B was never made
 }
 
 TEST_F(ScreenManagerTest, OverlaySlidesInIsModalAndSlidesOutToTheLeft) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board_fixtures.hpp"
+#include "state_printers.hpp"
 #include "data/sheet_game.hpp"
 #include "engine/display/emitter.hpp"
 #include "engine/system/runtime.hpp"
@@ -13,6 +14,8 @@
 #include "zgame/component/Block.hpp"
 
 using zen::Block;
+using zen::BlockInput;
+using zen::BlockState;
 
 namespace {
 
@@ -34,7 +37,7 @@ TEST_F(BlockTest, NewBlockShowsItsFrameCentredInItsCellAndStands) {
     for (int type = 1; type <= 5; ++type) {
         SCOPED_TRACE(type);
         Block b(type);
-        EXPECT_EQ(b.getState(), Block::BlockStateStand);
+        EXPECT_EQ(b.getState(), BlockState::Stand);
         EXPECT_EQ(b.getFSM()->id, "blockfsm");
         EXPECT_EQ(b.getLayout()->id, "blocklayout");
         EXPECT_EQ((*b.getData())["config"]["id"].asString(), "Block");
@@ -72,36 +75,35 @@ TEST_F(BlockTest, TypeOutsideOneToFiveIsRefused) {
 }
 
 TEST_F(BlockTest, TransitionTable) {
-    using B = Block;
     struct Case {
-        std::vector<const char*> before;  // inputs that bring the block to the starting state
-        const char* input;
-        const char* expected;
+        std::vector<BlockInput> before;  // inputs that bring the block to the starting state
+        BlockInput input;
+        BlockState expected;
     };
     const std::vector<Case> cases = {
-        {{}, B::BlockInputStart, B::BlockStateInitial},
-        {{B::BlockInputSelect}, B::BlockInputStand, B::BlockStateStand},
-        {{B::BlockInputCollect}, B::BlockInputSelect, B::BlockStateSelected},
-        {{}, B::BlockInputLastSelected, B::BlockStateLastSelected},
-        {{B::BlockInputSelect}, B::BlockInputLastSelected, B::BlockStateLastSelected},
-        {{B::BlockInputSelect}, B::BlockInputDeselect, B::BlockStateStand},
-        {{B::BlockInputLastSelected}, B::BlockInputDeselect, B::BlockStateStand},
-        {{}, B::BlockInputCollect, B::BlockStateCollected},
-        {{B::BlockInputSelect}, B::BlockInputCollect, B::BlockStateCollected},
-        {{B::BlockInputLastSelected}, B::BlockInputCollect, B::BlockStateCollected},
+        {{}, BlockInput::Start, BlockState::Initial},
+        {{BlockInput::Select}, BlockInput::Stand, BlockState::Stand},
+        {{BlockInput::Collect}, BlockInput::Select, BlockState::Selected},
+        {{}, BlockInput::LastSelected, BlockState::LastSelected},
+        {{BlockInput::Select}, BlockInput::LastSelected, BlockState::LastSelected},
+        {{BlockInput::Select}, BlockInput::Deselect, BlockState::Stand},
+        {{BlockInput::LastSelected}, BlockInput::Deselect, BlockState::Stand},
+        {{}, BlockInput::Collect, BlockState::Collected},
+        {{BlockInput::Select}, BlockInput::Collect, BlockState::Collected},
+        {{BlockInput::LastSelected}, BlockInput::Collect, BlockState::Collected},
         // Ignored inputs.
-        {{}, B::BlockInputDeselect, B::BlockStateStand},
-        {{B::BlockInputCollect}, B::BlockInputDeselect, B::BlockStateCollected},
-        {{B::BlockInputCollect}, B::BlockInputLastSelected, B::BlockStateCollected},
-        {{B::BlockInputCollect}, B::BlockInputCollect, B::BlockStateCollected},
-        {{B::BlockInputStart}, B::BlockInputLastSelected, B::BlockStateInitial},
-        {{B::BlockInputStart}, B::BlockInputCollect, B::BlockStateInitial},
-        {{B::BlockInputLastSelected}, B::BlockInputLastSelected, B::BlockStateLastSelected},
+        {{}, BlockInput::Deselect, BlockState::Stand},
+        {{BlockInput::Collect}, BlockInput::Deselect, BlockState::Collected},
+        {{BlockInput::Collect}, BlockInput::LastSelected, BlockState::Collected},
+        {{BlockInput::Collect}, BlockInput::Collect, BlockState::Collected},
+        {{BlockInput::Start}, BlockInput::LastSelected, BlockState::Initial},
+        {{BlockInput::Start}, BlockInput::Collect, BlockState::Initial},
+        {{BlockInput::LastSelected}, BlockInput::LastSelected, BlockState::LastSelected},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.input) + " after " + std::to_string(c.before.size()) + " inputs");
+        SCOPED_TRACE(std::string(toText(c.input)) + " after " + std::to_string(c.before.size()) + " inputs");
         Block b(2);
-        for (const char* in : c.before) b.doEvent(in);
+        for (BlockInput in : c.before) b.doEvent(in);
         b.doEvent(c.input);
         EXPECT_EQ(b.getState(), c.expected);
     }
@@ -109,7 +111,7 @@ TEST_F(BlockTest, TransitionTable) {
 
 TEST_F(BlockTest, SelectionHasNoLookOfItsOwn) {
     Block b(4);
-    for (const char* in : {Block::BlockInputSelect, Block::BlockInputLastSelected, Block::BlockInputDeselect}) {
+    for (BlockInput in : {BlockInput::Select, BlockInput::LastSelected, BlockInput::Deselect}) {
         b.doEvent(in);
         EXPECT_DOUBLE_EQ(b.getView()->alpha, 1);
         EXPECT_TRUE(bursts().empty());
@@ -126,8 +128,8 @@ TEST_F(BlockTest, CollectHidesTheBlockAndBurstsItsColourAtItsCentreOnTheStage) {
     board->insert(b.getView());
     b.getView()->setPosition(68, 1292);  // cell (2, 20)
 
-    b.doEvent(Block::BlockInputCollect);
-    EXPECT_EQ(b.getState(), Block::BlockStateCollected);
+    b.doEvent(BlockInput::Collect);
+    EXPECT_EQ(b.getState(), BlockState::Collected);
     EXPECT_DOUBLE_EQ(b.getView()->alpha, 0);
     auto found = bursts();
     ASSERT_EQ(found.size(), 1u);
@@ -137,11 +139,11 @@ TEST_F(BlockTest, CollectHidesTheBlockAndBurstsItsColourAtItsCentreOnTheStage) {
     EXPECT_DOUBLE_EQ(found[0]->y, -420 + 1292 + 34);
 
     // A second Collect is ignored: no second burst.
-    b.doEvent(Block::BlockInputCollect);
+    b.doEvent(BlockInput::Collect);
     EXPECT_EQ(bursts().size(), 1u);
 
     // Leaving Collected shows the block again.
-    b.doEvent(Block::BlockInputStand);
+    b.doEvent(BlockInput::Stand);
     EXPECT_DOUBLE_EQ(b.getView()->alpha, 1);
 }
 
@@ -149,7 +151,7 @@ TEST_F(BlockTest, EachColourHasItsOwnBurstFile) {
     for (int type = 1; type <= 5; ++type) {
         Block b(type);
         eng::stage().insert(b.getView());
-        b.doEvent(Block::BlockInputCollect);
+        b.doEvent(BlockInput::Collect);
         ASSERT_EQ(bursts().size(), static_cast<size_t>(type));
         EXPECT_EQ(bursts().back()->name, "particles/explode" + std::to_string(type) + ".json");
     }
@@ -159,7 +161,7 @@ TEST_F(BlockTest, DestroyRightAfterCollectDoesNotCutTheBurstShort) {
     auto b = std::make_unique<Block>(1);
     eng::stage().insert(b->getView());
     auto view = b->getView();
-    b->doEvent(Block::BlockInputCollect);
+    b->doEvent(BlockInput::Collect);
     b->destroy();
     b.reset();
     EXPECT_FALSE(view->inDisplay());

@@ -19,20 +19,26 @@ public:
     }
 };
 
+enum class LampState { Off, On };
+enum class LampInput { On, Off };
+
+// A component with all three companions, its wrapper held as GridBaseBase and BlockBase
+// hold theirs.
 class Lamp : public ComponentBase {
 public:
+    using FSM = ComponentFSM<LampState, LampInput>;
     Lamp()
-        : ComponentBase(nullptr, ComponentSpec{"Lamp",
-                                               "lampfsm",
-                                               {{"event_LampInputOn", {"LampStateOff"}, "LampStateOn"},
-                                                {"event_LampInputOff", {"*"}, "LampStateOff"}},
-                                               [](const eng::TablePtr&) { return std::make_unique<TestLayout>(); }}) {
-        setStateHandlers(
-            "LampStateOn", [this](const eng::Transition&) { log.push_back("onLampStateOn"); },
-            [this](const eng::Transition&) { log.push_back("onleaveLampStateOn"); });
-        doEvent("event_LampInputOff");
+        : ComponentBase(nullptr, ComponentSpec{"Lamp", true,
+                                               [](const eng::TablePtr&) { return std::make_unique<TestLayout>(); }}),
+          fsm("lampfsm", *this,
+              {{LampInput::On, LampState::Off, LampState::On}, {LampInput::Off, eng::anyState, LampState::Off}}) {
+        fsm.setStateHandlers(
+            LampState::On, [this](const FSM::Transition&) { log.push_back("onLampStateOn"); },
+            [this](const FSM::Transition&) { log.push_back("onleaveLampStateOn"); });
+        fsm.doEvent(LampInput::Off);
     }
     std::vector<std::string> log;
+    FSM fsm;
 };
 
 struct ComponentTest : ::testing::Test {
@@ -53,16 +59,16 @@ TEST_F(ComponentTest, CompanionsAndLayoutBelowLaterParts) {
 
 TEST_F(ComponentTest, InputsRunHandlersAndUnknownOnesChangeNothing) {
     Lamp lamp;
-    EXPECT_EQ(lamp.getState(), "LampStateOff");
-    lamp.doEvent("event_LampInputOn");
-    lamp.doEvent("event_LampInputOn");  // no row from LampStateOn: ignored
-    EXPECT_EQ(lamp.getState(), "LampStateOn");
+    EXPECT_TRUE(lamp.fsm.getState() == LampState::Off);
+    lamp.fsm.doEvent(LampInput::On);
+    lamp.fsm.doEvent(LampInput::On);  // no row from LampState::On: ignored
+    EXPECT_TRUE(lamp.fsm.getState() == LampState::On);
     EXPECT_EQ(lamp.log, (std::vector<std::string>{"onLampStateOn"}));
-    lamp.doEvent("event_LampInputOff");
+    lamp.fsm.doEvent(LampInput::Off);
     EXPECT_EQ(lamp.log.back(), "onleaveLampStateOn");
-    lamp.getFSM()->destroy();
-    lamp.doEvent("event_LampInputOn");
-    EXPECT_EQ(lamp.getState(), "LampStateOff");
+    lamp.fsm.destroy();
+    lamp.fsm.doEvent(LampInput::On);
+    EXPECT_TRUE(lamp.fsm.getState() == LampState::Off);
 }
 
 TEST_F(ComponentTest, SecondTweenUnderTheSameNameCancelsTheFirst) {

@@ -229,7 +229,7 @@ class StubScreen : public eng::Scene {
 public:
     StubScreen(std::string name, std::shared_ptr<zen::testing::Log> log) : name_(std::move(name)), log_(std::move(log)) {}
     void onShow(const eng::SceneEvent& e) override {
-        if (e.phase == "did") log_->push_back("shown:" + name_);
+        if (e.phase == eng::SceneEvent::Phase::Did) log_->push_back("shown:" + name_);
     }
 
 private:
@@ -280,7 +280,8 @@ protected:
         screens->registerScene("SCENE_PAUSE", [this] { return std::make_shared<zen::scene_pause>(*screens); });
         for (const char* name : {"SCENE_MENU", "SCENE_GAMEOVER"})
             screens->registerScene(name, [this, name] { return std::make_shared<StubScreen>(name, log); });
-        zen::SceneTransition::setObserver([log = log](const std::string& e) { log->push_back("nav:" + e); });
+        zen::SceneTransition::setObserver(
+            [log = log](zen::NavEvent e) { log->push_back(std::string("nav:") + toText(e)); });
         g->sceneManager = std::make_shared<zen::SceneTransition>(*screens);  // shows the menu
         takeLog();
     }
@@ -293,7 +294,7 @@ protected:
 
     /// Goes to the game screen and waits until the board takes touches.
     void play() {
-        g->goTo("event_play");
+        g->goTo(zen::NavEvent::Play);
         advance(SCENE_GAME_IMPL::kShowDelayMs + SCENE_GAME_IMPL::kEntryMs + 20);
     }
     SCENE_GAME_IMPL& game() {
@@ -368,7 +369,7 @@ protected:
 }  // namespace
 
 TEST_F(GameFlowTest, AStartShowsTheBoardAfterTheEntryAndStoresTheDealtBoard) {
-    g->goTo("event_play");
+    g->goTo(zen::NavEvent::Play);
     advance(600);
     // During the entry: the plates are up, the texts not yet, no board, no listener.
     EXPECT_EQ(alphaOf("img_score_bkg"), 1);
@@ -541,7 +542,7 @@ TEST_F(GameFlowTest, EveryMoveIsSnapshotAndSuspendOrExitStoresTheNewestTwo) {
     std::vector<int64_t> scores;
     for (int move = 1; move <= 3; ++move) {
         playAMove();
-        ASSERT_EQ(grid().getState(), "GridStateDefault");
+        ASSERT_EQ(grid().getState(), zen::GridState::Default);
         boards.push_back(Value(zen::encodeBoard(grid().getGridDataForSave())));
         scores.push_back(game().score_system->getScore());
     }
@@ -748,7 +749,7 @@ TEST_F(GameFlowTest, PauseThenNewGameStartsAtStageOneAtOnce) {
 
 TEST_F(GameFlowTest, LeavingDuringTheEntryBuildsNoBoardAndKeepsTheSavedGame) {
     storeGame(boardRecord(columnGroup(4)), 300, 2);
-    g->goTo("event_play");
+    g->goTo(zen::NavEvent::Play);
     advance(400);
     game().onClick({"btn_pause"});
     game().resumeFromOverlay({"SCENE_PAUSE", "btn_menu"});

@@ -8,10 +8,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "board_fixtures.hpp"
+#include "state_printers.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
 #include "engine/display/emitter.hpp"
@@ -21,8 +23,12 @@
 #include "zgame/Grid.hpp"
 
 using zen::Block;
+using zen::BlockInput;
+using zen::BlockState;
 using zen::Grid;
 using zen::GridBase;
+using zen::GridInput;
+using zen::GridState;
 
 namespace {
 
@@ -83,7 +89,7 @@ struct Posted {
     std::string name;
     eng::TablePtr payload;
     double time;
-    std::string boardState;
+    std::optional<GridState> boardState;
 
     int count() const { return static_cast<int>((*payload)["blocks_count"].asInt(-1)); }
 };
@@ -222,33 +228,32 @@ TEST_F(GridTest, CenterGridPlacesTheVisibleAreaOnThePoint) {
 }
 
 TEST_F(GridTest, StateTable) {
-    using G = GridBase;
     struct Case {
-        const char* before;  // input bringing the board to the starting state, or null
-        const char* input;
-        const char* expected;
+        std::optional<GridInput> before;  // input bringing the board to the starting state
+        GridInput input;
+        GridState expected;
     };
     const Case cases[] = {
-        {G::GridInputStartUpdate, G::GridInputStart, G::GridStateDefault},
-        {nullptr, G::GridInputBeginPath, G::GridStateEditingPath},
-        {G::GridInputBeginPath, G::GridInputBeginJoining, G::GridStateJoiningPath},
-        {G::GridInputBeginPath, G::GridInputEndPath, G::GridStateDefault},
-        {nullptr, G::GridInputStartUpdate, G::GridStateUpdating},
-        {G::GridInputStartUpdate, G::GridInputFinishUpdate, G::GridStateDefault},
-        {nullptr, G::GridInputStartFill, G::GridStateUpdating},
-        {G::GridInputStartFill, G::GridInputFinishFill, G::GridStateDefault},
-        {G::GridInputStartFill, G::GridInputBeginPath, G::GridStateEditingPath},
+        {GridInput::StartUpdate, GridInput::Start, GridState::Default},
+        {std::nullopt, GridInput::BeginPath, GridState::EditingPath},
+        {GridInput::BeginPath, GridInput::BeginJoining, GridState::JoiningPath},
+        {GridInput::BeginPath, GridInput::EndPath, GridState::Default},
+        {std::nullopt, GridInput::StartUpdate, GridState::Updating},
+        {GridInput::StartUpdate, GridInput::FinishUpdate, GridState::Default},
+        {std::nullopt, GridInput::StartFill, GridState::Updating},
+        {GridInput::StartFill, GridInput::FinishFill, GridState::Default},
+        {GridInput::StartFill, GridInput::BeginPath, GridState::EditingPath},
         // Ignored.
-        {nullptr, G::GridInputBeginJoining, G::GridStateDefault},
-        {nullptr, G::GridInputEndPath, G::GridStateDefault},
-        {G::GridInputStartUpdate, G::GridInputEndPath, G::GridStateUpdating},
-        {G::GridInputStartUpdate, G::GridInputEndJoining, G::GridStateUpdating},
+        {std::nullopt, GridInput::BeginJoining, GridState::Default},
+        {std::nullopt, GridInput::EndPath, GridState::Default},
+        {GridInput::StartUpdate, GridInput::EndPath, GridState::Updating},
+        {GridInput::StartUpdate, GridInput::EndJoining, GridState::Updating},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.input);
+        SCOPED_TRACE(toText(c.input));
         Grid board;
-        EXPECT_EQ(board.getState(), G::GridStateDefault);
-        if (c.before) board.doEvent(c.before);
+        EXPECT_EQ(board.getState(), GridState::Default);
+        if (c.before) board.doEvent(*c.before);
         board.doEvent(c.input);
         EXPECT_EQ(board.getState(), c.expected);
     }
@@ -272,7 +277,7 @@ TEST_F(GridTest, TakenGroupBurstsIsPostedAndTheBoardSettles) {
 
     ASSERT_EQ(names(), std::vector<std::string>{"joinBlocks"});
     const Posted& join = posted[0];
-    EXPECT_EQ(join.boardState, GridBase::GridStateJoiningPath);
+    EXPECT_EQ(join.boardState, GridState::JoiningPath);
     EXPECT_EQ(join.count(), 3);
     const eng::TablePtr list = (*join.payload)["positionList"].asTable();
     ASSERT_EQ(list->length(), 3);
@@ -295,20 +300,20 @@ TEST_F(GridTest, TakenGroupBurstsIsPostedAndTheBoardSettles) {
     eng::Runtime::get().runFrame();
     EXPECT_EQ(grid->liveBlockCount(), 5u);
     EXPECT_EQ(fallSounds.size(), 2u);
-    EXPECT_EQ(grid->getState(), GridBase::GridStateUpdating);
+    EXPECT_EQ(grid->getState(), GridState::Updating);
     EXPECT_FALSE(grid->path().has_value());
 
     advanceUntilSettled();
     ASSERT_EQ(names(), (std::vector<std::string>{"joinBlocks", "finish_one_move"}));
     EXPECT_EQ(posted[1].count(), 1);
-    EXPECT_EQ(posted[1].boardState, GridBase::GridStateDefault);
-    EXPECT_EQ(grid->getState(), GridBase::GridStateDefault);
+    EXPECT_EQ(posted[1].boardState, GridState::Default);
+    EXPECT_EQ(grid->getState(), GridState::Default);
     EXPECT_EQ(picture()[8], "32........");
     EXPECT_EQ(picture()[9], "445.......");
     EXPECT_EQ(fallSounds.size(), 2u);  // column moves make no sound
     // Every block stands where its cell is, looking as before.
     for (const auto& b : grid->blockViews()) {
-        EXPECT_EQ(b.state, Block::BlockStateStand);
+        EXPECT_EQ(b.state, BlockState::Stand);
         EXPECT_DOUBLE_EQ(b.x, (b.col - 1) * 68);
         EXPECT_DOUBLE_EQ(b.y, (b.row - 1) * 68);
         EXPECT_DOUBLE_EQ(b.alpha, 1);
@@ -358,7 +363,7 @@ TEST_F(GridTest, TapsCountOnlyInTheDefaultStateAndOnlyOnTouchDown) {
                        eng::TouchEvent::Phase::Cancelled}) {
         touch(1, 19, phase);
         EXPECT_TRUE(posted.empty());
-        EXPECT_EQ(grid->getState(), GridBase::GridStateDefault);
+        EXPECT_EQ(grid->getState(), GridState::Default);
     }
     // Empty cells, hidden rows and points off the board do nothing.
     tap(5, 20);
@@ -371,7 +376,7 @@ TEST_F(GridTest, TapsCountOnlyInTheDefaultStateAndOnlyOnTouchDown) {
     ASSERT_EQ(countOf("joinBlocks"), 1u);
     tap(1, 19);  // joining: ignored
     eng::Runtime::get().advance(200);
-    ASSERT_EQ(grid->getState(), GridBase::GridStateUpdating);
+    ASSERT_EQ(grid->getState(), GridState::Updating);
     tap(1, 20);  // falling: ignored (the 1s are on their way to row 20)
     EXPECT_EQ(countOf("joinBlocks"), 1u);
     advanceUntilSettled();
@@ -418,8 +423,8 @@ TEST_F(GridTest, MissedTapWobblesTheBlockAndChangesNothing) {
     tap(1, 20);
     EXPECT_TRUE(posted.empty());
     EXPECT_EQ(picture(), before);
-    EXPECT_EQ(grid->getState(), GridBase::GridStateDefault);
-    EXPECT_EQ(lone->getState(), Block::BlockStateStand);
+    EXPECT_EQ(grid->getState(), GridState::Default);
+    EXPECT_EQ(lone->getState(), BlockState::Stand);
     EXPECT_FALSE(grid->path().has_value());
     EXPECT_TRUE(lone->extendTransitions.contains(eng::Key(GridBase::kMissTween)));
 
@@ -623,7 +628,7 @@ TEST_F(GridTest, StopGridDuringABurstCancelsTheRemovalSoNoSignalFollows) {
     eng::Runtime::get().advance(2000);
     EXPECT_EQ(names(), std::vector<std::string>{"joinBlocks"});
     EXPECT_TRUE(fallSounds.empty());
-    EXPECT_EQ(grid->getState(), GridBase::GridStateJoiningPath);
+    EXPECT_EQ(grid->getState(), GridState::JoiningPath);
     EXPECT_EQ(picture()[9], "..........");  // the holes stay, nothing fell
     EXPECT_EQ(grid->liveBlockCount(), 5u);  // the group was not destroyed
 
@@ -631,10 +636,10 @@ TEST_F(GridTest, StopGridDuringABurstCancelsTheRemovalSoNoSignalFollows) {
     EXPECT_EQ(grid->liveBlockCount(), 0u);
     EXPECT_EQ(grid->GetActiveBlockCount(), 0);
     EXPECT_EQ(grid->getView()->numChildren(), 2u);  // the layout and the touch area
-    EXPECT_EQ(grid->getState(), GridBase::GridStateJoiningPath);
+    EXPECT_EQ(grid->getState(), GridState::JoiningPath);
 
     grid->initGrid(boardRecord({"11"}));
-    EXPECT_EQ(grid->getState(), GridBase::GridStateDefault);
+    EXPECT_EQ(grid->getState(), GridState::Default);
 }
 
 TEST_F(GridTest, StopGridCancelsFallsAndStartAnimations) {
@@ -684,7 +689,7 @@ TEST_F(GridTest, EndOfBoardBlinksThenPostsDone) {
         const Posted& end = posted.back();
         EXPECT_EQ(end.name, "no_more_move");
         EXPECT_EQ(end.count(), c.left);
-        EXPECT_EQ(grid->getState(), c.left ? GridBase::GridStateDefault : GridBase::GridStateUpdating);
+        EXPECT_EQ(grid->getState(), c.left ? GridState::Default : GridState::Updating);
 
         // Five blinks of the view, then the bursts, then 1000 ms later the signal.
         const double t0 = end.time;
@@ -707,7 +712,7 @@ TEST_F(GridTest, EndOfBoardBlinksThenPostsDone) {
         // The last blocks burst but stay in the matrix, invisible.
         EXPECT_EQ(grid->GetActiveBlockCount(), c.left);
         for (const auto& b : grid->blockViews()) {
-            EXPECT_EQ(b.state, Block::BlockStateCollected);
+            EXPECT_EQ(b.state, BlockState::Collected);
             EXPECT_DOUBLE_EQ(b.alpha, 0);
         }
     }
@@ -803,7 +808,7 @@ TEST_F(GridTest, AnimatedBoardFollowsTheRulesModelThroughAWholeGame) {
         EXPECT_EQ(fallSounds.size(), fallsExpected);
         EXPECT_EQ(grid->GetActiveBlockCount(), model.blockCount());
         EXPECT_EQ(grid->getState(),
-                  model.blockCount() ? GridBase::GridStateDefault : GridBase::GridStateUpdating);
+                  model.blockCount() ? GridState::Default : GridState::Updating);
         eng::Runtime::get().advance(2100);
         EXPECT_EQ(countOf("no_more_move_animation_done"), 1u);
         grid->stopGrid();

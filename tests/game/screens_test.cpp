@@ -24,6 +24,7 @@
 
 namespace {
 
+using zen::NavEvent;
 using zen::testing::Log;
 
 /// A games service that signs the player in at once and records what it is asked.
@@ -74,7 +75,7 @@ protected:
         g->sceneManager = std::make_shared<zen::SceneTransition>(*screens);  // shows the menu
     }
 
-    void go(const char* event) { g->goTo(event); }
+    void go(NavEvent event) { g->goTo(event); }
     std::string text(const std::string& screen, const std::string& name) {
         return view(screen).getText(name)->getView()->text();
     }
@@ -100,17 +101,17 @@ bool overlap(const eng::Rect& a, const eng::Rect& b) {
 
 TEST_F(ScreensTest, NoScreenHasOverlappingControlsOrControlsOffTheVisibleArea) {
     struct Case {
-        const char* event;
+        NavEvent event;
         const char* screen;
         std::vector<std::string> separate;  // no two of these overlap
     } cases[] = {
-        {"event_start", "SCENE_MENU", {"btn_play", "btn_setting", "btn_fb", "btn_rate", "img_text_game", "btn_highscore"}},
-        {"event_setting", "SCENE_SETTING", {"img_setting", "btn_menu", "btn_sound", "btn_music"}},
-        {"event_game_over",
+        {NavEvent::Start, "SCENE_MENU", {"btn_play", "btn_setting", "btn_fb", "btn_rate", "img_text_game", "btn_highscore"}},
+        {NavEvent::Setting, "SCENE_SETTING", {"img_setting", "btn_menu", "btn_sound", "btn_music"}},
+        {NavEvent::GameOver,
          "SCENE_GAMEOVER",
          {"img_gameover", "lbl_score", "lbl_best", "lbl_level", "txt_score", "txt_best", "txt_level", "btn_home_gameover",
           "btn_replay", "btn_highscore_gameover", "btn_fb_gameover"}},
-        {"event_pause", "SCENE_PAUSE", {"img_pause", "btn_menu", "btn_newgame", "btn_resume"}},
+        {NavEvent::Pause, "SCENE_PAUSE", {"img_pause", "btn_menu", "btn_newgame", "btn_resume"}},
     };
     finishGame(123456, 12);  // wide numbers
     const auto& m = zen::metrics();
@@ -133,14 +134,14 @@ TEST_F(ScreensTest, NoScreenHasOverlappingControlsOrControlsOffTheVisibleArea) {
 
 TEST_F(ScreensTest, PanelScreensKeepTheirContentOnThePanel) {
     struct Case {
-        const char* event;
+        NavEvent event;
         const char* screen;
         std::vector<std::string> onPanel;
     } cases[] = {
-        {"event_setting", "SCENE_SETTING", {"img_setting", "btn_menu", "btn_sound", "btn_music"}},
-        {"event_game_over", "SCENE_GAMEOVER",
+        {NavEvent::Setting, "SCENE_SETTING", {"img_setting", "btn_menu", "btn_sound", "btn_music"}},
+        {NavEvent::GameOver, "SCENE_GAMEOVER",
          {"img_gameover", "lbl_level", "txt_level", "btn_highscore_gameover", "btn_fb_gameover"}},
-        {"event_pause", "SCENE_PAUSE", {"img_pause", "btn_menu", "btn_newgame", "btn_resume"}},
+        {NavEvent::Pause, "SCENE_PAUSE", {"img_pause", "btn_menu", "btn_newgame", "btn_resume"}},
     };
     for (const auto& c : cases) {
         go(c.event);
@@ -210,12 +211,12 @@ TEST_F(ScreensTest, PlayDuringTheMenuEntranceGoesToTheGameAndStopsTheEntrance) {
 }
 
 TEST_F(ScreensTest, TheBackKeyChangesNothingOnAnyScreen) {
-    for (const char* event : {"event_start", "event_setting", "event_game_over", "event_play", "event_pause"}) {
+    for (NavEvent event : {NavEvent::Start, NavEvent::Setting, NavEvent::GameOver, NavEvent::Play, NavEvent::Pause}) {
         go(event);
         const auto before = screens->shownScreens();
-        EXPECT_TRUE(pressKey("back")) << event;
+        EXPECT_TRUE(pressKey("back")) << toText(event);
         advance(100);
-        EXPECT_EQ(screens->shownScreens(), before) << event;
+        EXPECT_EQ(screens->shownScreens(), before) << toText(event);
     }
 }
 
@@ -223,7 +224,7 @@ TEST_F(ScreensTest, TheBackKeyChangesNothingOnAnyScreen) {
 // Settings
 
 TEST_F(ScreensTest, FirstSettingsShowBothSwitchesOnAndStoresThem) {
-    go("event_setting");
+    go(NavEvent::Setting);
     zen::SceneBase& s = view("SCENE_SETTING");
     for (const char* name : {"btn_sound", "btn_music"})
         EXPECT_EQ(s.getWidget<zen::ButtonOnOff>(name)->isOn, "1") << name;
@@ -232,7 +233,7 @@ TEST_F(ScreensTest, FirstSettingsShowBothSwitchesOnAndStoresThem) {
 }
 
 TEST_F(ScreensTest, TurningMusicOffIsKeptAcrossVisitsAndPlaysNoClickSound) {
-    go("event_setting");
+    go(NavEvent::Setting);
     zen::SceneBase& s = view("SCENE_SETTING");
     auto music = s.getWidget<zen::ButtonOnOff>("btn_music");
     takeLog();
@@ -241,14 +242,14 @@ TEST_F(ScreensTest, TurningMusicOffIsKeptAcrossVisitsAndPlaysNoClickSound) {
     EXPECT_EQ(g->setting->get("setting_key_music"), eng::Value("0"));
     EXPECT_FALSE(g->audio_manager->getEnableMusic());
     EXPECT_TRUE(entries("sound:").empty());
-    go("event_start");
-    go("event_setting");
+    go(NavEvent::Start);
+    go(NavEvent::Setting);
     EXPECT_EQ(view("SCENE_SETTING").getWidget<zen::ButtonOnOff>("btn_music")->isOn, "0");
     EXPECT_TRUE(music->btn_off->isVisible);
 }
 
 TEST_F(ScreensTest, TheSwitchesSitEitherSideOfThePanelsCentreLine) {
-    go("event_setting");
+    go(NavEvent::Setting);
     zen::SceneBase& s = view("SCENE_SETTING");
     const zen::Transform& panel = s.transformOf("img_layout");
     EXPECT_DOUBLE_EQ(s.get("btn_sound")->contentBounds().x, panel.cx + 50);
@@ -261,9 +262,9 @@ TEST_F(ScreensTest, TheSwitchesSitEitherSideOfThePanelsCentreLine) {
 // Pause
 
 TEST_F(ScreensTest, EachPauseButtonSlidesTheOverlayOutAndReportsItself) {
-    go("event_play");
+    go(NavEvent::Play);
     for (const char* button : {"btn_resume", "btn_newgame", "btn_menu"}) {
-        go("event_pause");
+        go(NavEvent::Pause);
         advance(600);
         zen::SceneBase& pause = view("SCENE_PAUSE");
         EXPECT_TRUE(view("SCENE_GAME").rectAlpha()->isVisible);
@@ -285,7 +286,7 @@ TEST_F(ScreensTest, EachPauseButtonSlidesTheOverlayOutAndReportsItself) {
 // Game over
 
 TEST_F(ScreensTest, TheGameOverRowIsCentredOnThePanel) {
-    go("event_game_over");
+    go(NavEvent::GameOver);
     zen::SceneBase& v = view("SCENE_GAMEOVER");
     const zen::Transform& panel = v.transformOf("img_layout");
     const zen::Transform& hs = v.transformOf("btn_highscore_gameover");
@@ -300,7 +301,7 @@ TEST_F(ScreensTest, TheGameOverRowIsCentredOnThePanel) {
 
 TEST_F(ScreensTest, ANewBestCountsUpCelebratesAndSubmitsBothRecords) {
     finishGame(987, 3);
-    go("event_game_over");
+    go(NavEvent::GameOver);
     auto& ctl = static_cast<zen::SCENE_GAMEOVER_IMPL&>(*view("SCENE_GAMEOVER").impl());
     EXPECT_EQ(text("SCENE_GAMEOVER", "txt_score"), "98");  // first step at once
     EXPECT_EQ(text("SCENE_GAMEOVER", "txt_best"), "987");  // the best at once
@@ -320,18 +321,18 @@ TEST_F(ScreensTest, ANewBestCountsUpCelebratesAndSubmitsBothRecords) {
     EXPECT_EQ(text("SCENE_GAMEOVER", "txt_level"), "3");
     EXPECT_TRUE(ctl.confetti[0]->system().running());  // until the screen goes
 
-    go("event_start");
+    go(NavEvent::Start);
     EXPECT_TRUE(ctl.confetti.empty());
 }
 
 TEST_F(ScreensTest, AGameBelowTheRecordsSubmitsNothingAndCelebratesNothing) {
     finishGame(987, 3);
-    go("event_game_over");
-    go("event_start");
+    go(NavEvent::GameOver);
+    go(NavEvent::Start);
     zen::HighScore("score").setScore(500);  // a later, weaker game
     zen::HighScore("level").setScore(2);
     takeLog();
-    go("event_game_over");
+    go(NavEvent::GameOver);
     auto& ctl = static_cast<zen::SCENE_GAMEOVER_IMPL&>(*view("SCENE_GAMEOVER").impl());
     EXPECT_FALSE(ctl.is_new_best);
     EXPECT_TRUE(ctl.confetti.empty());
@@ -345,11 +346,11 @@ TEST_F(ScreensTest, AGameBelowTheRecordsSubmitsNothingAndCelebratesNothing) {
 
 TEST_F(ScreensTest, ANewHighestStageAloneCelebratesAndSubmitsOnlyTheStage) {
     finishGame(987, 3);
-    go("event_game_over");
-    go("event_start");
+    go(NavEvent::GameOver);
+    go(NavEvent::Start);
     finishGame(400, 4);
     takeLog();
-    go("event_game_over");
+    go(NavEvent::GameOver);
     auto& ctl = static_cast<zen::SCENE_GAMEOVER_IMPL&>(*view("SCENE_GAMEOVER").impl());
     EXPECT_TRUE(ctl.is_new_best);
     EXPECT_EQ(ctl.confetti.size(), 1u);
@@ -359,21 +360,21 @@ TEST_F(ScreensTest, ANewHighestStageAloneCelebratesAndSubmitsOnlyTheStage) {
 
 TEST_F(ScreensTest, LeavingWithinTenMsCancelsTheSubmissionsAndTheConfetti) {
     finishGame(987, 3);
-    go("event_game_over");
+    go(NavEvent::GameOver);
     auto& ctl = static_cast<zen::SCENE_GAMEOVER_IMPL&>(*view("SCENE_GAMEOVER").impl());
-    go("event_play");  // before the first frame
+    go(NavEvent::Play);  // before the first frame
     advance(200);
     EXPECT_TRUE(entries("games:").empty());
     EXPECT_TRUE(ctl.confetti.empty());
     EXPECT_EQ(ctl.timerCount(), 0u);
     // The record was announced: the next game-over of the same game does not celebrate.
-    go("event_game_over");
+    go(NavEvent::GameOver);
     EXPECT_FALSE(ctl.is_new_best);
 }
 
 TEST_F(ScreensTest, AFirstGameAtStageOneShowsTheStageWithoutCounting) {
     finishGame(10, 1);
-    go("event_game_over");
+    go(NavEvent::GameOver);
     EXPECT_EQ(text("SCENE_GAMEOVER", "txt_score"), "1");  // ten steps of one
     EXPECT_EQ(text("SCENE_GAMEOVER", "txt_level"), "1");
     advance(600);
@@ -382,7 +383,7 @@ TEST_F(ScreensTest, AFirstGameAtStageOneShowsTheStageWithoutCounting) {
 }
 
 TEST_F(ScreensTest, TheGameOverButtonsLeadOn) {
-    go("event_game_over");
+    go(NavEvent::GameOver);
     advance(100);
     takeLog();
     tap(view("SCENE_GAMEOVER").get("btn_highscore_gameover"));
@@ -390,7 +391,7 @@ TEST_F(ScreensTest, TheGameOverButtonsLeadOn) {
     advance(200);
     tap(view("SCENE_GAMEOVER").get("btn_replay"));
     EXPECT_EQ(screens->currentName(), "SCENE_GAME");
-    go("event_game_over");
+    go(NavEvent::GameOver);
     advance(200);
     tap(view("SCENE_GAMEOVER").get("btn_home_gameover"));
     EXPECT_EQ(screens->currentName(), "SCENE_MENU");

@@ -23,6 +23,7 @@
 #include "init.hpp"
 #include "libs/devinfo.hpp"
 #include "libs/loading/LoadingBase.hpp"
+#include "state_printers.hpp"
 
 using namespace zen;
 
@@ -95,7 +96,7 @@ TEST_F(StartupTest, AtlasesLoadOnePerFrameAndTheMenuComesOnTheThirdFrame) {
     start();
     GameGlobal& g = global();
     ASSERT_TRUE(g.loading);
-    EXPECT_EQ(g.loading->state(), "loading");  // event_start goes straight through prepare
+    EXPECT_EQ(g.loading->state(), LoadingState::Loading);  // event_start goes straight through prepare
     EXPECT_EQ(g.total_texture, 2);
 
     eng::Runtime::get().runFrame();
@@ -112,7 +113,7 @@ TEST_F(StartupTest, AtlasesLoadOnePerFrameAndTheMenuComesOnTheThirdFrame) {
     eng::Runtime::get().runFrame();
     EXPECT_FALSE(g.loading);
     ASSERT_TRUE(g.sceneManager);
-    EXPECT_EQ(g.sceneManager->state(), "scene_menu");
+    EXPECT_EQ(g.sceneManager->state(), NavState::Menu);
     EXPECT_EQ(shown(), (std::vector<std::string>{"SCENE_MENU"}));
     EXPECT_EQ(App::get().backgroundGroup()->numChildren(), 1u);
     EXPECT_EQ(App::get().backgroundGroup()->child(0)->name, "bkg_game");
@@ -125,22 +126,20 @@ TEST_F(StartupTest, NavigationKeepsScreensAndShowsThePauseOverlayEveryTime) {
     start();
     eng::Runtime::get().advance(100);
     GameGlobal& g = global();
-    g.goTo("event_play");
+    g.goTo(NavEvent::Play);
     EXPECT_EQ(shown(), (std::vector<std::string>{"SCENE_GAME"}));
     auto game = App::get().screens().get("SCENE_GAME");
-    g.goTo("event_start");
-    g.goTo("event_play");
+    g.goTo(NavEvent::Start);
+    g.goTo(NavEvent::Play);
     EXPECT_EQ(App::get().screens().get("SCENE_GAME"), game);  // the same screen object
 
     for (int i = 0; i < 2; ++i) {
-        g.goTo("event_pause");
+        g.goTo(NavEvent::Pause);
         EXPECT_EQ(shown(), (std::vector<std::string>{"SCENE_GAME", "SCENE_PAUSE"})) << i;
         App::get().screens().hideOverlay(0);
         EXPECT_EQ(shown(), (std::vector<std::string>{"SCENE_GAME"}));
-        EXPECT_EQ(g.sceneManager->state(), "scene_pause");  // hiding fires no event
+        EXPECT_EQ(g.sceneManager->state(), NavState::Pause);  // hiding fires no event
     }
-    g.goTo("event_no_such_thing");
-    EXPECT_EQ(g.sceneManager->state(), "scene_pause");
 }
 
 TEST_F(StartupTest, AnUncaughtErrorShowsOneAlertAndTheGameGoesOn) {

@@ -4,17 +4,34 @@
 
 namespace zen {
 
+const char* toText(LoadingState state) {
+    switch (state) {
+        case LoadingState::Prepare: return "prepare";
+        case LoadingState::Loading: return "loading";
+        case LoadingState::Finish: return "finish";
+    }
+    return "";
+}
+
+const char* toText(LoadingInput input) {
+    switch (input) {
+        case LoadingInput::Start: return "event_start";
+        case LoadingInput::Run: return "event_run";
+        case LoadingInput::Done: return "event_done";
+    }
+    return "";
+}
+
 LoadingBase::LoadingBase(eng::TablePtr params)
     : Sprite(std::move(params)),
-      fsm_(std::make_unique<eng::StateMachine>(std::vector<eng::TransitionRule>{
-          {"event_start", {eng::StateMachine::kAny}, "prepare"},
-          {"event_run", {"prepare"}, "loading"},
-          {"event_done", {"loading"}, "finish"},
+      fsm_(std::make_unique<Machine>(std::vector<Machine::Rule>{
+          {LoadingInput::Start, eng::anyState, LoadingState::Prepare},
+          {LoadingInput::Run, LoadingState::Prepare, LoadingState::Loading},
+          {LoadingInput::Done, LoadingState::Loading, LoadingState::Finish},
       })) {
-    for (const char* s : {"prepare", "loading", "finish"}) {
-        const std::string st = s;
-        fsm_->onEnter(st, [this, st](const eng::Transition&) { onEnterState(st); });
-        fsm_->onLeave(st, [this, st](const eng::Transition&) {
+    for (LoadingState st : fsm_->states()) {
+        fsm_->onEnter(st, [this, st](const Machine::Transition&) { onEnterState(st); });
+        fsm_->onLeave(st, [this, st](const Machine::Transition&) {
             onLeaveState(st);
             return true;
         });
@@ -23,13 +40,13 @@ LoadingBase::LoadingBase(eng::TablePtr params)
 
 LoadingBase::~LoadingBase() = default;
 
-void LoadingBase::doEvent(const std::string& event) {
-    if (fsm_) fsm_->fire(event);
+void LoadingBase::doEvent(LoadingInput input) {
+    if (fsm_) fsm_->fire(input);
 }
 
 void LoadingBase::update(double frameTime, int count, int total) {
     beforeUpdate(frameTime, count, total);
-    if (fsm_ && !fsm_->inTransition()) execute(fsm_->current(), frameTime, count, total);
+    if (fsm_ && fsm_->current() && !fsm_->inTransition()) execute(*fsm_->current(), frameTime, count, total);
     afterUpdate(frameTime, count, total);
 }
 
@@ -48,18 +65,20 @@ void LoadingImpl::setupView(const eng::TablePtr& params) {
     insert(img);
 }
 
-bool LoadingImpl::execute(const std::string& state, double frameTime, int, int) {
-    if (state != "loading") return false;
+bool LoadingImpl::execute(LoadingState state, double frameTime, int, int) {
+    if (state != LoadingState::Loading) return false;
     // 100 degrees per millisecond of frame time.
     if (spinner_) spinner_->rotation += frameTime * 100;
     return true;
 }
 
-void LoadingImpl::onEnterState(const std::string& state) {
-    eng::log::debug("LoadingImpl :: on" + state);
-    if (state == "prepare") doEvent("event_run");
+void LoadingImpl::onEnterState(LoadingState state) {
+    eng::log::debug(std::string("LoadingImpl :: on") + toText(state));
+    if (state == LoadingState::Prepare) doEvent(LoadingInput::Run);
 }
 
-void LoadingImpl::onLeaveState(const std::string& state) { eng::log::debug("LoadingImpl :: onleave" + state); }
+void LoadingImpl::onLeaveState(LoadingState state) {
+    eng::log::debug(std::string("LoadingImpl :: onleave") + toText(state));
+}
 
 }  // namespace zen

@@ -4,12 +4,19 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/fsm.hpp"
 #include "libs/Sprite.hpp"
 
 namespace zen {
+
+/// The loading screen's states and inputs; the texts name them in the debug log.
+enum class LoadingState { Prepare, Loading, Finish };
+enum class LoadingInput { Start, Run, Done };
+const char* toText(LoadingState state);
+const char* toText(LoadingInput input);
 
 class LoadingBase : public Sprite {
 public:
@@ -18,10 +25,13 @@ public:
 
     const std::string id = "loadingbase";
 
-    void doEvent(const std::string& event);
+    using Machine = eng::StateMachine<LoadingState, LoadingInput>;
+
+    void doEvent(LoadingInput input);
     /// beforeUpdate, the current state's step, afterUpdate, each with the same arguments.
     void update(double frameTime, int count, int total);
-    const std::string& state() const { return fsm_->current(); }
+    /// None before LoadingInput::Start.
+    std::optional<LoadingState> state() const { return fsm_ ? fsm_->current() : std::nullopt; }
     bool active() const { return static_cast<bool>(fsm_); }
     void destroy() override;
 
@@ -30,15 +40,15 @@ protected:
     virtual void afterUpdate(double, int, int) {}
     /// The step of the loading screen in `state`, once per frame; false when the state
     /// has none.
-    virtual bool execute(const std::string& state, double frameTime, int count, int total) {
+    virtual bool execute(LoadingState state, double frameTime, int count, int total) {
         (void)state, (void)frameTime, (void)count, (void)total;
         return false;
     }
-    virtual void onEnterState(const std::string& state) { (void)state; }
-    virtual void onLeaveState(const std::string& state) { (void)state; }
+    virtual void onEnterState(LoadingState state) { (void)state; }
+    virtual void onLeaveState(LoadingState state) { (void)state; }
 
 private:
-    std::unique_ptr<eng::StateMachine> fsm_;
+    std::unique_ptr<Machine> fsm_;
 };
 
 /// The concrete loading screen: the spinner image turning while atlases load.
@@ -50,9 +60,9 @@ public:
     const eng::DisplayPtr& spinner() const { return spinner_; }
 
 protected:
-    bool execute(const std::string& state, double frameTime, int count, int total) override;
-    void onEnterState(const std::string& state) override;
-    void onLeaveState(const std::string& state) override;
+    bool execute(LoadingState state, double frameTime, int count, int total) override;
+    void onEnterState(LoadingState state) override;
+    void onLeaveState(LoadingState state) override;
 
 private:
     eng::DisplayPtr spinner_;

@@ -8,26 +8,52 @@
 
 namespace zen {
 
-std::vector<eng::TransitionRule> BlockFSM::rules() {
-    using B = Block;
+const char* toText(BlockState state) {
+    switch (state) {
+        case BlockState::Initial: return "BlockStateInitial";
+        case BlockState::Stand: return "BlockStateStand";
+        case BlockState::Selected: return "BlockStateSelected";
+        case BlockState::LastSelected: return "BlockStateLastSelected";
+        case BlockState::Collected: return "BlockStateCollected";
+    }
+    return "";
+}
+
+const char* toText(BlockInput input) {
+    switch (input) {
+        case BlockInput::Start: return "event_BlockInputStart";
+        case BlockInput::Stand: return "event_BlockInputStand";
+        case BlockInput::Select: return "event_BlockInputSelect";
+        case BlockInput::LastSelected: return "event_BlockInputLastSelected";
+        case BlockInput::Deselect: return "event_BlockInputDeselect";
+        case BlockInput::Collect: return "event_BlockInputCollect";
+    }
+    return "";
+}
+
+std::vector<BlockFSM::Wrapper::Rule> BlockFSM::rules() {
+    using S = BlockState;
+    using I = BlockInput;
+    constexpr eng::AnyState any;
     return {
-        {B::BlockInputStart, {"*"}, B::BlockStateInitial},
-        {B::BlockInputStand, {"*"}, B::BlockStateStand},
-        {B::BlockInputSelect, {"*"}, B::BlockStateSelected},
-        {B::BlockInputLastSelected, {B::BlockStateStand}, B::BlockStateLastSelected},
-        {B::BlockInputLastSelected, {B::BlockStateSelected}, B::BlockStateLastSelected},
-        {B::BlockInputDeselect, {B::BlockStateSelected}, B::BlockStateStand},
-        {B::BlockInputDeselect, {B::BlockStateLastSelected}, B::BlockStateStand},
-        {B::BlockInputCollect, {B::BlockStateStand}, B::BlockStateCollected},
-        {B::BlockInputCollect, {B::BlockStateSelected}, B::BlockStateCollected},
-        {B::BlockInputCollect, {B::BlockStateLastSelected}, B::BlockStateCollected},
+        {I::Start, any, S::Initial},
+        {I::Stand, any, S::Stand},
+        {I::Select, any, S::Selected},
+        {I::LastSelected, S::Stand, S::LastSelected},
+        {I::LastSelected, S::Selected, S::LastSelected},
+        {I::Deselect, S::Selected, S::Stand},
+        {I::Deselect, S::LastSelected, S::Stand},
+        {I::Collect, S::Stand, S::Collected},
+        {I::Collect, S::Selected, S::Collected},
+        {I::Collect, S::LastSelected, S::Collected},
     };
 }
 
 BlockBase::BlockBase(eng::TablePtr params)
     : ComponentBase(std::move(params),
-                    ComponentSpec{BlockData::kId, BlockFSM::kId, BlockFSM::rules(),
-                                  [](const eng::TablePtr&) { return std::make_unique<BlockLayout>(); }}) {}
+                    ComponentSpec{BlockData::kId, true,
+                                  [](const eng::TablePtr&) { return std::make_unique<BlockLayout>(); }}),
+      fsm_(BlockFSM::kId, *this, BlockFSM::rules()) {}
 
 int Block::typeFrom(const eng::TablePtr& params) {
     const eng::Value v = params ? params->get("type") : eng::Value();
@@ -51,10 +77,10 @@ Block::Block(int t, eng::TablePtr params) : BlockBase(std::move(params)), type(t
     inner_->insert(sprite_);
     insert(inner_);
 
-    setStateHandlers(BlockStateCollected,
-                     [this](const eng::Transition& tr) { onBlockStateCollected(tr); },
-                     [this](const eng::Transition& tr) { onleaveBlockStateCollected(tr); });
-    doEvent(BlockInputStand);
+    getFSM()->setStateHandlers(
+        BlockState::Collected, [this](const BlockFSM::Transition& tr) { onBlockStateCollected(tr); },
+        [this](const BlockFSM::Transition& tr) { onleaveBlockStateCollected(tr); });
+    doEvent(BlockInput::Stand);
 }
 
 std::string Block::burstFile(int t) { return "particles/explode" + std::to_string(t) + ".json"; }
@@ -64,7 +90,7 @@ eng::Point Block::centreOnScreen() const {
     return view ? view->localToContent(kCentre, kCentre) : eng::Point{};
 }
 
-void Block::onBlockStateCollected(const eng::Transition&) {
+void Block::onBlockStateCollected(const BlockFSM::Transition&) {
     const auto& view = getView();
     if (!view) return;
     view->alpha = 0;
@@ -82,7 +108,7 @@ void Block::onBlockStateCollected(const eng::Transition&) {
     }
 }
 
-void Block::onleaveBlockStateCollected(const eng::Transition&) {
+void Block::onleaveBlockStateCollected(const BlockFSM::Transition&) {
     if (const auto& view = getView()) view->alpha = 1;
 }
 

@@ -6,19 +6,30 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "zgame/component/ComponentBase.hpp"
 #include "zgame/component/GridModel.hpp"
 
 namespace zen {
 
-/// The block's state machine: its wrapper id and transition table. BlockBase hands both
-/// to the component base, which builds the wrapper (a ComponentFSM).
+/// The block's states and inputs. The headless driver shows a block's state by its text
+/// (`BlockStateStand`); an input's text (`event_BlockInputStand`) names it in errors.
+enum class BlockState { Initial, Stand, Selected, LastSelected, Collected };
+enum class BlockInput { Start, Stand, Select, LastSelected, Deselect, Collect };
+const char* toText(BlockState state);
+const char* toText(BlockInput input);
+
+/// The block's state machine: its wrapper id and transition table. BlockBase builds the
+/// wrapper from both.
 struct BlockFSM {
+    using Wrapper = ComponentFSM<BlockState, BlockInput>;
+    using Transition = Wrapper::Transition;
     static constexpr const char* kId = "blockfsm";
     /// Every row of the table; the machine starts in no state, the block fires Stand.
-    static std::vector<eng::TransitionRule> rules();
+    static std::vector<Wrapper::Rule> rules();
 };
 
 /// The block's layout (id "blocklayout"): an empty view, below the picture.
@@ -35,33 +46,28 @@ struct BlockData {
 
 /// The component base wiring BlockFSM, BlockLayout and BlockData.
 class BlockBase : public ComponentBase {
+public:
+    BlockFSM::Wrapper* getFSM() { return &fsm_; }
+    /// None only while the block is being built.
+    const std::optional<BlockState>& getState() const { return fsm_.getState(); }
+    void doEvent(BlockInput input, std::vector<eng::Value> args = {}) { fsm_.doEvent(input, std::move(args)); }
+
 protected:
     explicit BlockBase(eng::TablePtr params);
+
+private:
+    BlockFSM::Wrapper fsm_;
 };
 
 class Block : public BlockBase {
 public:
-    // Inputs.
-    static constexpr const char* BlockInputStart = "event_BlockInputStart";
-    static constexpr const char* BlockInputStand = "event_BlockInputStand";
-    static constexpr const char* BlockInputSelect = "event_BlockInputSelect";
-    static constexpr const char* BlockInputLastSelected = "event_BlockInputLastSelected";
-    static constexpr const char* BlockInputDeselect = "event_BlockInputDeselect";
-    static constexpr const char* BlockInputCollect = "event_BlockInputCollect";
-    // States.
-    static constexpr const char* BlockStateInitial = "BlockStateInitial";
-    static constexpr const char* BlockStateStand = "BlockStateStand";
-    static constexpr const char* BlockStateSelected = "BlockStateSelected";
-    static constexpr const char* BlockStateLastSelected = "BlockStateLastSelected";
-    static constexpr const char* BlockStateCollected = "BlockStateCollected";
-
     static constexpr int kSize = 68;     ///< cell width and height
     static constexpr int kTypes = 5;     ///< types are 1..kTypes
     static constexpr double kCentre = kSize / 2.0;
 
     /// Parameters with `type`, a whole number 1 to 5; anything else throws
     /// std::invalid_argument. The picture is the `sheet_game` frame named by the type.
-    /// A new block is in BlockStateStand.
+    /// A new block is in BlockState::Stand.
     explicit Block(eng::TablePtr params);
     explicit Block(int type);
 
@@ -96,8 +102,8 @@ public:
 private:
     Block(int type, eng::TablePtr params);
     static int typeFrom(const eng::TablePtr& params);
-    void onBlockStateCollected(const eng::Transition& t);
-    void onleaveBlockStateCollected(const eng::Transition& t);
+    void onBlockStateCollected(const BlockFSM::Transition& t);
+    void onleaveBlockStateCollected(const BlockFSM::Transition& t);
 
     eng::GroupPtr inner_;
     std::shared_ptr<eng::Image> sprite_;

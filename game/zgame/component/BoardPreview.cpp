@@ -61,7 +61,7 @@ void BoardPreview::reset() {
     settle_ = false;
 }
 
-bool BoardPreview::boardAtRest() const { return grid_.getState() == GridBase::GridStateDefault; }
+bool BoardPreview::boardAtRest() const { return grid_.getState() == GridState::Default; }
 
 std::optional<Cell> BoardPreview::wantedCell() const {
     switch (source_) {

@@ -1,12 +1,15 @@
 // The component pattern of the board's objects: a base class wiring up to three
 // companions, a state machine wrapper, a layout holding the display parts and a constant
-// data record. State behaviour is a table of handlers per state: one run on entering the
-// state and one on leaving it; a state without a handler is simply skipped.
+// data record. The wrapper is typed by the component's own state and input enums, so the
+// component base that holds it (GridBaseBase, BlockBase) names it; ComponentBase keeps
+// the parts every component shares. State behaviour is a table of handlers per state: one
+// run on entering the state and one on leaving it; a state without a handler is skipped.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,30 +35,52 @@ protected:
     std::map<std::string, eng::DisplayPtr> controls_;
 };
 
-/// The state machine wrapper: the component's transition table, calling the target's
-/// handlers on entry and leave.
+/// The state machine wrapper: the component's transition table, running the handlers
+/// registered for each state on entry and leave while it is active.
+template <class State, class Input>
 class ComponentFSM {
 public:
-    ComponentFSM(std::string fsmId, ComponentBase& target, std::vector<eng::TransitionRule> rules);
+    using Machine = eng::StateMachine<State, Input>;
+    using Transition = typename Machine::Transition;
+    using Rule = typename Machine::Rule;
+    using Handler = std::function<void(const Transition&)>;
+
+    ComponentFSM(std::string fsmId, ComponentBase& t, std::vector<Rule> rules)
+        : id(std::move(fsmId)), target(&t), machine_(std::move(rules)) {}
+    ComponentFSM(const ComponentFSM&) = delete;
+    ComponentFSM& operator=(const ComponentFSM&) = delete;
+
     const std::string id;
     ComponentBase* target;
     bool active = true;
 
-    void doEvent(const std::string& input, std::vector<eng::Value> args = {});
-    const std::string& getState() const { return machine_.current(); }
-    /// Marks the wrapper inactive; inputs are ignored from then on.
+    void doEvent(Input input, std::vector<eng::Value> args = {}) {
+        if (active) machine_.fire(input, std::move(args));
+    }
+    /// None until the component has fired its first input.
+    const std::optional<State>& getState() const { return machine_.current(); }
+    /// Marks the wrapper inactive; inputs are ignored and handlers skipped from then on.
     void destroy() { active = false; }
-    eng::StateMachine& machine() { return machine_; }
+    /// Registers the entry (`on` + state) and leave (`onleave` + state) behaviour; a later
+    /// registration for the state replaces the earlier one. No handler refuses a change.
+    void setStateHandlers(State state, Handler on, Handler onleave = nullptr) {
+        machine_.onEnter(state, [this, on = std::move(on)](const Transition& t) {
+            if (active && on) on(t);
+        });
+        machine_.onLeave(state, [this, onleave = std::move(onleave)](const Transition& t) {
+            if (active && onleave) onleave(t);
+            return true;
+        });
+    }
 
 private:
-    eng::StateMachine machine_;
+    Machine machine_;
 };
 
 /// What a concrete component gives its base.
 struct ComponentSpec {
-    std::string name;                       // `Block`, `GridBase`, ...: the data record's config id
-    std::string fsmId;                      // empty: no state machine
-    std::vector<eng::TransitionRule> rules;
+    std::string name;      // `Block`, `GridBase`, ...: the data record's config id
+    bool withFSM = false;  // the component base holds a state machine wrapper
     std::function<std::unique_ptr<ComponentLayout>(const eng::TablePtr& params)> makeLayout;  // null: none
     bool withData = true;
 };
@@ -66,12 +91,8 @@ public:
     ~ComponentBase() override;
 
     ComponentLayout* getLayout() const { return layout_.get(); }
-    ComponentFSM* getFSM() const { return fsm_.get(); }
     const eng::TablePtr& getData() const { return data_; }
     eng::DisplayPtr getControl(const std::string& name) const;
-    /// The machine's current state, or empty without one.
-    std::string getState() const;
-    void doEvent(const std::string& input, std::vector<eng::Value> args = {});
     /// Layout destroyed, then tweens and timers cancelled, then the view removed. The
     /// state machine wrapper survives (its own destroy only marks it inactive).
     void destroy() override;
@@ -79,22 +100,9 @@ public:
     /// Which companions exist: "FSM", "Layout", "Data".
     std::set<std::string> component_name_list;
 
-    using EnterHandler = std::function<void(const eng::Transition&)>;
-    using LeaveHandler = std::function<void(const eng::Transition&)>;
-
-protected:
-    /// Registers the entry (`on` + state) and leave (`onleave` + state) behaviour.
-    void setStateHandlers(const std::string& state, EnterHandler on, LeaveHandler onleave = nullptr);
-
 private:
-    friend class ComponentFSM;
-    void enter(const std::string& state, const eng::Transition& t);
-    void leave(const std::string& state, const eng::Transition& t);
-
-    std::unique_ptr<ComponentFSM> fsm_;
     std::unique_ptr<ComponentLayout> layout_;
     eng::TablePtr data_;
-    std::map<std::string, std::pair<EnterHandler, LeaveHandler>> handlers_;
 };
 
 }  // namespace zen

@@ -17,25 +17,53 @@ using C = GridConfig;
 constexpr int kHiddenRows = C::offset.top;
 }  // namespace
 
-std::vector<eng::TransitionRule> GridBaseFSM::rules() {
-    using G = GridBase;
+const char* toText(GridState state) {
+    switch (state) {
+        case GridState::Default: return "GridStateDefault";
+        case GridState::EditingPath: return "GridStateEditingPath";
+        case GridState::JoiningPath: return "GridStateJoiningPath";
+        case GridState::Updating: return "GridStateUpdating";
+    }
+    return "";
+}
+
+const char* toText(GridInput input) {
+    switch (input) {
+        case GridInput::Start: return "event_GridInputStart";
+        case GridInput::BeginPath: return "event_GridInputBeginPath";
+        case GridInput::BeginJoining: return "event_GridInputBeginJoining";
+        case GridInput::EndPath: return "event_GridInputEndPath";
+        case GridInput::EndJoining: return "event_GridInputEndJoining";
+        case GridInput::StartUpdate: return "event_GridInputStartUpdate";
+        case GridInput::FinishUpdate: return "event_GridInputFinishUpdate";
+        case GridInput::StartFill: return "event_GridInputStartFill";
+        case GridInput::FinishFill: return "event_GridInputFinishFill";
+    }
+    return "";
+}
+
+std::vector<GridBaseFSM::Wrapper::Rule> GridBaseFSM::rules() {
+    using S = GridState;
+    using I = GridInput;
+    constexpr eng::AnyState any;
     return {
-        {G::GridInputStart, {"*"}, G::GridStateDefault},
-        {G::GridInputBeginPath, {"*"}, G::GridStateEditingPath},
-        {G::GridInputBeginJoining, {G::GridStateEditingPath}, G::GridStateJoiningPath},
-        {G::GridInputEndPath, {G::GridStateEditingPath}, G::GridStateDefault},
-        {G::GridInputEndJoining, {G::GridStateJoiningPath}, G::GridStateDefault},
-        {G::GridInputStartUpdate, {"*"}, G::GridStateUpdating},
-        {G::GridInputFinishUpdate, {"*"}, G::GridStateDefault},
-        {G::GridInputStartFill, {"*"}, G::GridStateUpdating},
-        {G::GridInputFinishFill, {"*"}, G::GridStateDefault},
+        {I::Start, any, S::Default},
+        {I::BeginPath, any, S::EditingPath},
+        {I::BeginJoining, S::EditingPath, S::JoiningPath},
+        {I::EndPath, S::EditingPath, S::Default},
+        {I::EndJoining, S::JoiningPath, S::Default},
+        {I::StartUpdate, any, S::Updating},
+        {I::FinishUpdate, any, S::Default},
+        {I::StartFill, any, S::Updating},
+        {I::FinishFill, any, S::Default},
     };
 }
 
 GridBaseBase::GridBaseBase(eng::TablePtr params)
     : ComponentBase(std::move(params),
-                    ComponentSpec{GridBaseData::kId, GridBaseFSM::kId, GridBaseFSM::rules(),
-                                  [](const eng::TablePtr&) { return std::make_unique<GridBaseLayout>(); }}) {}
+                    ComponentSpec{GridBaseData::kId, true,
+                                  [](const eng::TablePtr&) { return std::make_unique<GridBaseLayout>(); }}),
+      fsm_(GridBaseFSM::kId, *this, GridBaseFSM::rules()) {}
 
 GridBase::GridBase(GridOwner* owner, Settings settings)
     : GridBaseBase(nullptr), parent(owner), settings_(settings) {
@@ -51,7 +79,7 @@ GridBase::GridBase(GridOwner* owner, Settings settings)
     hit->name = "grid_hit_area";
     insert(hit);
     hitArea_ = hit;
-    doEvent(GridInputStart);
+    doEvent(GridInput::Start);
 }
 
 GridBase::~GridBase() {
@@ -101,7 +129,7 @@ void GridBase::cancelStartAnimation(const Block& block) {
 void GridBase::collectBlock(Block& block) {
     // A fade-in still running would bring the collected block back into sight.
     cancelStartAnimation(block);
-    block.doEvent(Block::BlockInputCollect);
+    block.doEvent(BlockInput::Collect);
 }
 
 // ---- Rules ---------------------------------------------------------------------------
@@ -111,7 +139,7 @@ void GridBase::initGrid(const std::optional<BoardRecord>& savedBoard) {
     clearGrid();
     ++generation_;
     animate_block_type = GridModel::drawStartStyle(eng::rng());
-    doEvent(GridInputStartFill);
+    doEvent(GridInput::StartFill);
 
     const bool dealt = !savedBoard;
     const std::vector<BlockInfo> created =
@@ -124,13 +152,13 @@ void GridBase::initGrid(const std::optional<BoardRecord>& savedBoard) {
     }
     for (const BlockInfo& info : created) animateBlockAtStart(*byId(info.id), info.col, info.row);
 
-    doEvent(GridInputFinishFill);
+    doEvent(GridInput::FinishFill);
     updateGrid();
 }
 
 bool GridBase::touch(const eng::TouchEvent& ev) {
     if (ev.phase != eng::TouchEvent::Phase::Began) return false;
-    if (getState() != GridStateDefault) return false;
+    if (getState() != GridState::Default) return false;
     Block* tapped = getBlockForTouch(ev);
     if (!tapped || tapped->type < 1 || tapped->type > C::blockTypes) return false;
 
@@ -182,7 +210,7 @@ void GridBase::loopGridMatrix(const CellVisitor& visitor) const {
 }
 
 void GridBase::beginPath(Block& block) {
-    doEvent(GridInputBeginPath);
+    doEvent(GridInput::BeginPath);
     path_ = Path{block.type, {&block}, &block};
     checkPath();
 }
@@ -194,17 +222,17 @@ void GridBase::addBlockToPath(Block& block) {
     path_->lastBlock = &block;
     // Marking the whole path again would send Select once more to blocks already
     // Selected; only the former last block and the new one change.
-    if (previous) previous->doEvent(Block::BlockInputSelect);
-    block.doEvent(Block::BlockInputLastSelected);
+    if (previous) previous->doEvent(BlockInput::Select);
+    block.doEvent(BlockInput::LastSelected);
     if (const auto& view = getView()) view->toFront(block.getView().get());
 }
 
 void GridBase::checkPath() {
     if (!path_) return;
     for (Block* b : path_->blocks)
-        if (b != path_->lastBlock) b->doEvent(Block::BlockInputSelect);
+        if (b != path_->lastBlock) b->doEvent(BlockInput::Select);
     if (Block* last = path_->lastBlock) {
-        last->doEvent(Block::BlockInputLastSelected);
+        last->doEvent(BlockInput::LastSelected);
         if (const auto& view = getView()) view->toFront(last->getView().get());
     }
 }
@@ -222,15 +250,15 @@ void GridBase::endPath() {
 }
 
 void GridBase::destroyPath() {
-    doEvent(GridInputEndPath);
+    doEvent(GridInput::EndPath);
     if (path_)
-        for (Block* b : path_->blocks) b->doEvent(Block::BlockInputDeselect);
+        for (Block* b : path_->blocks) b->doEvent(BlockInput::Deselect);
     path_.reset();
 }
 
 void GridBase::joinPath() {
     if (!path_) return;
-    doEvent(GridInputBeginJoining);
+    doEvent(GridInput::BeginJoining);
     const uint64_t generation = generation_;
     JoinBlocks joined;
     joining_.clear();
@@ -257,18 +285,18 @@ void GridBase::onRemovalTimer(uint64_t generation) {
 
 void GridBase::fillGrid() {
     // Nothing enters the board after the deal: the fill only passes through its inputs.
-    doEvent(GridInputStartFill);
-    doEvent(GridInputFinishFill);
+    doEvent(GridInput::StartFill);
+    doEvent(GridInput::FinishFill);
     updateGrid();
 }
 
 void GridBase::updateGrid() {
-    doEvent(GridInputStartUpdate);
+    doEvent(GridInput::StartUpdate);
     runPass(model_.fall(), true, &GridBase::updateGridMoveToLeft);
 }
 
 void GridBase::updateGridMoveToLeft() {
-    doEvent(GridInputStartUpdate);
+    doEvent(GridInput::StartUpdate);
     runPass(model_.closeColumns(), false, &GridBase::checkAfterUpdateGridDone);
 }
 
@@ -290,7 +318,7 @@ void GridBase::runPass(const std::vector<BlockMove>& moves, bool falls, void (Gr
 
 void GridBase::checkAfterUpdateGridDone() {
     if (checkIfHasMovesAvailable()) {
-        doEvent(GridInputFinishUpdate);
+        doEvent(GridInput::FinishUpdate);
         post(FinishOneMove{});
         return;
     }

@@ -9,11 +9,11 @@
 // column moves, the bursts) goes on when the last of them has finished. The matrix is
 // always right at once: a block is in its new cell before its view starts to move.
 //
-// One successful tap, in order: GridInputBeginPath; the group's blocks marked (Select,
-// LastSelected); GridInputBeginJoining; each block, in search order, taken out of the
-// matrix and told BlockInputCollect; `joinBlocks` posted; 200 ms later the blocks are
-// destroyed; GridInputStartFill, GridInputFinishFill; GridInputStartUpdate and the falls;
-// GridInputStartUpdate and the column moves; the move check; then GridInputFinishUpdate and
+// One successful tap, in order: GridInput::BeginPath; the group's blocks marked (Select,
+// LastSelected); GridInput::BeginJoining; each block, in search order, taken out of the
+// matrix and told BlockInput::Collect; `joinBlocks` posted; 200 ms later the blocks are
+// destroyed; GridInput::StartFill, FinishFill; GridInput::StartUpdate and the falls;
+// GridInput::StartUpdate and the column moves; the move check; then FinishUpdate and
 // `finish_one_move`, or `no_more_move` and the end-of-board sequence, which posts
 // `no_more_move_animation_done` about 2000 ms later. Signals go to global().eventbus.
 //
@@ -54,11 +54,29 @@ public:
     virtual void pushNewBoardSnapshot(const SavedMove& snapshot) = 0;
 };
 
-/// The board's state machine: its wrapper id and transition table (the base builds the
-/// wrapper, a ComponentFSM).
+/// The board's states and inputs. The headless driver shows the board's state by its text
+/// (`GridStateDefault`); an input's text (`event_GridInputStart`) names it in errors.
+enum class GridState { Default, EditingPath, JoiningPath, Updating };
+enum class GridInput {
+    Start,
+    BeginPath,
+    BeginJoining,
+    EndPath,
+    EndJoining,
+    StartUpdate,
+    FinishUpdate,
+    StartFill,
+    FinishFill,
+};
+const char* toText(GridState state);
+const char* toText(GridInput input);
+
+/// The board's state machine: its wrapper id and transition table (GridBaseBase builds the
+/// wrapper from both).
 struct GridBaseFSM {
+    using Wrapper = ComponentFSM<GridState, GridInput>;
     static constexpr const char* kId = "gridbasefsm";
-    static std::vector<eng::TransitionRule> rules();
+    static std::vector<Wrapper::Rule> rules();
 };
 
 /// The board's layout (id "gridbaselayout"): an empty view, below everything else.
@@ -74,29 +92,22 @@ struct GridBaseData {
 };
 
 class GridBaseBase : public ComponentBase {
+public:
+    GridBaseFSM::Wrapper* getFSM() { return &fsm_; }
+    /// None only while the board is being built.
+    const std::optional<GridState>& getState() const { return fsm_.getState(); }
+    void doEvent(GridInput input, std::vector<eng::Value> args = {}) { fsm_.doEvent(input, std::move(args)); }
+
 protected:
     explicit GridBaseBase(eng::TablePtr params);
+
+private:
+    GridBaseFSM::Wrapper fsm_;
 };
 
 class GridBase : public GridBaseBase {
 public:
     using Config = GridConfig;
-
-    // Inputs.
-    static constexpr const char* GridInputStart = "event_GridInputStart";
-    static constexpr const char* GridInputBeginPath = "event_GridInputBeginPath";
-    static constexpr const char* GridInputBeginJoining = "event_GridInputBeginJoining";
-    static constexpr const char* GridInputEndPath = "event_GridInputEndPath";
-    static constexpr const char* GridInputEndJoining = "event_GridInputEndJoining";
-    static constexpr const char* GridInputStartUpdate = "event_GridInputStartUpdate";
-    static constexpr const char* GridInputFinishUpdate = "event_GridInputFinishUpdate";
-    static constexpr const char* GridInputStartFill = "event_GridInputStartFill";
-    static constexpr const char* GridInputFinishFill = "event_GridInputFinishFill";
-    // States.
-    static constexpr const char* GridStateDefault = "GridStateDefault";
-    static constexpr const char* GridStateEditingPath = "GridStateEditingPath";
-    static constexpr const char* GridStateJoiningPath = "GridStateJoiningPath";
-    static constexpr const char* GridStateUpdating = "GridStateUpdating";
 
     // Signals posted on the event bus (typed in BoardSignals.hpp).
     static constexpr const char* kJoinBlocks = JoinBlocks::kName;
@@ -149,7 +160,7 @@ public:
     /// the owner. Blocks left over from an earlier board are destroyed first. The first
     /// `finish_one_move` or `no_more_move` is posted before this returns.
     void initGrid(const std::optional<BoardRecord>& savedBoard = std::nullopt);
-    /// Handles a touch-down in GridStateDefault on a block; ignores everything else.
+    /// Handles a touch-down in GridState::Default on a block; ignores everything else.
     /// Always false: the touch is not consumed.
     bool touch(const eng::TouchEvent& ev);
     /// The block whose cell holds the touch point (through the board's coordinates), or
@@ -231,7 +242,7 @@ public:
     std::vector<std::vector<int>> typeMatrix() const;
     struct BlockView {
         int col = 0, row = 0, type = 0;
-        std::string state;
+        std::optional<BlockState> state;
         double x = 0, y = 0, alpha = 1;  ///< the block's view in board coordinates
         double rotation = 0;             ///< of its picture, degrees
     };

@@ -17,8 +17,7 @@ void TextBonusLayout::destroy() {
 
 TextBonusBase::TextBonusBase()
     : ComponentBase(nullptr, ComponentSpec{.name = "TextBonus",
-                                           .fsmId = {},
-                                           .rules = {},
+                                           .withFSM = false,
                                            .makeLayout = [](const eng::TablePtr&) { return std::make_unique<TextBonusLayout>(); },
                                            .withData = false}) {}
 
