@@ -2,6 +2,7 @@
 
 #include "GameGlobal.hpp"
 #include "engine/core/log.hpp"
+#include "engine/system/context.hpp"
 
 namespace zen {
 
@@ -23,10 +24,11 @@ constexpr Route kRoutes[] = {
     {NavEvent::Highscore, "event_highscore", NavState::Highscore, "scene_highscore", "SCENE_HIGHSCORE", true},
 };
 
-std::function<void(NavEvent)>& observer() {
-    static std::function<void(NavEvent)> fn;
-    return fn;
-}
+// The run's navigation observer (the driver's log), kept in the engine context.
+struct NavObserver {
+    std::function<void(NavEvent)> fn;
+};
+std::function<void(NavEvent)>& observer() { return eng::Context::current().slot<NavObserver>().fn; }
 
 std::vector<SceneTransition::Machine::Rule> rules() {
     std::vector<SceneTransition::Machine::Rule> r;

@@ -4,19 +4,17 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/system/context.hpp"
+
 namespace eng::log {
 namespace {
 
-struct State {
-    Level min = Level::Trace;
-    bool color = false;
-    bool enabled = true;
-    Sink sink;
-};
+using State = Settings;
 
 State& state() {
-    static State s;
-    return s;
+    if (Context::exists()) return Context::current().logSettings;
+    static State outside;  // messages before the entry point builds a context
+    return outside;
 }
 
 std::string vformat(const char* fmt, va_list ap) {

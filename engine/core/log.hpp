@@ -1,6 +1,8 @@
 // Levelled logger. Messages go to standard error (never standard output, which the
 // driver keeps for its responses). A release switch silences every level; the raw
-// diagnostic output `printOnly` stays on regardless.
+// diagnostic output `printOnly` stays on regardless. The settings belong to the current
+// engine context (a run's start-up silences it, a test captures it); before any context
+// exists, messages follow the default settings.
 #pragma once
 
 #include <functional>
@@ -23,6 +25,14 @@ bool enabled();
 using Sink = std::function<void(Level, std::string_view)>;
 void setSink(Sink sink);
 void resetSink();
+
+/// What the setters above change.
+struct Settings {
+    Level min = Level::Trace;
+    bool color = false;
+    bool enabled = true;
+    Sink sink;
+};
 
 void write(Level level, std::string_view message);
 void writef(Level level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

@@ -20,6 +20,7 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/error.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
 #include "engine/display/display.hpp"
 #include "engine/display/image_size.hpp"
@@ -62,6 +63,7 @@ public:
     std::string particleAssetRoot;
     ParticleDescCache particleDescs;
     UncaughtErrorHandler errorHandler;
+    log::Settings logSettings;
 
     /// The run's one object of type T, built on first use (default-constructed) and
     /// destroyed with the context, newest first. Lets a layer above the engine keep its

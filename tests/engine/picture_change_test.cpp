@@ -58,9 +58,6 @@ struct PictureTest : ::testing::Test {
     void SetUp() override {
         log::setSink([](log::Level, std::string_view) {});  // the missing font is not the point
     }
-    void TearDown() override {
-        log::resetSink();
-    }
 };
 
 struct ChangeCase {

@@ -24,12 +24,10 @@ struct Recorder : Scene {
 
 struct ScreenManagerTest : ::testing::Test {
     void SetUp() override {
-        Runtime::get().reset();
         stage().insert(screens.layer());
         for (const char* n : {"A", "B", "P"})
             screens.registerScene(n, [this] { return std::make_shared<Recorder>(log); });
     }
-    void TearDown() override { Runtime::get().reset(); }
     std::vector<std::string> log;
     ScreenManager screens;
 };

@@ -47,7 +47,6 @@ protected:
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override { eng::log::setEnabled(false); }
-    void TearDown() override { eng::log::setEnabled(true); }
     MapStore store;
 };
 

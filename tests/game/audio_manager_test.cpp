@@ -49,18 +49,18 @@ protected:
         manager.reset();
         run_.reset();
         run_ = std::make_unique<eng::Context>();
+        eng::log::setSink([this](eng::log::Level, std::string_view m) { logs.emplace_back(m); });
         eng::setAudio(eng::createSilentAudio(config));
         eng::Runtime::get().onAfterFrame([](double t) { eng::audio().update(t); });
     }
 
     void SetUp() override {
         freshRun();
-        eng::log::setSink([this](eng::log::Level, std::string_view m) { logs.emplace_back(m); });
         setting = std::make_shared<zen::Setting>(dir.path);
     }
     void TearDown() override {
         manager.reset();
-        eng::log::resetSink();
+        eng::log::resetSink();  // it writes into this fixture, which goes before the run
     }
 
     zen::AudioManager& build() {

@@ -22,7 +22,6 @@ namespace {
 class BlockTest : public ::testing::Test {
 protected:
     void SetUp() override { board_fixtures::installBoardGlobal(); }
-    void TearDown() override { board_fixtures::removeBoardGlobal(); }
 
     // The bursts on the stage, in insertion order.
     static std::vector<std::shared_ptr<eng::Emitter>> bursts() {

@@ -23,9 +23,4 @@ inline std::shared_ptr<zen::GameGlobal> installBoardGlobal() {
     return g;
 }
 
-inline void removeBoardGlobal() {
-    zen::setGlobal(nullptr);
-    eng::setParticleAssetRoot("");
-}
-
 }  // namespace board_fixtures

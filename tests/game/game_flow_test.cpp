@@ -19,6 +19,7 @@
 #include "driver/GameReadout.hpp"
 #include "engine/core/random.hpp"
 #include "engine/display/emitter.hpp"
+#include "engine/system/context.hpp"
 #include "flow_fixtures.hpp"
 #include "game/screen_fixtures.hpp"
 #include "libs/BitmapString.hpp"
@@ -118,11 +119,7 @@ protected:
     void onApplicationEvent(const std::string& type) override { appEvents.push_back(type); }
 };
 
-class GameV2Test : public ::testing::Test {
-protected:
-    void SetUp() override { eng::Runtime::get().reset(); }
-    void TearDown() override { eng::Runtime::get().reset(); }
-};
+class GameV2Test : public ::testing::Test {};
 
 const std::vector<std::string> kStartSteps = {"AnimateHUDOnStartGame", "resetVars", "resetGUI", "buildGame",
                                               "addListeners", "animateStartGame", "activeGame"};
@@ -201,7 +198,7 @@ TEST_F(GameV2Test, FramesAndApplicationEventsAreHeardWhileAGameRuns) {
         bool frameWorkPending() const override { return false; }
     };
     for (const bool follows : {false, true}) {
-        eng::Runtime::get().reset();
+        eng::Context run;  // each from frame 0
         std::unique_ptr<RecordingGame> g = follows ? std::make_unique<FollowingGame>() : std::make_unique<RecordingGame>();
         g->startGame();
         eng::Runtime::get().runFrame();
@@ -274,7 +271,6 @@ protected:
         ScreenTest::SetUp();
         eng::rng().setSeed(7);
         eng::setParticleAssetRoot(ZEN_TEST_ASSETS);
-        zen::ActionManager().clearAll();
         g->eventbus = std::make_shared<zen::EventBus>();
         screens->registerScene("SCENE_GAME", [this] { return std::make_shared<zen::scene_game>(*screens); });
         screens->registerScene("SCENE_PAUSE", [this] { return std::make_shared<zen::scene_pause>(*screens); });
@@ -284,12 +280,6 @@ protected:
             [log = log](zen::NavEvent e) { log->push_back(std::string("nav:") + toText(e)); });
         g->sceneManager = std::make_shared<zen::SceneTransition>(*screens);  // shows the menu
         takeLog();
-    }
-    void TearDown() override {
-        zen::SceneTransition::setObserver(nullptr);
-        zen::ActionManager().clearAll();
-        ScreenTest::TearDown();
-        eng::setParticleAssetRoot("");
     }
 
     /// Goes to the game screen and waits until the board takes touches.

@@ -127,8 +127,6 @@ protected:
 
     void TearDown() override {
         grid.reset();
-        zen::ActionManager().clearAll();
-        board_fixtures::removeBoardGlobal();
         eng::log::setMinLevel(logLevel);
     }
 
