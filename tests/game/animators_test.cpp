@@ -23,7 +23,6 @@ namespace {
 class AnimatorsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ActionManager().clearAll();
         auto g = std::make_shared<GameGlobal>();
         g->addImageSheet("sheet_game",
                          std::make_shared<eng::ImageSheet>(std::string(sheet_game::kImagePath), sheet_game::getSheet()),
