@@ -33,13 +33,13 @@ public:
 
     eng::Store& store() const { return *store_; }
 
-    /// Opens the process-wide store in `dataDir` (start-up, before the global object is
+    /// Opens the run's shared store in `dataDir` (start-up, before the global object is
     /// built); a later call replaces it.
     static std::shared_ptr<Setting> openShared(const std::filesystem::path& dataDir);
-    /// The process-wide store; throws std::logic_error before openShared.
+    /// The run's shared store; throws std::logic_error before openShared.
     static std::shared_ptr<Setting> shared();
     static bool hasShared();
-    /// Drops the process-wide store (tests).
+    /// Drops the run's shared store (tests).
     static void closeShared();
 
 private:

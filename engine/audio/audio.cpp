@@ -439,7 +439,7 @@ std::vector<ChannelInfo> Audio::channels() const {
     return out;
 }
 
-// ---- the process-wide instance -----------------------------------------------------------
+// ---- the run's instance, kept in the engine context ---------------------------------------
 
 std::unique_ptr<Audio> createSilentAudio(AudioConfig config) {
     return std::make_unique<Audio>(createSilentBackend(), config);

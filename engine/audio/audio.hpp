@@ -229,9 +229,9 @@ private:
 /// `Audio` on their own backend.
 std::unique_ptr<Audio> createSilentAudio(AudioConfig config = {});
 
-/// The process-wide instance; a silent one is made on first use when none was set.
+/// The run's instance (in the engine context); a silent one is made on first use when none was set.
 Audio& audio();
-/// Installs the process-wide instance (null: drop it, closing its device).
+/// Installs the run's instance (in the engine context) (null: drop it, closing its device).
 void setAudio(std::unique_ptr<Audio> instance);
 
 }  // namespace eng

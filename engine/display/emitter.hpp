@@ -18,7 +18,7 @@ public:
     Kind kind() const override { return Kind::Emitter; }
     /// An emitter at (x, y) of its parent, from a shared description.
     static std::shared_ptr<Emitter> create(std::shared_ptr<const ParticleDesc> desc, double x, double y);
-    /// Loads the description through the process-wide cache (each file read once).
+    /// Loads the description through the run's cache (each file read once).
     /// Returns null, with a log line, when the file cannot be read.
     static std::shared_ptr<Emitter> fromFile(const std::string& path, double x, double y);
 

@@ -15,7 +15,7 @@ namespace eng {
 /// Content size of the image file at an asset-relative path, or nullopt when unknown.
 using ImageSizeProvider = std::function<std::optional<Point>(const std::string& path)>;
 
-/// Installs the process-wide provider (null: none).
+/// Installs the run's provider (null: none).
 void setImageSizeProvider(ImageSizeProvider provider);
 
 /// The provider's answer; nullopt without a provider.

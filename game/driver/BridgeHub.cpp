@@ -37,10 +37,4 @@ void BridgeHub::addFbPermissions(const std::vector<std::string>& permissions) {
         if (std::find(fbToken_->begin(), fbToken_->end(), p) == fbToken_->end()) fbToken_->push_back(p);
 }
 
-void BridgeHub::reset() {
-    handlers_.clear();
-    adsLoaded_ = false;
-    fbToken_.reset();
-}
-
 }  // namespace zen

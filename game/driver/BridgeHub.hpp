@@ -44,9 +44,6 @@ public:
     /// A successful login: the token gains these permissions (created when absent).
     void addFbPermissions(const std::vector<std::string>& permissions);
 
-    /// No handlers, nothing loaded, no token (tests, restarts).
-    void reset();
-
 private:
     std::map<std::string, Handler> handlers_;
     bool adsLoaded_ = false;

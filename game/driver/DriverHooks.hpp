@@ -36,7 +36,7 @@ struct DriverHooks {
     bool inlinePictures = false;
 };
 
-/// The process-wide hooks.
+/// The run's hooks.
 DriverHooks& driverHooks();
 
 }  // namespace zen

@@ -40,7 +40,7 @@ public:
     };
 
     /// Loads (or creates and stores) the record of `id` from `setting`, by default the
-    /// process-wide store, and starts listening to the application events. Throws
+    /// run's shared store, and starts listening to the application events. Throws
     /// std::invalid_argument for an empty id.
     explicit HighScore(const std::string& id, std::shared_ptr<Setting> setting = nullptr);
     /// From a record with `id`.

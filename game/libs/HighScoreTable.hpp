@@ -23,7 +23,7 @@ public:
 
     using Entry = ScoreTableEntry;
 
-    /// Reads the table from `setting`, by default the process-wide store.
+    /// Reads the table from `setting`, by default the run's shared store.
     explicit HighScoreTable(std::shared_ptr<Setting> setting = nullptr);
 
     /// Best first, at most kSize.

@@ -28,7 +28,7 @@ public:
 
     /// Reads the value stored under `name`: a record whose `undos` holds at least one item
     /// is continued, anything else gives an empty stack. Either way the stack keeps at most
-    /// `size` items (-1: no bound). `setting` is by default the process-wide store.
+    /// `size` items (-1: no bound). `setting` is by default the run's shared store.
     explicit MoveData(std::string name = kDefaultName, int64_t size = kDefaultSize,
                       std::shared_ptr<Setting> setting = nullptr);
     /// From a record with optional `name` and `size`.

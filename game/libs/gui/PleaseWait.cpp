@@ -93,6 +93,5 @@ bool hasPleaseWait() {
     return s && *s;
 }
 
-void resetPleaseWait() { slot().reset(); }
 
 }  // namespace zen

@@ -39,12 +39,10 @@ public:
     std::shared_ptr<eng::PushButton> btn_back;
 };
 
-/// Creates the process-wide overlay, hidden, on top of `parentLayer` (replacing an older one).
+/// Creates the run's overlay, hidden, on top of `parentLayer` (replacing an older one).
 std::shared_ptr<PleaseWait> createPleaseWait(const eng::GroupPtr& parentLayer, eng::TablePtr options = nullptr);
-/// The process-wide overlay; throws std::logic_error before createPleaseWait.
+/// The run's overlay; throws std::logic_error before createPleaseWait.
 PleaseWait& pleaseWait();
 bool hasPleaseWait();
-/// Drops the process-wide overlay (tests, restarts).
-void resetPleaseWait();
 
 }  // namespace zen
