@@ -14,7 +14,6 @@ void setNow(double ms) {
     g_now = ms;
     timers().setNow(ms);
     tweens().setNow(ms);
-    stepTweens().setNow(ms);
 }
 
 TimerService& timers() {
@@ -25,22 +24,16 @@ TweenService& tweens() {
     static TweenService s;
     return s;
 }
-TweenService& stepTweens() {
-    static TweenService s;
-    return s;
-}
 
 void stepFrameServices(double ms) {
     setNow(ms);
     timers().step(ms);
     tweens().step(ms);
-    stepTweens().step(ms);
 }
 
 void resetFrameServices() {
     timers().cancelAll();
     tweens().cancelAll();
-    stepTweens().cancelAll();
     setNow(0);
 }
 

@@ -1,5 +1,5 @@
-// The frame services of the run: one clock, the timer service, the display engine's tweens
-// and the frame-stepped tween engine. The frame loop advances the clock and steps them;
+// The frame services of the run: one clock, the timer service and the tween service (whose
+// lanes hold the display tweens and the frame-stepped ones). The frame loop advances the clock and steps them;
 // everything else reads time and schedules work through these accessors.
 #pragma once
 
@@ -15,9 +15,8 @@ void setNow(double ms);
 
 TimerService& timers();
 TweenService& tweens();
-TweenService& stepTweens();
 
-/// Steps timers, then tweens, then frame-stepped tweens, at time `ms`.
+/// Steps timers, then tweens, at time `ms`.
 void stepFrameServices(double ms);
 /// Drops every timer and tween and sets the clock back to 0 (tests).
 void resetFrameServices();

@@ -57,29 +57,33 @@ double Tween::elapsed(double now) const { return now - created_ - pausedTotal_ -
 void Tween::cancel() {
     if (finished_) return;
     finish();
-    if (owner_ && !owner_->stepping_) owner_->compact();
+    if (service_) {
+        TweenService::Lane& lane = service_->laneOf(*this);
+        if (!lane.stepping) TweenService::compact(lane);
+    }
 }
 
 void Tween::pause() {
     if (finished_ || paused_) return;
     paused_ = true;
-    pausedAt_ = owner_ ? owner_->now_ : 0;
+    pausedAt_ = service_ ? service_->now_ : 0;
 }
 
 void Tween::resume() {
     if (finished_ || !paused_) return;
     paused_ = false;
     // A clock set back (tests resetting time) must not make the tween run ahead.
-    if (owner_) pausedTotal_ += std::max(0.0, owner_->now_ - pausedAt_);
+    if (service_) pausedTotal_ += std::max(0.0, service_->now_ - pausedAt_);
 }
 
 // --- TweenService ---
 
 TweenService::~TweenService() {
-    for (auto& t : tweens_) {
-        t->finish();
-        t->owner_ = nullptr;
-    }
+    for (Lane& lane : lanes_)
+        for (auto& t : lane.tweens) {
+            t->finish();
+            t->service_ = nullptr;
+        }
 }
 
 TweenHandle TweenService::to(std::weak_ptr<Tweenable> target, TweenParams params) {
@@ -93,11 +97,11 @@ TweenHandle TweenService::from(std::weak_ptr<Tweenable> target, TweenParams para
 TweenHandle TweenService::start(std::weak_ptr<Tweenable> target, TweenParams params, bool from) {
     validate(params, now_);
     auto t = std::make_shared<Tween>();
-    t->owner_ = this;
+    t->service_ = this;
     t->target_ = target;
     t->params_ = std::move(params);
     t->created_ = std::min(t->params_.startAt.value_or(now_), now_);
-    t->behind_ = stepping_ && t->created_ < now_;
+    t->behind_ = laneOf(*t).stepping && t->created_ < now_;
     auto obj = target.lock();
     if (!obj) {
         t->finish();
@@ -115,7 +119,7 @@ TweenHandle TweenService::start(std::weak_ptr<Tweenable> target, TweenParams par
         }
         t->started_ = true;
     }
-    tweens_.push_back(t);
+    laneOf(*t).tweens.push_back(t);
     return t;
 }
 
@@ -132,30 +136,53 @@ void TweenService::resume(const TweenHandle& t) {
 }
 
 void TweenService::cancelAll() {
-    for (auto& t : tweens_) t->finish();
-    if (!stepping_) tweens_.clear();
+    for (Lane& lane : lanes_) {
+        for (auto& t : lane.tweens) t->finish();
+        if (!lane.stepping) lane.tweens.clear();
+    }
+}
+
+size_t TweenService::activeCount(TweenLane lane) const {
+    const auto& ts = lanes_[static_cast<int>(lane)].tweens;
+    return static_cast<size_t>(std::count_if(ts.begin(), ts.end(), [](const TweenHandle& t) { return !t->finished_; }));
 }
 
 size_t TweenService::activeCount() const {
-    return static_cast<size_t>(
-        std::count_if(tweens_.begin(), tweens_.end(), [](const TweenHandle& t) { return !t->finished_; }));
+    return activeCount(TweenLane::Display) + activeCount(TweenLane::Stepped);
 }
 
 bool TweenService::running(const TweenHandle& t) const { return t && !t->finished_; }
 
-void TweenService::compact() {
-    std::erase_if(tweens_, [](const TweenHandle& t) { return t->finished_; });
+void TweenService::compact(Lane& lane) {
+    std::erase_if(lane.tweens, [](const TweenHandle& t) { return t->finished_; });
+}
+
+template <class F>
+void TweenService::forOwned(uint64_t owner, F f) const {
+    // A snapshot: what f does (a cancel) may shorten the lists.
+    std::vector<TweenHandle> owned;
+    for (const Lane& lane : lanes_)
+        for (const auto& t : lane.tweens)
+            if (t->owner_ == owner && !t->finished_) owned.push_back(t);
+    for (const auto& t : owned) f(t);
 }
 
 void TweenService::step(double nowMs) {
     if (stepping_) throw std::logic_error("TweenService::step called from a tween callback");
     now_ = nowMs;
     stepping_ = true;
+    for (Lane& lane : lanes_) stepLane(lane, nowMs);
+    stepping_ = false;
+}
+
+void TweenService::stepLane(Lane& lane, double nowMs) {
+    lane.stepping = true;
+    std::vector<TweenHandle>& tweens = lane.tweens;
     // Tweens started by callbacks of this step are appended past `n` and wait for the next,
     // unless they are behind the clock; those are stepped now, and may append more.
-    const size_t n = tweens_.size();
-    for (size_t i = 0; i < tweens_.size(); ++i) {
-        TweenHandle t = tweens_[i];  // keeps it alive through its callback
+    const size_t n = tweens.size();
+    for (size_t i = 0; i < tweens.size(); ++i) {
+        TweenHandle t = tweens[i];  // keeps it alive through its callback
         if (t->finished_ || (i >= n && !t->behind_)) continue;
         t->behind_ = false;
         auto obj = t->target_.lock();
@@ -198,8 +225,48 @@ void TweenService::step(double nowMs) {
         for (int k = 0; k < kPropCount; ++k)
             if (p.to[k]) obj->setProp(static_cast<Prop>(k), ease(local, t->begin_[k], t->change_[k], p.time));
     }
-    stepping_ = false;
-    compact();
+    lane.stepping = false;
+    compact(lane);
+}
+
+// --- TweenOwner ---
+
+TweenOwner::TweenOwner(TweenService& service) : service_(&service), id_(++service.lastOwner_) {}
+
+TweenOwner::~TweenOwner() { cancelAll(); }
+
+TweenHandle TweenOwner::to(std::weak_ptr<Tweenable> target, TweenParams params) {
+    TweenHandle t = service_->to(std::move(target), std::move(params));
+    adopt(t);
+    return t;
+}
+
+TweenHandle TweenOwner::from(std::weak_ptr<Tweenable> target, TweenParams params) {
+    TweenHandle t = service_->from(std::move(target), std::move(params));
+    adopt(t);
+    return t;
+}
+
+void TweenOwner::adopt(const TweenHandle& t) {
+    if (t && !t->finished_) t->owner_ = id_;
+}
+
+void TweenOwner::pauseAll() {
+    service_->forOwned(id_, [](const TweenHandle& t) { t->pause(); });
+}
+
+void TweenOwner::resumeAll() {
+    service_->forOwned(id_, [](const TweenHandle& t) { t->resume(); });
+}
+
+void TweenOwner::cancelAll() {
+    service_->forOwned(id_, [](const TweenHandle& t) { t->cancel(); });
+}
+
+size_t TweenOwner::activeCount() const {
+    size_t n = 0;
+    service_->forOwned(id_, [&n](const TweenHandle&) { ++n; });
+    return n;
 }
 
 }  // namespace eng

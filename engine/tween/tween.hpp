@@ -1,7 +1,13 @@
 // Tween service: animates the numeric properties of a Tweenable from their start values to
 // target values, over `time` ms after `delay` ms, along an easing curve, stepped by the
-// frame loop. Two instances exist in a run: the display engine's tweens and the
-// frame-stepped tween engine (which names its curves by text).
+// frame loop. One service runs every tween of a run, in lanes: the display tweens, then the
+// frame-stepped ones (the board's moves). A step advances the lanes in that order, each
+// in the order its tweens were started; each lane steps as if it were alone, so a tween
+// started in the frame-stepped lane from a display tween's onComplete moves in that same
+// step, as a tween started before the step would.
+//
+// Tweens may belong to a TweenOwner, which pauses, resumes and cancels all of them at once
+// and cancels them when it goes.
 //
 // Timing: a tween's clock starts at the service's clock when it is created (inside a step,
 // that step's time; between steps, the time of the last step or setNow), so a 500 ms tween
@@ -22,6 +28,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +40,10 @@
 
 namespace eng {
 
+/// Lanes of the tween service, in the order a step advances them.
+enum class TweenLane { Display, Stepped };
+constexpr int kTweenLaneCount = 2;
+
 struct TweenParams {
     std::array<std::optional<double>, kPropCount> to{};  // indexed by Prop
     double time = 500;
@@ -43,6 +54,7 @@ struct TweenParams {
     /// Clock time the tween counts from; by default the service's clock. Never later
     /// than the service's clock.
     std::optional<double> startAt{};
+    TweenLane lane = TweenLane::Display;
 
     TweenParams& set(Prop p, double v) {
         to[static_cast<int>(p)] = v;
@@ -57,6 +69,7 @@ public:
     /// Not yet ended: waiting, moving or paused.
     bool running() const { return !finished_; }
     bool paused() const { return paused_; }
+    TweenLane lane() const { return params_.lane; }
     /// Completed, cancelled or stopped because its target went away.
     bool finished() const { return finished_; }
     /// True once it reached its end values (and called onComplete, if any).
@@ -73,10 +86,12 @@ public:
 
 private:
     friend class TweenService;
+    friend class TweenOwner;
     void finish();
     double elapsed(double now) const;
 
-    TweenService* owner_ = nullptr;
+    TweenService* service_ = nullptr;
+    uint64_t owner_ = 0;  // 0: none
     std::weak_ptr<Tweenable> target_;
     TweenParams params_;
     double created_ = 0;
@@ -116,10 +131,11 @@ public:
     void resume(const TweenHandle& t);
     void cancelAll();
 
-    /// Advances every tween to clock time `nowMs` (called once per frame).
+    /// Advances every tween to clock time `nowMs` (called once per frame), lane by lane.
     void step(double nowMs);
     /// Tweens not yet ended, paused ones included.
     size_t activeCount() const;
+    size_t activeCount(TweenLane lane) const;
     /// Not yet ended (paused counts as running).
     bool running(const TweenHandle& t) const;
 
@@ -129,12 +145,51 @@ public:
 
 private:
     friend class Tween;
+    friend class TweenOwner;
+    struct Lane {
+        std::vector<TweenHandle> tweens;
+        bool stepping = false;
+    };
     TweenHandle start(std::weak_ptr<Tweenable> target, TweenParams params, bool from);
-    void compact();
+    void stepLane(Lane& lane, double nowMs);
+    Lane& laneOf(const Tween& t) { return lanes_[static_cast<int>(t.params_.lane)]; }
+    static void compact(Lane& lane);
+    template <class F>
+    void forOwned(uint64_t owner, F f) const;
 
     double now_ = 0;
     bool stepping_ = false;
-    std::vector<TweenHandle> tweens_;
+    uint64_t lastOwner_ = 0;
+    std::array<Lane, kTweenLaneCount> lanes_{};
+};
+
+/// A handle an object holds for its tweens: those it starts or adopts can be paused,
+/// resumed and cancelled together, and are cancelled when the handle goes. It must not
+/// outlive its service.
+class TweenOwner {
+public:
+    explicit TweenOwner(TweenService& service);
+    ~TweenOwner();
+    TweenOwner(const TweenOwner&) = delete;
+    TweenOwner& operator=(const TweenOwner&) = delete;
+
+    /// As TweenService::to and from, the tween belonging to this owner.
+    TweenHandle to(std::weak_ptr<Tweenable> target, TweenParams params);
+    TweenHandle from(std::weak_ptr<Tweenable> target, TweenParams params);
+    /// Makes a tween started elsewhere this owner's (taking it from any other owner). An
+    /// absent or ended tween is ignored.
+    void adopt(const TweenHandle& t);
+    bool owns(const TweenHandle& t) const { return t && t->owner_ == id_ && !t->finished_; }
+    void pauseAll();
+    void resumeAll();
+    void cancelAll();
+    /// Its tweens not yet ended, paused ones included.
+    size_t activeCount() const;
+    TweenService& service() const { return *service_; }
+
+private:
+    TweenService* service_;
+    uint64_t id_;
 };
 
 }  // namespace eng

@@ -1,7 +1,8 @@
 // A GameObject is a Sprite that owns the tweens and timers it starts: stopping or
-// destroying it cancels them all. It carries the display engine's tween set, the
-// frame-stepped set (whose pause, resume and cancel operations win, so on a GameObject they
-// act on the tweens started with startTransition) and the timer set, in that order.
+// destroying it cancels them all. It holds three sets: `transitions` (display tweens),
+// `extendTransitions` (frame-stepped tweens, the board's moves) and `timers`. The tween
+// operations it offers itself act on the frame-stepped set, the one its components fill
+// with startTransition; the others are reached through the members.
 #pragma once
 
 #include "libs/Sprite.hpp"
@@ -11,13 +12,33 @@
 
 namespace zen {
 
-class GameObject : public Sprite, public ComponentTransitionSets, public TimerSet {
+class GameObject : public Sprite {
 public:
     explicit GameObject(eng::TablePtr params = nullptr) : Sprite(std::move(params)) {}
     ~GameObject() override;
 
-    /// Cancels every tween of the object (both sets), then every timer, then removes the
-    /// view. No completion or timer callback runs afterwards.
+    TransitionSet transitions;
+    TransitionSet extendTransitions{eng::TweenLane::Stepped};
+    TimerSet timers;
+
+    eng::Key startTransition(const eng::Key& key, const eng::TweenHandle& tween) {
+        return extendTransitions.startTransition(key, tween);
+    }
+    int64_t startTransition(const eng::TweenHandle& tween) { return extendTransitions.startTransition(tween); }
+    void cancelTransition(const eng::Key& key) { extendTransitions.cancelTransition(key); }
+    void cancelAllTransitions() { extendTransitions.cancelAllTransitions(); }
+    int64_t startTimer(double delayMs, TimerListener fn, int count = 1) {
+        return timers.startTimer(delayMs, std::move(fn), count);
+    }
+    eng::Key startTimer(const eng::Key& key, double delayMs, TimerListener fn, int count = 1) {
+        return timers.startTimer(key, delayMs, std::move(fn), count);
+    }
+    void stopAllTimers() { timers.stopAllTimers(); }
+    /// Every tween of the object (both sets), then every timer; no completion or timer
+    /// callback runs afterwards.
+    void stopTweensAndTimers();
+
+    /// stopTweensAndTimers, then removes the view.
     void destroy() override;
 };
 

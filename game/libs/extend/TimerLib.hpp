@@ -3,11 +3,11 @@
 // Every timer is a pausable timer (PausableTimerLib); the module operations here accept an
 // absent timer, so code can cancel "whatever is in this slot" without checking.
 //
-// TimerSet is a mixin giving an object its own keyed timers: anonymous ones under whole
-// numbers, named ones under texts, with start, pause, resume and stop, singly and all at
-// once. `timers` does not own its timers: an entry whose timer has run out is treated as
-// absent and pruned. `pausedTimers` owns them, so a paused timer lives until it is resumed
-// or stopped. A key is in at most one of the two maps. The set's timers belong to its own
+// TimerSet gives an object, which holds it as a member (`timers`), its own keyed timers:
+// anonymous ones under whole numbers, named ones under texts, with start, pause, resume and
+// stop, singly and all at once. `running` does not own its timers: an entry whose timer has
+// run out is treated as absent and pruned. `paused` owns them, so a paused timer lives until
+// it is resumed or stopped. A key is in at most one of the two maps. The set's timers belong to its own
 // engine timer owner, so stopping them all, and destroying the set, cancels every one of
 // them (their callbacks usually refer to the object).
 #pragma once
@@ -45,15 +45,15 @@ public:
     TimerSet();
     TimerSet(const TimerSet&) = delete;
     TimerSet& operator=(const TimerSet&) = delete;
-    virtual ~TimerSet();
+    ~TimerSet();
 
     /// Schedules an anonymous timer under the next free whole number and returns it.
     int64_t startTimer(double delayMs, TimerListener fn, int count = 1);
     /// Stops the timer under `key` (running or paused), then schedules the new one there.
     eng::Key startTimer(const eng::Key& key, double delayMs, TimerListener fn, int count = 1);
-    /// Pauses the running timer under the key and moves it to `pausedTimers`.
+    /// Pauses the running timer under the key and moves it to `paused`.
     void pauseTimer(const eng::Key& key);
-    /// Resumes the paused timer under the key and moves it back to `timers`.
+    /// Resumes the paused timer under the key and moves it back to `running`.
     void resumeTimer(const eng::Key& key);
     /// Cancels the timer under the key in either map and removes it.
     void stopTimer(const eng::Key& key);
@@ -66,8 +66,8 @@ public:
     /// Running plus paused timers.
     size_t timerCount() const;
 
-    std::map<eng::Key, std::weak_ptr<PausableTimer>> timers;
-    std::map<eng::Key, PausableTimerPtr> pausedTimers;
+    std::map<eng::Key, std::weak_ptr<PausableTimer>> running;
+    std::map<eng::Key, PausableTimerPtr> paused;
 
 private:
     void prune();

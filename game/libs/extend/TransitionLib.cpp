@@ -46,21 +46,23 @@ eng::TweenParams TweenDesc::params(const std::weak_ptr<eng::Tweenable>& target) 
     return p;
 }
 
-eng::TweenHandle startTween(eng::TweenService& engine, const std::weak_ptr<eng::Tweenable>& target,
-                            const TweenDesc& desc, TweenDirection direction) {
-    return direction == TweenDirection::To ? engine.to(target, desc.params(target))
-                                           : engine.from(target, desc.params(target));
+eng::TweenHandle startTween(eng::TweenLane lane, const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc,
+                            TweenDirection direction) {
+    eng::TweenParams p = desc.params(target);
+    p.lane = lane;
+    return direction == TweenDirection::To ? eng::tweens().to(target, std::move(p))
+                                           : eng::tweens().from(target, std::move(p));
 }
 
 eng::TweenHandle TransitionLib::to(const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc) {
-    return startTween(eng::tweens(), target, desc, TweenDirection::To);
+    return startTween(eng::TweenLane::Display, target, desc, TweenDirection::To);
 }
 
 eng::TweenHandle TransitionLib::from(const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc) {
-    return startTween(eng::tweens(), target, desc, TweenDirection::From);
+    return startTween(eng::TweenLane::Display, target, desc, TweenDirection::From);
 }
 
-// --- TweenMap ---
+// --- TransitionSet ---
 
 namespace {
 eng::TweenHandle liveTween(const std::weak_ptr<eng::Tween>& w) {
@@ -69,45 +71,61 @@ eng::TweenHandle liveTween(const std::weak_ptr<eng::Tween>& w) {
 }
 }  // namespace
 
-void TweenMap::prune() {
+TransitionSet::TransitionSet(eng::TweenLane lane) : lane_(lane), owner_(eng::tweens()) {}
+
+TransitionSet::~TransitionSet() { cancelAllTransitions(); }
+
+void TransitionSet::prune() {
     std::erase_if(entries_, [](const auto& e) { return !liveTween(e.second); });
 }
 
-int64_t TweenMap::nextFreeNumber() const {
+int64_t TransitionSet::nextFreeNumber() const {
     return zen::nextFreeNumber([this](const eng::Key& k) { return contains(k); });
 }
 
-eng::Key TweenMap::put(std::optional<eng::Key> key, const eng::TweenHandle& tween) {
+eng::Key TransitionSet::transitionTo(const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc,
+                                     std::optional<eng::Key> key) {
+    return addTransitionHandle(startTween(lane_, target, desc, TweenDirection::To), std::move(key));
+}
+
+eng::Key TransitionSet::transitionFrom(const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc,
+                                       std::optional<eng::Key> key) {
+    return addTransitionHandle(startTween(lane_, target, desc, TweenDirection::From), std::move(key));
+}
+
+eng::Key TransitionSet::addTransitionHandle(const eng::TweenHandle& tween, std::optional<eng::Key> key) {
     prune();
     const eng::Key k = key ? *key : eng::Key(nextFreeNumber());
     if (auto old = get(k); old && old != tween) old->cancel();
-    if (tween)
+    if (tween) {
+        owner_.adopt(tween);
         entries_[k] = tween;
-    else
+    } else {
         entries_.erase(k);
+    }
     return k;
 }
 
-eng::TweenHandle TweenMap::get(const eng::Key& key) const {
+eng::TweenHandle TransitionSet::get(const eng::Key& key) const {
     auto it = entries_.find(key);
     return it == entries_.end() ? nullptr : liveTween(it->second);
 }
 
-size_t TweenMap::size() const {
+size_t TransitionSet::size() const {
     size_t n = 0;
     for (const auto& [key, w] : entries_) n += liveTween(w) != nullptr;
     return n;
 }
 
-void TweenMap::pause(const eng::Key& key) {
+void TransitionSet::pauseTransition(const eng::Key& key) {
     if (auto t = get(key)) t->pause();
 }
 
-void TweenMap::resume(const eng::Key& key) {
+void TransitionSet::resumeTransition(const eng::Key& key) {
     if (auto t = get(key)) t->resume();
 }
 
-void TweenMap::cancel(const eng::Key& key) {
+void TransitionSet::cancelTransition(const eng::Key& key) {
     auto it = entries_.find(key);
     if (it == entries_.end()) return;
     auto t = it->second.lock();
@@ -115,38 +133,22 @@ void TweenMap::cancel(const eng::Key& key) {
     if (t) t->cancel();
 }
 
-void TweenMap::pauseAll() {
+void TransitionSet::pauseAllTransitions() {
     for (const auto& [key, w] : entries_)
         if (auto t = liveTween(w)) t->pause();
 }
 
-void TweenMap::resumeAll() {
+void TransitionSet::resumeAllTransitions() {
     for (const auto& [key, w] : entries_)
         if (auto t = liveTween(w)) t->resume();
 }
 
-void TweenMap::cancelAll() {
-    // Taken out first: cancelling releases callbacks, whose captures may reach this map.
+void TransitionSet::cancelAllTransitions() {
+    // Taken out first: cancelling releases callbacks, whose captures may reach this set. A
+    // stored tween another set took over since is still cancelled through its entry.
     for (const auto& [key, w] : std::exchange(entries_, {}))
         if (auto t = w.lock()) t->cancel();
-}
-
-// --- TransitionSet ---
-
-TransitionSet::~TransitionSet() { transitions.cancelAll(); }
-
-eng::Key TransitionSet::transitionTo(const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc,
-                                     std::optional<eng::Key> key) {
-    return transitions.put(std::move(key), TransitionLib::to(target, desc));
-}
-
-eng::Key TransitionSet::transitionFrom(const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc,
-                                       std::optional<eng::Key> key) {
-    return transitions.put(std::move(key), TransitionLib::from(target, desc));
-}
-
-eng::Key TransitionSet::addTransitionHandle(const eng::TweenHandle& tween, std::optional<eng::Key> key) {
-    return transitions.put(std::move(key), tween);
+    owner_.cancelAll();
 }
 
 }  // namespace zen

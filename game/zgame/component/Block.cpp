@@ -86,10 +86,6 @@ void Block::onleaveBlockStateCollected(const eng::Transition&) {
     if (const auto& view = getView()) view->alpha = 1;
 }
 
-void Block::stop() {
-    ExtendTransitionSet::cancelAllTransitions();
-    TransitionSet::cancelAllTransitions();
-    stopAllTimers();
-}
+void Block::stop() { stopTweensAndTimers(); }
 
 }  // namespace zen
