@@ -57,10 +57,7 @@ double Tween::elapsed(double now) const { return now - created_ - pausedTotal_ -
 void Tween::cancel() {
     if (finished_) return;
     finish();
-    if (service_) {
-        TweenService::Lane& lane = service_->laneOf(*this);
-        if (!lane.stepping) TweenService::compact(lane);
-    }
+    if (service_ && !service_->stepping_) service_->compact();
 }
 
 void Tween::pause() {
@@ -79,11 +76,10 @@ void Tween::resume() {
 // --- TweenService ---
 
 TweenService::~TweenService() {
-    for (Lane& lane : lanes_)
-        for (auto& t : lane.tweens) {
-            t->finish();
-            t->service_ = nullptr;
-        }
+    for (auto& t : tweens_) {
+        t->finish();
+        t->service_ = nullptr;
+    }
 }
 
 TweenHandle TweenService::to(std::weak_ptr<Tweenable> target, TweenParams params) {
@@ -101,7 +97,7 @@ TweenHandle TweenService::start(std::weak_ptr<Tweenable> target, TweenParams par
     t->target_ = target;
     t->params_ = std::move(params);
     t->created_ = std::min(t->params_.startAt.value_or(now_), now_);
-    t->behind_ = laneOf(*t).stepping && t->created_ < now_;
+    t->behind_ = stepping_ && t->created_ < now_;
     auto obj = target.lock();
     if (!obj) {
         t->finish();
@@ -119,7 +115,7 @@ TweenHandle TweenService::start(std::weak_ptr<Tweenable> target, TweenParams par
         }
         t->started_ = true;
     }
-    laneOf(*t).tweens.push_back(t);
+    tweens_.push_back(t);
     return t;
 }
 
@@ -136,34 +132,27 @@ void TweenService::resume(const TweenHandle& t) {
 }
 
 void TweenService::cancelAll() {
-    for (Lane& lane : lanes_) {
-        for (auto& t : lane.tweens) t->finish();
-        if (!lane.stepping) lane.tweens.clear();
-    }
-}
-
-size_t TweenService::activeCount(TweenLane lane) const {
-    const auto& ts = lanes_[static_cast<int>(lane)].tweens;
-    return static_cast<size_t>(std::count_if(ts.begin(), ts.end(), [](const TweenHandle& t) { return !t->finished_; }));
+    for (auto& t : tweens_) t->finish();
+    if (!stepping_) tweens_.clear();
 }
 
 size_t TweenService::activeCount() const {
-    return activeCount(TweenLane::Display) + activeCount(TweenLane::Stepped);
+    return static_cast<size_t>(
+        std::count_if(tweens_.begin(), tweens_.end(), [](const TweenHandle& t) { return !t->finished_; }));
 }
 
 bool TweenService::running(const TweenHandle& t) const { return t && !t->finished_; }
 
-void TweenService::compact(Lane& lane) {
-    std::erase_if(lane.tweens, [](const TweenHandle& t) { return t->finished_; });
+void TweenService::compact() {
+    std::erase_if(tweens_, [](const TweenHandle& t) { return t->finished_; });
 }
 
 template <class F>
 void TweenService::forOwned(uint64_t owner, F f) const {
-    // A snapshot: what f does (a cancel) may shorten the lists.
+    // A snapshot: what f does (a cancel) may shorten the list.
     std::vector<TweenHandle> owned;
-    for (const Lane& lane : lanes_)
-        for (const auto& t : lane.tweens)
-            if (t->owner_ == owner && !t->finished_) owned.push_back(t);
+    for (const auto& t : tweens_)
+        if (t->owner_ == owner && !t->finished_) owned.push_back(t);
     for (const auto& t : owned) f(t);
 }
 
@@ -171,18 +160,11 @@ void TweenService::step(double nowMs) {
     if (stepping_) throw std::logic_error("TweenService::step called from a tween callback");
     now_ = nowMs;
     stepping_ = true;
-    for (Lane& lane : lanes_) stepLane(lane, nowMs);
-    stepping_ = false;
-}
-
-void TweenService::stepLane(Lane& lane, double nowMs) {
-    lane.stepping = true;
-    std::vector<TweenHandle>& tweens = lane.tweens;
     // Tweens started by callbacks of this step are appended past `n` and wait for the next,
     // unless they are behind the clock; those are stepped now, and may append more.
-    const size_t n = tweens.size();
-    for (size_t i = 0; i < tweens.size(); ++i) {
-        TweenHandle t = tweens[i];  // keeps it alive through its callback
+    const size_t n = tweens_.size();
+    for (size_t i = 0; i < tweens_.size(); ++i) {
+        TweenHandle t = tweens_[i];  // keeps it alive through its callback
         if (t->finished_ || (i >= n && !t->behind_)) continue;
         t->behind_ = false;
         auto obj = t->target_.lock();
@@ -225,8 +207,8 @@ void TweenService::stepLane(Lane& lane, double nowMs) {
         for (int k = 0; k < kPropCount; ++k)
             if (p.to[k]) obj->setProp(static_cast<Prop>(k), ease(local, t->begin_[k], t->change_[k], p.time));
     }
-    lane.stepping = false;
-    compact(lane);
+    stepping_ = false;
+    compact();
 }
 
 // --- TweenOwner ---

@@ -1,10 +1,7 @@
 // Tween service: animates the numeric properties of a Tweenable from their start values to
 // target values, over `time` ms after `delay` ms, along an easing curve, stepped by the
-// frame loop. One service runs every tween of a run, in lanes: the display tweens, then the
-// frame-stepped ones (the board's moves). A step advances the lanes in that order, each
-// in the order its tweens were started; each lane steps as if it were alone, so a tween
-// started in the frame-stepped lane from a display tween's onComplete moves in that same
-// step, as a tween started before the step would.
+// frame loop. One service runs every tween of a run (the display's and the board's moves
+// alike), stepped in the order they were started.
 //
 // Tweens may belong to a TweenOwner, which pauses, resumes and cancels all of them at once
 // and cancels them when it goes.
@@ -40,10 +37,6 @@
 
 namespace eng {
 
-/// Lanes of the tween service, in the order a step advances them.
-enum class TweenLane { Display, Stepped };
-constexpr int kTweenLaneCount = 2;
-
 struct TweenParams {
     std::array<std::optional<double>, kPropCount> to{};  // indexed by Prop
     double time = 500;
@@ -54,7 +47,6 @@ struct TweenParams {
     /// Clock time the tween counts from; by default the service's clock. Never later
     /// than the service's clock.
     std::optional<double> startAt{};
-    TweenLane lane = TweenLane::Display;
 
     TweenParams& set(Prop p, double v) {
         to[static_cast<int>(p)] = v;
@@ -69,7 +61,6 @@ public:
     /// Not yet ended: waiting, moving or paused.
     bool running() const { return !finished_; }
     bool paused() const { return paused_; }
-    TweenLane lane() const { return params_.lane; }
     /// Completed, cancelled or stopped because its target went away.
     bool finished() const { return finished_; }
     /// True once it reached its end values (and called onComplete, if any).
@@ -131,11 +122,10 @@ public:
     void resume(const TweenHandle& t);
     void cancelAll();
 
-    /// Advances every tween to clock time `nowMs` (called once per frame), lane by lane.
+    /// Advances every tween to clock time `nowMs` (called once per frame).
     void step(double nowMs);
     /// Tweens not yet ended, paused ones included.
     size_t activeCount() const;
-    size_t activeCount(TweenLane lane) const;
     /// Not yet ended (paused counts as running).
     bool running(const TweenHandle& t) const;
 
@@ -146,21 +136,15 @@ public:
 private:
     friend class Tween;
     friend class TweenOwner;
-    struct Lane {
-        std::vector<TweenHandle> tweens;
-        bool stepping = false;
-    };
     TweenHandle start(std::weak_ptr<Tweenable> target, TweenParams params, bool from);
-    void stepLane(Lane& lane, double nowMs);
-    Lane& laneOf(const Tween& t) { return lanes_[static_cast<int>(t.params_.lane)]; }
-    static void compact(Lane& lane);
+    void compact();
     template <class F>
     void forOwned(uint64_t owner, F f) const;
 
     double now_ = 0;
     bool stepping_ = false;
     uint64_t lastOwner_ = 0;
-    std::array<Lane, kTweenLaneCount> lanes_{};
+    std::vector<TweenHandle> tweens_;
 };
 
 /// A handle an object holds for its tweens: those it starts or adopts can be paused,

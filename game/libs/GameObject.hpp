@@ -1,6 +1,6 @@
 // A GameObject is a Sprite that owns the tweens and timers it starts: stopping or
-// destroying it cancels them all. It holds three sets: `transitions` (display tweens),
-// `extendTransitions` (frame-stepped tweens, the board's moves) and `timers`. The tween
+// destroying it cancels them all. It holds three sets: `transitions`, `extendTransitions`
+// (the board's moves, started with ExtendTransitionLib) and `timers`. The tween
 // operations it offers itself act on the frame-stepped set, the one its components fill
 // with startTransition; the others are reached through the members.
 #pragma once
@@ -18,7 +18,7 @@ public:
     ~GameObject() override;
 
     TransitionSet transitions;
-    TransitionSet extendTransitions{eng::TweenLane::Stepped};
+    TransitionSet extendTransitions;
     TimerSet timers;
 
     eng::Key startTransition(const eng::Key& key, const eng::TweenHandle& tween) {

@@ -444,7 +444,7 @@ TEST_F(ExtendTest, OnAComponentItsOwnTweenOperationsActOnTheFrameSteppedSet) {
     EXPECT_DOUBLE_EQ(block->x, 50);
     EXPECT_EQ(stepDone, 0);
     EXPECT_EQ(displayDone, 1);
-    EXPECT_EQ(eng::tweens().activeCount(eng::TweenLane::Stepped), 0u);
+    EXPECT_EQ(eng::tweens().activeCount(), 0u);
 }
 
 TEST_F(ExtendTest, BothTweenSetsStayReachableOnAComponent) {
@@ -482,7 +482,7 @@ TEST_F(ExtendTest, ANewMoveTweenUnderTheSameKeyStopsTheOldOneWhereItIs) {
 
 TEST_F(ExtendTest, FrameSteppedTweensTakeCurvesByNameAndSingleKeyControls) {
     auto dot = std::make_shared<Dot>();
-    zen::TransitionSet set{eng::TweenLane::Stepped};
+    zen::TransitionSet set;
     set.startTransition("pop", zen::ExtendTransitionLib::to(dot, {.x = 100, .time = 100, .transition = "outQuad"}));
     runTo(50);
     EXPECT_DOUBLE_EQ(dot->x, 75);

@@ -1,15 +1,17 @@
-// Tweens of the frame-stepped lane of the engine's tween service, which the board components
-// use for their moves; an object keeps them in a TransitionSet of its own
-// (`extendTransitions` on a GameObject), filled with startTransition.
-//
-// The curves are named by text: a TweenDesc's `transition` given as "outBack" works in both
-// lanes alike.
+// The frame-stepped tweens the board components start for their moves, under the design's
+// names: the same tweens of the one tween service as TransitionLib's, kept by an object in a
+// TransitionSet of its own (`extendTransitions` on a GameObject), filled with
+// startTransition. Curves are named by text ("outBack") or given as functions alike.
 #pragma once
 
 #include "libs/extend/TransitionLib.hpp"
 
 namespace zen::ExtendTransitionLib {
-/// Frame-stepped tweens, `to` and `from` as in TransitionLib.
-eng::TweenHandle to(const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc);
-eng::TweenHandle from(const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc);
+/// `to` and `from` as in TransitionLib.
+inline eng::TweenHandle to(const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc) {
+    return TransitionLib::to(target, desc);
+}
+inline eng::TweenHandle from(const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc) {
+    return TransitionLib::from(target, desc);
+}
 }  // namespace zen::ExtendTransitionLib

@@ -46,20 +46,12 @@ eng::TweenParams TweenDesc::params(const std::weak_ptr<eng::Tweenable>& target) 
     return p;
 }
 
-eng::TweenHandle startTween(eng::TweenLane lane, const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc,
-                            TweenDirection direction) {
-    eng::TweenParams p = desc.params(target);
-    p.lane = lane;
-    return direction == TweenDirection::To ? eng::tweens().to(target, std::move(p))
-                                           : eng::tweens().from(target, std::move(p));
-}
-
 eng::TweenHandle TransitionLib::to(const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc) {
-    return startTween(eng::TweenLane::Display, target, desc, TweenDirection::To);
+    return eng::tweens().to(target, desc.params(target));
 }
 
 eng::TweenHandle TransitionLib::from(const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc) {
-    return startTween(eng::TweenLane::Display, target, desc, TweenDirection::From);
+    return eng::tweens().from(target, desc.params(target));
 }
 
 // --- TransitionSet ---
@@ -71,7 +63,7 @@ eng::TweenHandle liveTween(const std::weak_ptr<eng::Tween>& w) {
 }
 }  // namespace
 
-TransitionSet::TransitionSet(eng::TweenLane lane) : lane_(lane), owner_(eng::tweens()) {}
+TransitionSet::TransitionSet() : owner_(eng::tweens()) {}
 
 TransitionSet::~TransitionSet() { cancelAllTransitions(); }
 
@@ -85,12 +77,12 @@ int64_t TransitionSet::nextFreeNumber() const {
 
 eng::Key TransitionSet::transitionTo(const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc,
                                      std::optional<eng::Key> key) {
-    return addTransitionHandle(startTween(lane_, target, desc, TweenDirection::To), std::move(key));
+    return addTransitionHandle(TransitionLib::to(target, desc), std::move(key));
 }
 
 eng::Key TransitionSet::transitionFrom(const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc,
                                        std::optional<eng::Key> key) {
-    return addTransitionHandle(startTween(lane_, target, desc, TweenDirection::From), std::move(key));
+    return addTransitionHandle(TransitionLib::from(target, desc), std::move(key));
 }
 
 eng::Key TransitionSet::addTransitionHandle(const eng::TweenHandle& tween, std::optional<eng::Key> key) {

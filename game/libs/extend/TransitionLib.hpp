@@ -7,8 +7,7 @@
 // std::invalid_argument at once.
 //
 // TransitionSet is a keyed set of an object's own tweens, which the object holds as a member
-// (`transitions`; board components hold a second one, `extendTransitions`, for the
-// frame-stepped lane). It holds them without keeping them alive, so a tween that has ended
+// (`transitions`; board components hold a second one, `extendTransitions`, for their moves). It holds them without keeping them alive, so a tween that has ended
 // drops out. A new anonymous entry takes the next free number (one more than the count of
 // consecutive entries from 1). A keyed start cancels the tween already under the key (its
 // onComplete never runs). Every tween stored belongs to the set's engine tween owner, so
@@ -66,22 +65,16 @@ struct TweenDesc {
     eng::TweenParams params(const std::weak_ptr<eng::Tweenable>& target) const;
 };
 
-/// Starts a tween in `lane`: `to` from the target's current values to the described ones,
-/// or `from` the described values back to the current ones.
-enum class TweenDirection { To, From };
-eng::TweenHandle startTween(eng::TweenLane lane, const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc,
-                            TweenDirection direction);
-
 namespace TransitionLib {
-/// Display tweens.
+/// `to` tweens from the target's current values to the described ones; `from` makes the
+/// target jump to the described values and tween back to the current ones.
 eng::TweenHandle to(const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc);
 eng::TweenHandle from(const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc);
 }  // namespace TransitionLib
 
 class TransitionSet {
 public:
-    /// transitionTo and transitionFrom start their tweens in `lane`.
-    explicit TransitionSet(eng::TweenLane lane = eng::TweenLane::Display);
+    TransitionSet();
     TransitionSet(const TransitionSet&) = delete;
     TransitionSet& operator=(const TransitionSet&) = delete;
     ~TransitionSet();
@@ -119,7 +112,6 @@ public:
 
 private:
     void prune();
-    eng::TweenLane lane_;
     std::map<eng::Key, std::weak_ptr<eng::Tween>> entries_;
     eng::TweenOwner owner_;
 };
