@@ -328,6 +328,71 @@ TEST_F(TweenServiceTest, ATweenOutlivingItsServiceIsFinished) {
     EXPECT_NO_THROW(t->cancel());
 }
 
+// --- owners ---
+
+TEST_F(TweenServiceTest, AnOwnerPausesResumesAndCancelsItsOwnTweensAndCancelsThemWhenItGoes) {
+    auto other = std::make_shared<FakeTweenable>();
+    std::vector<std::string> done;
+    auto note = [&](std::string what) { return [&done, what] { done.push_back(what); }; };
+    auto free = tweens.to(other, moveX(100, 1000, note("free")));
+    {
+        eng::TweenOwner owner(tweens);
+        owner.to(obj, moveX(100, 1000, note("to")));
+        auto back = owner.from(obj, [] {
+            eng::TweenParams p;
+            p.set(Prop::Y, 50);
+            p.time = 1000;
+            return p;
+        }());
+        EXPECT_TRUE(owner.owns(back));
+        EXPECT_FALSE(owner.owns(free));
+        EXPECT_EQ(owner.activeCount(), 2u);
+        tweens.step(500);
+        owner.pauseAll();
+        tweens.step(900);
+        EXPECT_DOUBLE_EQ(obj->x(), 50);
+        EXPECT_DOUBLE_EQ(other->x(), 90);  // not the owner's: it goes on
+        owner.resumeAll();
+        tweens.step(1000);
+        EXPECT_DOUBLE_EQ(obj->x(), 60);
+        EXPECT_EQ(done, std::vector<std::string>{"free"});
+    }
+    // Gone with its owner, before either of its tweens could complete.
+    EXPECT_EQ(tweens.activeCount(), 0u);
+    tweens.step(5000);
+    EXPECT_DOUBLE_EQ(obj->x(), 60);
+    EXPECT_EQ(done, std::vector<std::string>{"free"});
+}
+
+TEST_F(TweenServiceTest, AnAdoptedTweenBelongsToItsLastOwnerOnly) {
+    eng::TweenOwner first(tweens), second(tweens);
+    auto t = first.to(obj, moveX(100, 1000));
+    second.adopt(t);
+    EXPECT_FALSE(first.owns(t));
+    EXPECT_TRUE(second.owns(t));
+    first.cancelAll();
+    EXPECT_TRUE(tweens.running(t));
+    second.cancelAll();
+    EXPECT_FALSE(tweens.running(t));
+    // An ended or absent tween is not taken.
+    first.adopt(t);
+    first.adopt(nullptr);
+    EXPECT_EQ(first.activeCount(), 0u);
+    EXPECT_FALSE(first.owns(t));
+}
+
+TEST_F(TweenServiceTest, AnOwnerCancelledFromACompletionStopsItsTweensDueInTheSameStep) {
+    eng::TweenOwner owner(tweens);
+    auto other = std::make_shared<FakeTweenable>();
+    bool secondDone = false;
+    owner.to(obj, moveX(10, 100, [&] { owner.cancelAll(); }));
+    auto second = owner.to(other, moveX(10, 100, [&] { secondDone = true; }));
+    tweens.step(100);
+    EXPECT_FALSE(secondDone);
+    EXPECT_FALSE(tweens.running(second));
+    EXPECT_EQ(tweens.activeCount(), 0u);
+}
+
 // --- easing ---
 
 TEST(Easing, EveryCurveStartsAtBAndEndsAtBPlusC) {
