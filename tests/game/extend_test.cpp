@@ -417,15 +417,12 @@ TEST_F(ExtendTest, DestroyingATransitionSetCancelsItsTweens) {
     EXPECT_EQ(dot->x, 0);
 }
 
-// --- frame-stepped set and the component combination ---
-
-// A board component's sets, as every component holds them.
-using Component = zen::GameObject;
+// --- the sets of a GameObject (every board component is one) ---
 
 TEST_F(ExtendTest, OnAComponentItsOwnTweenOperationsActOnTheFrameSteppedSet) {
     auto block = std::make_shared<Dot>();
     auto label = std::make_shared<Dot>();
-    Component c;
+    zen::GameObject c;
     int stepDone = 0, displayDone = 0;
     c.startTransition("moveBlockOnGrid", zen::ExtendTransitionLib::to(block, {.y = 100, .time = 100, .onComplete = [&](auto&) { ++stepDone; }}));
     c.startTransition(zen::ExtendTransitionLib::to(block, {.x = 100, .time = 100}));
@@ -447,9 +444,9 @@ TEST_F(ExtendTest, OnAComponentItsOwnTweenOperationsActOnTheFrameSteppedSet) {
     EXPECT_EQ(eng::tweens().activeCount(), 0u);
 }
 
-TEST_F(ExtendTest, BothTweenSetsStayReachableOnAComponent) {
+TEST_F(ExtendTest, AComponentsTwoTweenSetsPauseAndCancelApart) {
     auto dot = std::make_shared<Dot>();
-    Component c;
+    zen::GameObject c;
     c.transitions.transitionTo(dot, {.x = 100, .time = 100});
     c.startTransition(zen::ExtendTransitionLib::to(dot, {.y = 100, .time = 100}));
     c.transitions.pauseAllTransitions();
@@ -463,7 +460,7 @@ TEST_F(ExtendTest, BothTweenSetsStayReachableOnAComponent) {
 
 TEST_F(ExtendTest, ANewMoveTweenUnderTheSameKeyStopsTheOldOneWhereItIs) {
     auto block = std::make_shared<Dot>();
-    Component c;
+    zen::GameObject c;
     std::vector<std::string> done;
     const auto move = [&](double y, const char* name) {
         return c.startTransition("moveBlockOnGrid", zen::ExtendTransitionLib::to(
@@ -500,7 +497,7 @@ TEST_F(ExtendTest, FrameSteppedTweensTakeCurvesByNameAndSingleKeyControls) {
 
 TEST_F(ExtendTest, DestroyingAComponentSilencesItsTweenAndTimer) {
     auto block = std::make_shared<Dot>();
-    Component c;
+    zen::GameObject c;
     int calls = 0;
     c.startTransition("start", zen::ExtendTransitionLib::to(block, {.alpha = 0, .time = 100, .onComplete = [&](auto&) { ++calls; }}));
     c.startTimer(50, [&](const eng::TimerEvent&) { ++calls; });
@@ -512,7 +509,7 @@ TEST_F(ExtendTest, DestroyingAComponentSilencesItsTweenAndTimer) {
 
 TEST_F(ExtendTest, ATweenWhoseTargetLeftTheDisplayStopsWithoutCompletion) {
     auto block = std::make_shared<Dot>();
-    Component c;
+    zen::GameObject c;
     bool done = false;
     c.startTransition("start", zen::ExtendTransitionLib::to(block, {.x = 100, .time = 100, .onComplete = [&](auto&) { done = true; }}));
     runTo(30);

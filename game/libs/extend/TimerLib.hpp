@@ -7,9 +7,9 @@
 // anonymous ones under whole numbers, named ones under texts, with start, pause, resume and
 // stop, singly and all at once. `running` does not own its timers: an entry whose timer has
 // run out is treated as absent and pruned. `paused` owns them, so a paused timer lives until
-// it is resumed or stopped. A key is in at most one of the two maps. The set's timers belong to its own
-// engine timer owner, so stopping them all, and destroying the set, cancels every one of
-// them (their callbacks usually refer to the object).
+// it is resumed or stopped. A key is in at most one of the two maps. The set's timers
+// belong to its own engine timer owner, so stopping them all, and destroying the set,
+// cancels every one of them (their callbacks usually refer to the object).
 #pragma once
 
 #include <cstdint>

@@ -7,12 +7,13 @@
 // std::invalid_argument at once.
 //
 // TransitionSet is a keyed set of an object's own tweens, which the object holds as a member
-// (`transitions`; board components hold a second one, `extendTransitions`, for their moves). It holds them without keeping them alive, so a tween that has ended
-// drops out. A new anonymous entry takes the next free number (one more than the count of
-// consecutive entries from 1). A keyed start cancels the tween already under the key (its
-// onComplete never runs). Every tween stored belongs to the set's engine tween owner, so
-// cancelling them all, and destroying the set, cancels each (their callbacks usually refer
-// to the object).
+// (`transitions`; board components hold a second one, `extendTransitions`, for their
+// moves). It holds them without keeping them alive, so a tween that has ended drops out. A
+// new anonymous entry takes the next free number (one more than the count of consecutive
+// entries from 1). A keyed start cancels the tween already under the key (its onComplete
+// never runs). Every tween stored belongs to the set's engine tween owner, so cancelling
+// them all, and destroying the set, cancels each (their callbacks usually refer to the
+// object).
 #pragma once
 
 #include <cstdint>
@@ -90,7 +91,9 @@ public:
     /// a different one already there; a null handle just clears the key. Returns the key.
     eng::Key addTransitionHandle(const eng::TweenHandle& tween, std::optional<eng::Key> key = std::nullopt);
     /// addTransitionHandle under a key, or under the next free number, which it returns.
-    eng::Key startTransition(const eng::Key& key, const eng::TweenHandle& tween) { return addTransitionHandle(tween, key); }
+    eng::Key startTransition(const eng::Key& key, const eng::TweenHandle& tween) {
+        return addTransitionHandle(tween, key);
+    }
     int64_t startTransition(const eng::TweenHandle& tween) { return addTransitionHandle(tween).number(); }
 
     /// Freezes or continues the stored tween, if any.
