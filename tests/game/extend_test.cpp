@@ -444,6 +444,18 @@ TEST_F(ExtendTest, OnAComponentItsOwnTweenOperationsActOnTheFrameSteppedSet) {
     EXPECT_EQ(eng::tweens().activeCount(), 0u);
 }
 
+TEST_F(ExtendTest, TweensOfBothSetsDueInOneStepCompleteInTheOrderTheyWereStarted) {
+    auto dot = std::make_shared<Dot>();
+    zen::GameObject c;
+    std::vector<std::string> done;
+    const auto note = [&done](const char* what) { return [&done, what](auto&) { done.push_back(what); }; };
+    c.startTransition("a", zen::ExtendTransitionLib::to(dot, {.x = 1, .time = 100, .onComplete = note("move a")}));
+    c.transitions.transitionTo(dot, {.alpha = 0, .time = 100, .onComplete = note("fade")});
+    c.startTransition("b", zen::ExtendTransitionLib::to(dot, {.y = 1, .time = 100, .onComplete = note("move b")}));
+    runTo(100);
+    EXPECT_EQ(done, (std::vector<std::string>{"move a", "fade", "move b"}));
+}
+
 TEST_F(ExtendTest, AComponentsTwoTweenSetsPauseAndCancelApart) {
     auto dot = std::make_shared<Dot>();
     zen::GameObject c;
