@@ -21,6 +21,8 @@ public:
     TransitionSet extendTransitions;
     TimerSet timers;
 
+    // What the components and the game screen call on themselves and on each other: the
+    // move tweens' set, and timers.
     eng::Key startTransition(const eng::Key& key, const eng::TweenHandle& tween) {
         return extendTransitions.startTransition(key, tween);
     }
@@ -33,7 +35,6 @@ public:
     eng::Key startTimer(const eng::Key& key, double delayMs, TimerListener fn, int count = 1) {
         return timers.startTimer(key, delayMs, std::move(fn), count);
     }
-    void stopAllTimers() { timers.stopAllTimers(); }
     /// Every tween of the object (both sets), then every timer; no completion or timer
     /// callback runs afterwards.
     void stopTweensAndTimers();
