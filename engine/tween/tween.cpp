@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "engine/core/error.hpp"
 
@@ -147,15 +148,6 @@ void TweenService::compact() {
     std::erase_if(tweens_, [](const TweenHandle& t) { return t->finished_; });
 }
 
-template <class F>
-void TweenService::forOwned(uint64_t owner, F f) const {
-    // A snapshot: what f does (a cancel) may shorten the list.
-    std::vector<TweenHandle> owned;
-    for (const auto& t : tweens_)
-        if (t->owner_ == owner && !t->finished_) owned.push_back(t);
-    for (const auto& t : owned) f(t);
-}
-
 void TweenService::step(double nowMs) {
     if (stepping_) throw std::logic_error("TweenService::step called from a tween callback");
     now_ = nowMs;
@@ -213,42 +205,89 @@ void TweenService::step(double nowMs) {
 
 // --- TweenOwner ---
 
-TweenOwner::TweenOwner(TweenService& service) : service_(&service), id_(++service.lastOwner_) {}
+namespace {
+TweenHandle liveTween(const std::weak_ptr<Tween>& w) {
+    auto t = w.lock();
+    return t && t->running() ? t : nullptr;
+}
+}  // namespace
 
 TweenOwner::~TweenOwner() { cancelAll(); }
 
-TweenHandle TweenOwner::to(std::weak_ptr<Tweenable> target, TweenParams params) {
+TweenHandle TweenOwner::to(std::weak_ptr<Tweenable> target, TweenParams params, std::optional<Key> key) {
     TweenHandle t = service_->to(std::move(target), std::move(params));
-    adopt(t);
+    add(t, std::move(key));
     return t;
 }
 
-TweenHandle TweenOwner::from(std::weak_ptr<Tweenable> target, TweenParams params) {
+TweenHandle TweenOwner::from(std::weak_ptr<Tweenable> target, TweenParams params, std::optional<Key> key) {
     TweenHandle t = service_->from(std::move(target), std::move(params));
-    adopt(t);
+    add(t, std::move(key));
     return t;
 }
 
-void TweenOwner::adopt(const TweenHandle& t) {
-    if (t && !t->finished_) t->owner_ = id_;
+void TweenOwner::prune() {
+    std::erase_if(entries_, [](const auto& e) { return !liveTween(e.second); });
+}
+
+int64_t TweenOwner::nextFreeNumber() const {
+    int64_t n = 1;
+    while (contains(Key(n))) ++n;
+    return n;
+}
+
+Key TweenOwner::add(const TweenHandle& tween, std::optional<Key> key) {
+    prune();
+    const Key k = key ? *key : Key(nextFreeNumber());
+    if (auto old = get(k); old && old != tween) old->cancel();
+    if (tween)
+        entries_[k] = tween;
+    else
+        entries_.erase(k);
+    return k;
+}
+
+TweenHandle TweenOwner::get(const Key& key) const {
+    auto it = entries_.find(key);
+    return it == entries_.end() ? nullptr : liveTween(it->second);
+}
+
+size_t TweenOwner::size() const {
+    size_t n = 0;
+    for (const auto& [key, w] : entries_) n += liveTween(w) != nullptr;
+    return n;
+}
+
+void TweenOwner::pause(const Key& key) {
+    if (auto t = get(key)) t->pause();
+}
+
+void TweenOwner::resume(const Key& key) {
+    if (auto t = get(key)) t->resume();
+}
+
+void TweenOwner::cancel(const Key& key) {
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return;
+    auto t = it->second.lock();
+    entries_.erase(it);
+    if (t) t->cancel();
 }
 
 void TweenOwner::pauseAll() {
-    service_->forOwned(id_, [](const TweenHandle& t) { t->pause(); });
+    for (const auto& [key, w] : entries_)
+        if (auto t = liveTween(w)) t->pause();
 }
 
 void TweenOwner::resumeAll() {
-    service_->forOwned(id_, [](const TweenHandle& t) { t->resume(); });
+    for (const auto& [key, w] : entries_)
+        if (auto t = liveTween(w)) t->resume();
 }
 
 void TweenOwner::cancelAll() {
-    service_->forOwned(id_, [](const TweenHandle& t) { t->cancel(); });
-}
-
-size_t TweenOwner::activeCount() const {
-    size_t n = 0;
-    service_->forOwned(id_, [&n](const TweenHandle&) { ++n; });
-    return n;
+    // Taken out first: cancelling releases callbacks, whose captures may reach the owner.
+    for (const auto& [key, w] : std::exchange(entries_, {}))
+        if (auto t = w.lock()) t->cancel();
 }
 
 }  // namespace eng

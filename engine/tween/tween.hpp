@@ -3,8 +3,8 @@
 // frame loop. One service runs every tween of a run (the display's and the board's moves
 // alike), stepped in the order they were started.
 //
-// Tweens may belong to a TweenOwner, which pauses, resumes and cancels all of them at once
-// and cancels them when it goes.
+// An object keeps its tweens in a TweenOwner, under keys, to pause, resume and cancel them
+// by key or all at once; the owner cancels them when it goes.
 //
 // Timing: a tween's clock starts at the service's clock when it is created (inside a step,
 // that step's time; between steps, the time of the last step or setNow), so a 500 ms tween
@@ -27,11 +27,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/core/value.hpp"
 #include "engine/tween/easing.hpp"
 #include "engine/tween/tweenable.hpp"
 
@@ -77,12 +79,10 @@ public:
 
 private:
     friend class TweenService;
-    friend class TweenOwner;
     void finish();
     double elapsed(double now) const;
 
     TweenService* service_ = nullptr;
-    uint64_t owner_ = 0;  // 0: none
     std::weak_ptr<Tweenable> target_;
     TweenParams params_;
     double created_ = 0;
@@ -135,45 +135,59 @@ public:
 
 private:
     friend class Tween;
-    friend class TweenOwner;
     TweenHandle start(std::weak_ptr<Tweenable> target, TweenParams params, bool from);
     void compact();
-    template <class F>
-    void forOwned(uint64_t owner, F f) const;
 
     double now_ = 0;
     bool stepping_ = false;
-    uint64_t lastOwner_ = 0;
     std::vector<TweenHandle> tweens_;
 };
 
-/// A handle an object holds for its tweens: those it starts or adopts can be paused,
-/// resumed and cancelled together, and are cancelled when the handle goes. It must not
-/// outlive its service.
+/// A handle an object holds for its tweens, each under a key: a text, or a whole number
+/// (when none is given, the next free one: one more than the count of consecutive numbers
+/// from 1 in use). It does not keep them alive, so a tween that has ended drops out. Storing
+/// a tween under a key in use cancels the one there (its onComplete never runs). The tweens
+/// are paused, resumed and cancelled by key or all at once, and cancelled when the handle
+/// goes. It must not outlive its service.
 class TweenOwner {
 public:
-    explicit TweenOwner(TweenService& service);
+    explicit TweenOwner(TweenService& service) : service_(&service) {}
     ~TweenOwner();
     TweenOwner(const TweenOwner&) = delete;
     TweenOwner& operator=(const TweenOwner&) = delete;
 
-    /// As TweenService::to and from, the tween belonging to this owner.
-    TweenHandle to(std::weak_ptr<Tweenable> target, TweenParams params);
-    TweenHandle from(std::weak_ptr<Tweenable> target, TweenParams params);
-    /// Makes a tween started elsewhere this owner's (taking it from any other owner). An
-    /// absent or ended tween is ignored.
-    void adopt(const TweenHandle& t);
-    bool owns(const TweenHandle& t) const { return t && t->owner_ == id_ && !t->finished_; }
+    /// As TweenService::to and from, the tween stored under the key.
+    TweenHandle to(std::weak_ptr<Tweenable> target, TweenParams params,
+                   std::optional<Key> key = std::nullopt);
+    TweenHandle from(std::weak_ptr<Tweenable> target, TweenParams params,
+                     std::optional<Key> key = std::nullopt);
+    /// Stores a tween started elsewhere under the key, cancelling a different one already
+    /// there; a null handle just clears the key. Returns the key.
+    Key add(const TweenHandle& tween, std::optional<Key> key = std::nullopt);
+
+    /// The running tween under the key, or null.
+    TweenHandle get(const Key& key) const;
+    bool contains(const Key& key) const { return get(key) != nullptr; }
+    /// Running tweens held, paused ones included.
+    size_t size() const;
+    int64_t nextFreeNumber() const;
+
+    /// Pausing a paused tween, resuming a running one or naming an absent key does nothing.
+    void pause(const Key& key);
+    void resume(const Key& key);
+    /// Cancels the tween under the key, if any, and removes the entry.
+    void cancel(const Key& key);
     void pauseAll();
     void resumeAll();
+    /// Cancels every tween held and empties the owner.
     void cancelAll();
-    /// Its tweens not yet ended, paused ones included.
-    size_t activeCount() const;
+
     TweenService& service() const { return *service_; }
 
 private:
+    void prune();
     TweenService* service_;
-    uint64_t id_;
+    std::map<Key, std::weak_ptr<Tween>> entries_;
 };
 
 }  // namespace eng

@@ -337,16 +337,13 @@ TEST_F(TweenServiceTest, AnOwnerPausesResumesAndCancelsItsOwnTweensAndCancelsThe
     auto free = tweens.to(other, moveX(100, 1000, note("free")));
     {
         eng::TweenOwner owner(tweens);
-        owner.to(obj, moveX(100, 1000, note("to")));
-        auto back = owner.from(obj, [] {
-            eng::TweenParams p;
-            p.set(Prop::Y, 50);
-            p.time = 1000;
-            return p;
-        }());
-        EXPECT_TRUE(owner.owns(back));
-        EXPECT_FALSE(owner.owns(free));
-        EXPECT_EQ(owner.activeCount(), 2u);
+        owner.to(obj, moveX(100, 1000, note("to")), eng::Key("move"));
+        eng::TweenParams fall;
+        fall.set(Prop::Y, 50);
+        fall.time = 1000;
+        auto back = owner.from(obj, fall);
+        EXPECT_EQ(owner.get(eng::Key(1)), back);
+        EXPECT_EQ(owner.size(), 2u);
         tweens.step(500);
         owner.pauseAll();
         tweens.step(900);
@@ -364,21 +361,33 @@ TEST_F(TweenServiceTest, AnOwnerPausesResumesAndCancelsItsOwnTweensAndCancelsThe
     EXPECT_EQ(done, std::vector<std::string>{"free"});
 }
 
-TEST_F(TweenServiceTest, AnAdoptedTweenBelongsToItsLastOwnerOnly) {
-    eng::TweenOwner first(tweens), second(tweens);
-    auto t = first.to(obj, moveX(100, 1000));
-    second.adopt(t);
-    EXPECT_FALSE(first.owns(t));
-    EXPECT_TRUE(second.owns(t));
-    first.cancelAll();
-    EXPECT_TRUE(tweens.running(t));
-    second.cancelAll();
-    EXPECT_FALSE(tweens.running(t));
-    // An ended or absent tween is not taken.
-    first.adopt(t);
-    first.adopt(nullptr);
-    EXPECT_EQ(first.activeCount(), 0u);
-    EXPECT_FALSE(first.owns(t));
+TEST_F(TweenServiceTest, AnOwnersKeysReplaceDropEndedTweensAndActSingly) {
+    eng::TweenOwner owner(tweens);
+    bool firstDone = false;
+    auto first = owner.to(obj, moveX(100, 1000, [&] { firstDone = true; }), eng::Key("move"));
+    auto second = owner.to(obj, moveX(50, 100), eng::Key("move"));
+    EXPECT_FALSE(tweens.running(first));  // replaced: cancelled, never completes
+    EXPECT_EQ(owner.get(eng::Key("move")), second);
+    // Anonymous tweens take one more than the run of numbers from 1 in use.
+    EXPECT_EQ(owner.add(tweens.to(obj, moveX(1, 10))), eng::Key(1));
+    EXPECT_EQ(owner.add(tweens.to(obj, moveX(1, 10)), eng::Key(3)), eng::Key(3));
+    EXPECT_EQ(owner.nextFreeNumber(), 2);
+    owner.pause(eng::Key("move"));
+    owner.cancel(eng::Key(3));
+    tweens.step(500);
+    EXPECT_EQ(owner.size(), 1u);  // 1 completed and 3 cancelled dropped out; "move" is paused
+    EXPECT_TRUE(second->paused());
+    owner.resume(eng::Key("move"));
+    tweens.step(600);
+    EXPECT_EQ(owner.size(), 0u);
+    EXPECT_FALSE(owner.contains(eng::Key("move")));
+    EXPECT_FALSE(firstDone);
+    // A null handle clears its key; absent keys are ignored.
+    owner.add(tweens.to(obj, moveX(1, 10)), eng::Key("x"));
+    owner.add(nullptr, eng::Key("x"));
+    EXPECT_FALSE(owner.contains(eng::Key("x")));
+    EXPECT_NO_THROW(owner.pause(eng::Key("absent")));
+    EXPECT_NO_THROW(owner.cancel(eng::Key("absent")));
 }
 
 TEST_F(TweenServiceTest, AnOwnerCancelledFromACompletionStopsItsTweensDueInTheSameStep) {

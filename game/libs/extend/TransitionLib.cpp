@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "engine/core/services.hpp"
-#include "libs/extend/TimerLib.hpp"
 
 namespace zen {
 
@@ -54,93 +53,6 @@ eng::TweenHandle TransitionLib::from(const std::weak_ptr<eng::Tweenable>& target
     return eng::tweens().from(target, desc.params(target));
 }
 
-// --- TransitionSet ---
-
-namespace {
-eng::TweenHandle liveTween(const std::weak_ptr<eng::Tween>& w) {
-    auto t = w.lock();
-    return t && t->running() ? t : nullptr;
-}
-}  // namespace
-
 TransitionSet::TransitionSet() : owner_(eng::tweens()) {}
-
-TransitionSet::~TransitionSet() { cancelAllTransitions(); }
-
-void TransitionSet::prune() {
-    std::erase_if(entries_, [](const auto& e) { return !liveTween(e.second); });
-}
-
-int64_t TransitionSet::nextFreeNumber() const {
-    return zen::nextFreeNumber([this](const eng::Key& k) { return contains(k); });
-}
-
-eng::Key TransitionSet::transitionTo(const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc,
-                                     std::optional<eng::Key> key) {
-    return addTransitionHandle(TransitionLib::to(target, desc), std::move(key));
-}
-
-eng::Key TransitionSet::transitionFrom(const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc,
-                                       std::optional<eng::Key> key) {
-    return addTransitionHandle(TransitionLib::from(target, desc), std::move(key));
-}
-
-eng::Key TransitionSet::addTransitionHandle(const eng::TweenHandle& tween, std::optional<eng::Key> key) {
-    prune();
-    const eng::Key k = key ? *key : eng::Key(nextFreeNumber());
-    if (auto old = get(k); old && old != tween) old->cancel();
-    if (tween) {
-        owner_.adopt(tween);
-        entries_[k] = tween;
-    } else {
-        entries_.erase(k);
-    }
-    return k;
-}
-
-eng::TweenHandle TransitionSet::get(const eng::Key& key) const {
-    auto it = entries_.find(key);
-    return it == entries_.end() ? nullptr : liveTween(it->second);
-}
-
-size_t TransitionSet::size() const {
-    size_t n = 0;
-    for (const auto& [key, w] : entries_) n += liveTween(w) != nullptr;
-    return n;
-}
-
-void TransitionSet::pauseTransition(const eng::Key& key) {
-    if (auto t = get(key)) t->pause();
-}
-
-void TransitionSet::resumeTransition(const eng::Key& key) {
-    if (auto t = get(key)) t->resume();
-}
-
-void TransitionSet::cancelTransition(const eng::Key& key) {
-    auto it = entries_.find(key);
-    if (it == entries_.end()) return;
-    auto t = it->second.lock();
-    entries_.erase(it);
-    if (t) t->cancel();
-}
-
-void TransitionSet::pauseAllTransitions() {
-    for (const auto& [key, w] : entries_)
-        if (auto t = liveTween(w)) t->pause();
-}
-
-void TransitionSet::resumeAllTransitions() {
-    for (const auto& [key, w] : entries_)
-        if (auto t = liveTween(w)) t->resume();
-}
-
-void TransitionSet::cancelAllTransitions() {
-    // Taken out first: cancelling releases callbacks, whose captures may reach this set. A
-    // stored tween another set took over since is still cancelled through its entry.
-    for (const auto& [key, w] : std::exchange(entries_, {}))
-        if (auto t = w.lock()) t->cancel();
-    owner_.cancelAll();
-}
 
 }  // namespace zen

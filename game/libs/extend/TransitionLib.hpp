@@ -6,14 +6,13 @@
 // `transition` takes an easing function or a curve's Penner name; an unknown name throws
 // std::invalid_argument at once.
 //
-// TransitionSet is a keyed set of an object's own tweens, which the object holds as a member
-// (`transitions`; board components hold a second one, `extendTransitions`, for their
-// moves). It holds them without keeping them alive, so a tween that has ended drops out. A
-// new anonymous entry takes the next free number (one more than the count of consecutive
-// entries from 1). A keyed start cancels the tween already under the key (its onComplete
-// never runs). Every tween stored belongs to the set's engine tween owner, so cancelling
-// them all, and destroying the set, cancels each (their callbacks usually refer to the
-// object).
+// TransitionSet is the design's face of an engine TweenOwner: a keyed set of an object's own
+// tweens, which the object holds as a member (`transitions`; board components hold a second
+// one, `extendTransitions`, for their moves). It holds them without keeping them alive, so a
+// tween that has ended drops out. A new anonymous entry takes the next free number (one more
+// than the count of consecutive entries from 1). A keyed start cancels the tween already
+// under the key (its onComplete never runs). Destroying the set cancels its tweens (their
+// callbacks usually refer to the object).
 #pragma once
 
 #include <cstdint>
@@ -76,46 +75,47 @@ eng::TweenHandle from(const std::weak_ptr<eng::Tweenable>& target, const TweenDe
 class TransitionSet {
 public:
     TransitionSet();
-    TransitionSet(const TransitionSet&) = delete;
-    TransitionSet& operator=(const TransitionSet&) = delete;
-    ~TransitionSet();
 
     /// Starts a tween of the target to the described values under the key (or the next
     /// free number), cancelling the one already there. Returns the key.
     eng::Key transitionTo(const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc,
-                          std::optional<eng::Key> key = std::nullopt);
+                          std::optional<eng::Key> key = std::nullopt) {
+        return owner_.add(TransitionLib::to(target, desc), std::move(key));
+    }
     /// The same, but the target jumps to the described values and tweens back.
     eng::Key transitionFrom(const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc,
-                            std::optional<eng::Key> key = std::nullopt);
+                            std::optional<eng::Key> key = std::nullopt) {
+        return owner_.add(TransitionLib::from(target, desc), std::move(key));
+    }
     /// Stores a tween started elsewhere under the key (or the next free number), cancelling
     /// a different one already there; a null handle just clears the key. Returns the key.
-    eng::Key addTransitionHandle(const eng::TweenHandle& tween, std::optional<eng::Key> key = std::nullopt);
+    eng::Key addTransitionHandle(const eng::TweenHandle& tween,
+                                 std::optional<eng::Key> key = std::nullopt) {
+        return owner_.add(tween, std::move(key));
+    }
     /// addTransitionHandle under a key, or under the next free number, which it returns.
     eng::Key startTransition(const eng::Key& key, const eng::TweenHandle& tween) {
-        return addTransitionHandle(tween, key);
+        return owner_.add(tween, key);
     }
-    int64_t startTransition(const eng::TweenHandle& tween) { return addTransitionHandle(tween).number(); }
+    int64_t startTransition(const eng::TweenHandle& tween) { return owner_.add(tween).number(); }
 
     /// Freezes or continues the stored tween, if any.
-    void pauseTransition(const eng::Key& key);
-    void resumeTransition(const eng::Key& key);
-    void pauseAllTransitions();
-    void resumeAllTransitions();
+    void pauseTransition(const eng::Key& key) { owner_.pause(key); }
+    void resumeTransition(const eng::Key& key) { owner_.resume(key); }
+    void pauseAllTransitions() { owner_.pauseAll(); }
+    void resumeAllTransitions() { owner_.resumeAll(); }
     /// Cancels the stored tween (no onComplete), if any, and removes its entry.
-    void cancelTransition(const eng::Key& key);
+    void cancelTransition(const eng::Key& key) { owner_.cancel(key); }
     /// Cancels every tween of the set and empties it.
-    void cancelAllTransitions();
+    void cancelAllTransitions() { owner_.cancelAll(); }
 
     /// The running tween under the key, or null.
-    eng::TweenHandle get(const eng::Key& key) const;
-    bool contains(const eng::Key& key) const { return get(key) != nullptr; }
+    eng::TweenHandle get(const eng::Key& key) const { return owner_.get(key); }
+    bool contains(const eng::Key& key) const { return owner_.contains(key); }
     /// Running tweens held (paused ones included).
-    size_t size() const;
-    int64_t nextFreeNumber() const;
+    size_t size() const { return owner_.size(); }
 
 private:
-    void prune();
-    std::map<eng::Key, std::weak_ptr<eng::Tween>> entries_;
     eng::TweenOwner owner_;
 };
 
