@@ -205,13 +205,6 @@ void TweenService::step(double nowMs) {
 
 // --- TweenOwner ---
 
-namespace {
-TweenHandle liveTween(const std::weak_ptr<Tween>& w) {
-    auto t = w.lock();
-    return t && t->running() ? t : nullptr;
-}
-}  // namespace
-
 TweenOwner::~TweenOwner() { cancelAll(); }
 
 TweenHandle TweenOwner::to(std::weak_ptr<Tweenable> target, TweenParams params, std::optional<Key> key) {
@@ -226,36 +219,11 @@ TweenHandle TweenOwner::from(std::weak_ptr<Tweenable> target, TweenParams params
     return t;
 }
 
-void TweenOwner::prune() {
-    std::erase_if(entries_, [](const auto& e) { return !liveTween(e.second); });
-}
-
-int64_t TweenOwner::nextFreeNumber() const {
-    int64_t n = 1;
-    while (contains(Key(n))) ++n;
-    return n;
-}
-
 Key TweenOwner::add(const TweenHandle& tween, std::optional<Key> key) {
-    prune();
-    const Key k = key ? *key : Key(nextFreeNumber());
-    if (auto old = get(k); old && old != tween) old->cancel();
-    if (tween)
-        entries_[k] = tween;
-    else
-        entries_.erase(k);
+    const Key k = entries_.keyFor(std::move(key));
+    if (auto old = entries_.get(k); old && old != tween) old->cancel();
+    entries_.put(k, tween);
     return k;
-}
-
-TweenHandle TweenOwner::get(const Key& key) const {
-    auto it = entries_.find(key);
-    return it == entries_.end() ? nullptr : liveTween(it->second);
-}
-
-size_t TweenOwner::size() const {
-    size_t n = 0;
-    for (const auto& [key, w] : entries_) n += liveTween(w) != nullptr;
-    return n;
 }
 
 void TweenOwner::pause(const Key& key) {
@@ -267,27 +235,19 @@ void TweenOwner::resume(const Key& key) {
 }
 
 void TweenOwner::cancel(const Key& key) {
-    auto it = entries_.find(key);
-    if (it == entries_.end()) return;
-    auto t = it->second.lock();
-    entries_.erase(it);
-    if (t) t->cancel();
+    if (auto t = entries_.take(key)) t->cancel();
 }
 
 void TweenOwner::pauseAll() {
-    for (const auto& [key, w] : entries_)
-        if (auto t = liveTween(w)) t->pause();
+    for (const auto& t : entries_.all()) t->pause();
 }
 
 void TweenOwner::resumeAll() {
-    for (const auto& [key, w] : entries_)
-        if (auto t = liveTween(w)) t->resume();
+    for (const auto& t : entries_.all()) t->resume();
 }
 
 void TweenOwner::cancelAll() {
-    // Taken out first: cancelling releases callbacks, whose captures may reach the owner.
-    for (const auto& [key, w] : std::exchange(entries_, {}))
-        if (auto t = w.lock()) t->cancel();
+    for (const auto& t : entries_.takeAll()) t->cancel();
 }
 
 }  // namespace eng

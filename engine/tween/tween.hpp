@@ -27,13 +27,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/core/value.hpp"
+#include "engine/core/keyed_handles.hpp"
 #include "engine/tween/easing.hpp"
 #include "engine/tween/tweenable.hpp"
 
@@ -166,11 +165,11 @@ public:
     Key add(const TweenHandle& tween, std::optional<Key> key = std::nullopt);
 
     /// The running tween under the key, or null.
-    TweenHandle get(const Key& key) const;
-    bool contains(const Key& key) const { return get(key) != nullptr; }
+    TweenHandle get(const Key& key) const { return entries_.get(key); }
+    bool contains(const Key& key) const { return entries_.contains(key); }
     /// Running tweens held, paused ones included.
-    size_t size() const;
-    int64_t nextFreeNumber() const;
+    size_t size() const { return entries_.size(); }
+    int64_t nextFreeNumber() const { return entries_.nextFreeNumber(); }
 
     /// Pausing a paused tween, resuming a running one or naming an absent key does nothing.
     void pause(const Key& key);
@@ -185,9 +184,8 @@ public:
     TweenService& service() const { return *service_; }
 
 private:
-    void prune();
     TweenService* service_;
-    std::map<Key, std::weak_ptr<Tween>> entries_;
+    KeyedHandles<Tween> entries_;
 };
 
 }  // namespace eng

@@ -172,7 +172,7 @@ TEST_F(ExtendTest, BadTimerArgumentsThrow) {
 
 // --- timer set ---
 
-TEST_F(ExtendTest, AnonymousTimersTakeTheNextFreeNumberAcrossBothMaps) {
+TEST_F(ExtendTest, AnonymousTimersTakeTheNextFreeNumberPausedOnesCounting) {
     zen::TimerSet set;
     auto noop = [](const eng::TimerEvent&) {};
     EXPECT_EQ(set.startTimer(10, noop), 1);
@@ -196,21 +196,20 @@ TEST_F(ExtendTest, AKeyedStartReplacesTheTimerUnderThatKey) {
     set.startTimer("other", 5, [&](const eng::TimerEvent&) { fired.push_back("replacement"); });
     runTo(100);
     EXPECT_EQ(fired, (std::vector<std::string>{"second", "replacement"}));
-    EXPECT_TRUE(set.paused.empty());
+    EXPECT_EQ(set.timerCount(), 0u);
 }
 
-TEST_F(ExtendTest, PauseAndResumeMoveATimerBetweenTheMaps) {
+TEST_F(ExtendTest, APausedTimerStaysUnderItsKeyAndGoesOnWhenResumed) {
     zen::TimerSet set;
     std::vector<double> fired;
     set.startTimer("blink", 100, recorder(fired));
     runTo(40);
     set.pauseTimer("blink");
-    EXPECT_FALSE(set.running.contains("blink"));
-    ASSERT_TRUE(set.paused.contains("blink"));
+    ASSERT_TRUE(set.hasTimer("blink"));
+    EXPECT_TRUE(set.timer("blink")->paused());
     runTo(500);
     set.resumeTimer("blink");
-    EXPECT_TRUE(set.running.contains("blink"));
-    EXPECT_FALSE(set.paused.contains("blink"));
+    EXPECT_FALSE(set.timer("blink")->paused());
     runTo(1000);
     EXPECT_EQ(fired, std::vector<double>{560});
     EXPECT_FALSE(set.hasTimer("blink"));
@@ -228,8 +227,7 @@ TEST_F(ExtendTest, StopAllTimersCancelsRunningAndPausedOnes) {
     set.startTimer("held", 100, count);
     set.pauseTimer("held");
     set.stopAllTimers();
-    EXPECT_TRUE(set.running.empty());
-    EXPECT_TRUE(set.paused.empty());
+    EXPECT_EQ(set.timerCount(), 0u);
     set.resumeTimer("held");
     runTo(1000);
     EXPECT_EQ(fired, 0);
@@ -242,10 +240,11 @@ TEST_F(ExtendTest, PauseAllAndResumeAllTimers) {
     set.startTimer("b", 200, recorder(b));
     runTo(50);
     set.pauseAllTimers();
-    EXPECT_EQ(set.paused.size(), 2u);
+    EXPECT_TRUE(set.timer(1)->paused() && set.timer("b")->paused());
     runTo(1000);
     set.resumeAllTimers();
-    EXPECT_EQ(set.running.size(), 2u);
+    EXPECT_FALSE(set.timer(1)->paused() || set.timer("b")->paused());
+    EXPECT_EQ(set.timerCount(), 2u);
     runTo(2000);
     EXPECT_EQ(a, std::vector<double>{1050});
     EXPECT_EQ(b, std::vector<double>{1150});
