@@ -1,8 +1,8 @@
 // A GameObject is a Sprite that owns the tweens and timers it starts: stopping or
 // destroying it cancels them all. It holds three sets: `transitions`, `extendTransitions`
 // (the board's moves, started with ExtendTransitionLib) and `timers`. The tween
-// operations it offers itself act on the frame-stepped set, the one its components fill
-// with startTransition; the others are reached through the members.
+// operations it offers itself act on `extendTransitions`, the set its components fill with
+// startTransition; everything else is reached through the members.
 #pragma once
 
 #include "libs/Sprite.hpp"
@@ -26,7 +26,9 @@ public:
     eng::Key startTransition(const eng::Key& key, const eng::TweenHandle& tween) {
         return extendTransitions.startTransition(key, tween);
     }
-    int64_t startTransition(const eng::TweenHandle& tween) { return extendTransitions.startTransition(tween); }
+    int64_t startTransition(const eng::TweenHandle& tween) {
+        return extendTransitions.startTransition(tween);
+    }
     void cancelTransition(const eng::Key& key) { extendTransitions.cancelTransition(key); }
     void cancelAllTransitions() { extendTransitions.cancelAllTransitions(); }
     int64_t startTimer(double delayMs, TimerListener fn, int count = 1) {

@@ -300,7 +300,7 @@ TEST_F(ExtendTest, TweenDescriptionDefaultsAndCurves) {
     EXPECT_TRUE(p.delta);
 }
 
-// --- tween set over the display engine's tweens ---
+// --- the per-object tween set ---
 
 TEST_F(ExtendTest, AnonymousTransitionsTakeOneMoreThanTheConsecutiveRunFromOne) {
     auto dot = std::make_shared<Dot>();
