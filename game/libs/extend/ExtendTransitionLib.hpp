@@ -1,4 +1,4 @@
-// The frame-stepped tweens the board components start for their moves, under the design's
+// The frame-stepped tweens the board components start for their moves, under their own
 // names: the same tweens of the one tween service as TransitionLib's, kept by an object in a
 // TransitionSet of its own (`extendTransitions` on a GameObject), filled with
 // startTransition. Curves are named by text ("outBack") or given as functions alike.

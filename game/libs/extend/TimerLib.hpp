@@ -3,7 +3,7 @@
 // Every timer pauses and resumes in place (PausableTimerLib); the module operations here
 // accept an absent timer, so code can cancel "whatever is in this slot" without checking.
 //
-// TimerSet is the design's face of an engine TimerOwner: it gives an object, which holds it
+// TimerSet is the game's face of an engine TimerOwner: it gives an object, which holds it
 // as a member (`timers`), its own keyed timers: anonymous ones under whole numbers, named
 // ones under texts, with start, pause, resume and stop, singly and all at once. A timer that
 // has run out drops out; a paused one stays until it is resumed or stopped. Stopping them

@@ -6,7 +6,7 @@
 // `transition` takes an easing function or a curve's Penner name; an unknown name throws
 // std::invalid_argument at once.
 //
-// TransitionSet is the design's face of an engine TweenOwner: a keyed set of an object's own
+// TransitionSet is the game's face of an engine TweenOwner: a keyed set of an object's own
 // tweens, which the object holds as a member (`transitions`; board components hold a second
 // one, `extendTransitions`, for their moves). It holds them without keeping them alive, so a
 // tween that has ended drops out. A new anonymous entry takes the next free number (one more
