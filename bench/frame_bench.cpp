@@ -137,8 +137,7 @@ Scene setupBoardFalls() {
         bonus->showScore(450, 120);
     }
     eng::Runtime::get().runFrame();
-    g_boardPeakTweens =
-        std::max(g_boardPeakTweens, eng::tweens().activeCount() + eng::stepTweens().activeCount());
+    g_boardPeakTweens = std::max(g_boardPeakTweens, eng::tweens().activeCount());
     Scene s;
     s.keep = {grid};
     s.frames = 13;

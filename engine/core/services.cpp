@@ -10,24 +10,20 @@ void setNow(double ms) {
     Context::current().now = ms;
     timers().setNow(ms);
     tweens().setNow(ms);
-    stepTweens().setNow(ms);
 }
 
 TimerService& timers() { return Context::current().timers; }
 TweenService& tweens() { return Context::current().tweens; }
-TweenService& stepTweens() { return Context::current().stepTweens; }
 
 void stepFrameServices(double ms) {
     setNow(ms);
     timers().step(ms);
     tweens().step(ms);
-    stepTweens().step(ms);
 }
 
 void resetFrameServices() {
     timers().cancelAll();
     tweens().cancelAll();
-    stepTweens().cancelAll();
     setNow(0);
 }
 

@@ -1,6 +1,7 @@
-// The frame services of the run: one clock, the timer service, the display engine's tweens
-// and the frame-stepped tween engine. The frame loop advances the clock and steps them;
-// everything else reads time and schedules work through these accessors.
+// The frame services of the run, kept in its engine context: one clock, the timer service
+// and the tween service (display and frame-stepped tweens alike, stepped in start order).
+// The frame loop advances the clock and steps them; everything else reads time and
+// schedules work through these accessors.
 #pragma once
 
 namespace eng {
@@ -15,9 +16,8 @@ void setNow(double ms);
 
 TimerService& timers();
 TweenService& tweens();
-TweenService& stepTweens();
 
-/// Steps timers, then tweens, then frame-stepped tweens, at time `ms`.
+/// Steps timers, then tweens, at time `ms`.
 void stepFrameServices(double ms);
 /// Drops every timer and tween and sets the clock back to 0 (tests).
 void resetFrameServices();

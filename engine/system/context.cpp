@@ -27,7 +27,6 @@ Context::~Context() {
     audio.reset();
     timers.cancelAll();
     tweens.cancelAll();
-    stepTweens.cancelAll();
     particleDescs.clear();
     g_current = previous_;
 }

@@ -49,8 +49,7 @@ public:
     // The frame services, in the order a frame steps them.
     double now = 0;  // clock ms as of the current frame
     TimerService timers;
-    TweenService tweens;      // the display engine's tweens
-    TweenService stepTweens;  // the frame-stepped tween engine
+    TweenService tweens;  // every tween, display and frame-stepped, in start order
     Runtime runtime;
 
     Platform platform;

@@ -140,8 +140,7 @@ bool Runtime::framesWanted() const {
 }
 
 std::optional<double> Runtime::nextWake() const {
-    if (framesWanted() || tweens().activeCount() > 0 || stepTweens().activeCount() > 0 ||
-        stage().animating())
+    if (framesWanted() || tweens().activeCount() > 0 || stage().animating())
         return now_;
     std::optional<double> due = timers().nextDue();
     for (const auto& w : wake_) {

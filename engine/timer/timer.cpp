@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "engine/core/error.hpp"
 
@@ -65,15 +66,6 @@ void TimerService::resume(const TimerHandle& t) {
     if (it != timers_.end()) std::rotate(it, it + 1, timers_.end());
 }
 
-template <class F>
-void TimerService::forOwned(uint64_t owner, F f) const {
-    // A snapshot: what f does (a cancel, a resume) may reorder the list.
-    std::vector<TimerHandle> owned;
-    for (const auto& t : timers_)
-        if (t->owner_ == owner && !t->finished_) owned.push_back(t);
-    for (const auto& t : owned) f(t);
-}
-
 size_t TimerService::activeCount() const {
     return static_cast<size_t>(
         std::count_if(timers_.begin(), timers_.end(), [](const TimerHandle& t) { return !t->finished_; }));
@@ -123,32 +115,32 @@ void TimerService::step(double nowMs) {
 
 // --- TimerOwner ---
 
-TimerOwner::TimerOwner(TimerService& service) : service_(&service), id_(++service.lastOwner_) {}
-
 TimerOwner::~TimerOwner() { cancelAll(); }
 
-TimerHandle TimerOwner::schedule(double delayMs, TimerListener listener, int count) {
+TimerHandle TimerOwner::schedule(double delayMs, TimerListener listener, int count, std::optional<Key> key) {
     TimerHandle t = service_->schedule(delayMs, std::move(listener), count);
-    t->owner_ = id_;
+    const Key k = entries_.keyFor(std::move(key));
+    service_->cancel(entries_.take(k));
+    entries_.put(k, t);
     return t;
 }
 
+void TimerOwner::pause(const Key& key) { service_->pause(get(key)); }
+
+void TimerOwner::resume(const Key& key) { service_->resume(get(key)); }
+
+void TimerOwner::cancel(const Key& key) { service_->cancel(entries_.take(key)); }
+
 void TimerOwner::pauseAll() {
-    service_->forOwned(id_, [this](const TimerHandle& t) { service_->pause(t); });
+    for (const auto& t : entries_.all()) service_->pause(t);
 }
 
 void TimerOwner::resumeAll() {
-    service_->forOwned(id_, [this](const TimerHandle& t) { service_->resume(t); });
+    for (const auto& t : entries_.all()) service_->resume(t);
 }
 
 void TimerOwner::cancelAll() {
-    service_->forOwned(id_, [this](const TimerHandle& t) { service_->cancel(t); });
-}
-
-size_t TimerOwner::activeCount() const {
-    size_t n = 0;
-    service_->forOwned(id_, [&n](const TimerHandle&) { ++n; });
-    return n;
+    for (const auto& t : entries_.takeAll()) service_->cancel(t);
 }
 
 }  // namespace eng

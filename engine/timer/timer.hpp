@@ -17,8 +17,9 @@
 //
 // A paused timer keeps the rest of its current interval and is never due; resumed, it is
 // due that rest later, then goes on at its full interval. A timer paused and resumed within
-// one step is not due again in that step. Timers may belong to a TimerOwner, which pauses,
-// resumes and cancels all of them at once and cancels them when it goes.
+// one step is not due again in that step. An object keeps its timers in a TimerOwner, under
+// keys, to pause, resume and cancel them by key or all at once; the owner cancels them when
+// it goes.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "engine/core/keyed_handles.hpp"
 
 namespace eng {
 
@@ -52,10 +55,8 @@ public:
 
 private:
     friend class TimerService;
-    friend class TimerOwner;
     void finish();
 
-    uint64_t owner_ = 0;  // 0: none
     bool paused_ = false;
     double remaining_ = 0;
     int epoch_ = 0;  // changes at every pause and resume
@@ -98,39 +99,54 @@ public:
     std::optional<double> nextDue() const;
 
 private:
-    friend class TimerOwner;
     void compact();
-    template <class F>
-    void forOwned(uint64_t owner, F f) const;
-    uint64_t lastOwner_ = 0;
 
     double now_ = 0;
     bool stepping_ = false;
     std::vector<TimerHandle> timers_;
 };
 
-/// A handle an object holds for its timers: everything scheduled through it can be paused,
-/// resumed and cancelled together, and is cancelled when the handle goes. It must not
-/// outlive its service.
+/// A handle an object holds for its timers, each under a key: a text, or a whole number
+/// (the next free one: one more than the count of consecutive numbers from 1 in use). It
+/// does not keep them alive: a timer that has run out drops out, a paused one stays. The
+/// timers are paused, resumed and cancelled by key or all at once, and cancelled when the
+/// handle goes. It must not outlive its service.
 class TimerOwner {
 public:
-    explicit TimerOwner(TimerService& service);
+    explicit TimerOwner(TimerService& service) : service_(&service) {}
     ~TimerOwner();
     TimerOwner(const TimerOwner&) = delete;
     TimerOwner& operator=(const TimerOwner&) = delete;
 
-    /// As TimerService::schedule, the timer belonging to this owner.
-    TimerHandle schedule(double delayMs, TimerListener listener, int count = 1);
+    /// As TimerService::schedule, the timer stored under the key (by default the next free
+    /// number). A timer already under the key is cancelled, once the new one is scheduled:
+    /// bad arguments throw before the old one is lost.
+    TimerHandle schedule(double delayMs, TimerListener listener, int count = 1,
+                         std::optional<Key> key = std::nullopt);
+
+    /// The pending timer under the key (paused ones included), or null.
+    TimerHandle get(const Key& key) const { return entries_.get(key); }
+    bool contains(const Key& key) const { return entries_.contains(key); }
+    /// Pending timers held, paused ones included.
+    size_t size() const { return entries_.size(); }
+    int64_t nextFreeNumber() const { return entries_.nextFreeNumber(); }
+
+    /// As the service's operations; an absent key is ignored.
+    void pause(const Key& key);
+    void resume(const Key& key);
+    /// Cancels the timer under the key, if any, and removes the entry.
+    void cancel(const Key& key);
+    /// In order of keys.
     void pauseAll();
     void resumeAll();
+    /// Cancels every timer held and empties the owner.
     void cancelAll();
-    /// Its timers not finished, paused ones included.
-    size_t activeCount() const;
+
     TimerService& service() const { return *service_; }
 
 private:
     TimerService* service_;
-    uint64_t id_;
+    KeyedHandles<Timer> entries_;
 };
 
 }  // namespace eng

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "engine/core/error.hpp"
 
@@ -57,20 +58,20 @@ double Tween::elapsed(double now) const { return now - created_ - pausedTotal_ -
 void Tween::cancel() {
     if (finished_) return;
     finish();
-    if (owner_ && !owner_->stepping_) owner_->compact();
+    if (service_ && !service_->stepping_) service_->compact();
 }
 
 void Tween::pause() {
     if (finished_ || paused_) return;
     paused_ = true;
-    pausedAt_ = owner_ ? owner_->now_ : 0;
+    pausedAt_ = service_ ? service_->now_ : 0;
 }
 
 void Tween::resume() {
     if (finished_ || !paused_) return;
     paused_ = false;
     // A clock set back (tests resetting time) must not make the tween run ahead.
-    if (owner_) pausedTotal_ += std::max(0.0, owner_->now_ - pausedAt_);
+    if (service_) pausedTotal_ += std::max(0.0, service_->now_ - pausedAt_);
 }
 
 // --- TweenService ---
@@ -78,7 +79,7 @@ void Tween::resume() {
 TweenService::~TweenService() {
     for (auto& t : tweens_) {
         t->finish();
-        t->owner_ = nullptr;
+        t->service_ = nullptr;
     }
 }
 
@@ -93,7 +94,7 @@ TweenHandle TweenService::from(std::weak_ptr<Tweenable> target, TweenParams para
 TweenHandle TweenService::start(std::weak_ptr<Tweenable> target, TweenParams params, bool from) {
     validate(params, now_);
     auto t = std::make_shared<Tween>();
-    t->owner_ = this;
+    t->service_ = this;
     t->target_ = target;
     t->params_ = std::move(params);
     t->created_ = std::min(t->params_.startAt.value_or(now_), now_);
@@ -200,6 +201,53 @@ void TweenService::step(double nowMs) {
     }
     stepping_ = false;
     compact();
+}
+
+// --- TweenOwner ---
+
+TweenOwner::~TweenOwner() { cancelAll(); }
+
+TweenHandle TweenOwner::to(std::weak_ptr<Tweenable> target, TweenParams params, std::optional<Key> key) {
+    TweenHandle t = service_->to(std::move(target), std::move(params));
+    add(t, std::move(key));
+    return t;
+}
+
+TweenHandle TweenOwner::from(std::weak_ptr<Tweenable> target, TweenParams params, std::optional<Key> key) {
+    TweenHandle t = service_->from(std::move(target), std::move(params));
+    add(t, std::move(key));
+    return t;
+}
+
+Key TweenOwner::add(const TweenHandle& tween, std::optional<Key> key) {
+    const Key k = entries_.keyFor(std::move(key));
+    if (auto old = entries_.get(k); old && old != tween) old->cancel();
+    entries_.put(k, tween);
+    return k;
+}
+
+void TweenOwner::pause(const Key& key) {
+    if (auto t = get(key)) t->pause();
+}
+
+void TweenOwner::resume(const Key& key) {
+    if (auto t = get(key)) t->resume();
+}
+
+void TweenOwner::cancel(const Key& key) {
+    if (auto t = entries_.take(key)) t->cancel();
+}
+
+void TweenOwner::pauseAll() {
+    for (const auto& t : entries_.all()) t->pause();
+}
+
+void TweenOwner::resumeAll() {
+    for (const auto& t : entries_.all()) t->resume();
+}
+
+void TweenOwner::cancelAll() {
+    for (const auto& t : entries_.takeAll()) t->cancel();
 }
 
 }  // namespace eng

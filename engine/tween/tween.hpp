@@ -1,7 +1,10 @@
 // Tween service: animates the numeric properties of a Tweenable from their start values to
 // target values, over `time` ms after `delay` ms, along an easing curve, stepped by the
-// frame loop. Two instances exist in a run: the display engine's tweens and the
-// frame-stepped tween engine (which names its curves by text).
+// frame loop. One service runs every tween of a run (the display's and the board's moves
+// alike), stepped in the order they were started.
+//
+// An object keeps its tweens in a TweenOwner, under keys, to pause, resume and cancel them
+// by key or all at once; the owner cancels them when it goes.
 //
 // Timing: a tween's clock starts at the service's clock when it is created (inside a step,
 // that step's time; between steps, the time of the last step or setNow), so a 500 ms tween
@@ -22,12 +25,14 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/core/keyed_handles.hpp"
 #include "engine/tween/easing.hpp"
 #include "engine/tween/tweenable.hpp"
 
@@ -76,7 +81,7 @@ private:
     void finish();
     double elapsed(double now) const;
 
-    TweenService* owner_ = nullptr;
+    TweenService* service_ = nullptr;
     std::weak_ptr<Tweenable> target_;
     TweenParams params_;
     double created_ = 0;
@@ -135,6 +140,52 @@ private:
     double now_ = 0;
     bool stepping_ = false;
     std::vector<TweenHandle> tweens_;
+};
+
+/// A handle an object holds for its tweens, each under a key: a text, or a whole number
+/// (when none is given, the next free one: one more than the count of consecutive numbers
+/// from 1 in use). It does not keep them alive, so a tween that has ended drops out. Storing
+/// a tween under a key in use cancels the one there (its onComplete never runs). The tweens
+/// are paused, resumed and cancelled by key or all at once, and cancelled when the handle
+/// goes. It must not outlive its service.
+class TweenOwner {
+public:
+    explicit TweenOwner(TweenService& service) : service_(&service) {}
+    ~TweenOwner();
+    TweenOwner(const TweenOwner&) = delete;
+    TweenOwner& operator=(const TweenOwner&) = delete;
+
+    /// As TweenService::to and from, the tween stored under the key.
+    TweenHandle to(std::weak_ptr<Tweenable> target, TweenParams params,
+                   std::optional<Key> key = std::nullopt);
+    TweenHandle from(std::weak_ptr<Tweenable> target, TweenParams params,
+                     std::optional<Key> key = std::nullopt);
+    /// Stores a tween started elsewhere under the key, cancelling a different one already
+    /// there; a null handle just clears the key. Returns the key.
+    Key add(const TweenHandle& tween, std::optional<Key> key = std::nullopt);
+
+    /// The running tween under the key, or null.
+    TweenHandle get(const Key& key) const { return entries_.get(key); }
+    bool contains(const Key& key) const { return entries_.contains(key); }
+    /// Running tweens held, paused ones included.
+    size_t size() const { return entries_.size(); }
+    int64_t nextFreeNumber() const { return entries_.nextFreeNumber(); }
+
+    /// Pausing a paused tween, resuming a running one or naming an absent key does nothing.
+    void pause(const Key& key);
+    void resume(const Key& key);
+    /// Cancels the tween under the key, if any, and removes the entry.
+    void cancel(const Key& key);
+    void pauseAll();
+    void resumeAll();
+    /// Cancels every tween held and empties the owner.
+    void cancelAll();
+
+    TweenService& service() const { return *service_; }
+
+private:
+    TweenService* service_;
+    KeyedHandles<Tween> entries_;
 };
 
 }  // namespace eng

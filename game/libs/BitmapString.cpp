@@ -91,7 +91,7 @@ void BitmapString::setUpdatableValue(double target, double timeMs, double stepMs
     // Steps keep their fraction: 500 ms in steps of 30 are 16.67, that is 17 steps.
     const double steps = stepMs >= 1 && timeMs > 0 ? timeMs / stepMs : 1;
     const double increment = std::max(1.0, std::floor(d / steps));
-    stopAllTimers();  // a count still running stops at the number it shows
+    timers.stopAllTimers();  // a count still running stops at the number it shows
     if (d == 0) {
         if (onDone) onDone();
         return;
@@ -113,7 +113,7 @@ void BitmapString::countStep(double v, double target, double increment, double s
     value = v;
     text = numberText(v);
     show(text);
-    startTimer(stepMs, [=, this](const eng::TimerEvent&) { countStep(v, target, increment, steps, n, stepMs, onDone); });
+    timers.startTimer(stepMs, [=, this](const eng::TimerEvent&) { countStep(v, target, increment, steps, n, stepMs, onDone); });
 }
 
 void BitmapString::setAlpha(double alpha) {
@@ -132,7 +132,7 @@ void BitmapString::setAnchor(double ax, double ay) {
 }
 
 void BitmapString::destroy() {
-    stopAllTimers();
+    timers.stopAllTimers();
     if (view_) view_->removeSelf();
     view_.reset();
 }

@@ -30,12 +30,15 @@ struct BitmapStringOptions {
     std::string align = "center";
 };
 
-class BitmapString : public TimerSet {
+class BitmapString {
 public:
     /// Throws std::invalid_argument for an unknown `align`, or an `updateable` text that is
     /// not a number.
     explicit BitmapString(const BitmapStringOptions& options = {});
-    ~BitmapString() override;
+    ~BitmapString();
+
+    /// The count-up's timers.
+    TimerSet timers;
 
     std::string font_name;
     /// The size set on the renderer; 0 stands for the font's own size.

@@ -2,17 +2,17 @@
 
 namespace zen {
 
-GameObject::~GameObject() {
-    // Callbacks of pending tweens and timers usually refer to the object.
-    ExtendTransitionSet::cancelAllTransitions();
-    TransitionSet::cancelAllTransitions();
-    stopAllTimers();
+// Callbacks of pending tweens and timers usually refer to the object.
+GameObject::~GameObject() { stopTweensAndTimers(); }
+
+void GameObject::stopTweensAndTimers() {
+    extendTransitions.cancelAllTransitions();
+    transitions.cancelAllTransitions();
+    timers.stopAllTimers();
 }
 
 void GameObject::destroy() {
-    ExtendTransitionSet::cancelAllTransitions();
-    TransitionSet::cancelAllTransitions();
-    stopAllTimers();
+    stopTweensAndTimers();
     Sprite::destroy();
 }
 

@@ -16,7 +16,7 @@ struct NamedStep {
 }  // namespace
 
 void GameV2::startGame(Params params) {
-    stopTimer(eng::Key(kStartWaitTimer));
+    timers.stopTimer(eng::Key(kStartWaitTimer));
     const uint64_t run = ++startRun_;
     static const NamedStep steps[] = {
         {"AnimateHUDOnStartGame", &GameV2::AnimateHUDOnStartGame},
@@ -38,7 +38,7 @@ void GameV2::startGame(Params params) {
 }
 
 void GameV2::gameOver(Params params) {
-    stopTimer(eng::Key(kStartWaitTimer));
+    timers.stopTimer(eng::Key(kStartWaitTimer));
     ++startRun_;
     if (!params) params = eng::Table::make();
     if (params->get("exit_type").isNil()) params->set("exit_type", kGameOver);
@@ -61,7 +61,7 @@ void GameV2::gameOver(Params params) {
 
 void GameV2::waitInStartChain(double delayMs, std::function<void()> fn) {
     const uint64_t run = startRun_;
-    startTimer(eng::Key(kStartWaitTimer), delayMs, [this, run, fn = std::move(fn)](const auto&) {
+    timers.startTimer(eng::Key(kStartWaitTimer), delayMs, [this, run, fn = std::move(fn)](const auto&) {
         if (run == startRun_) fn();
     });
 }

@@ -45,7 +45,7 @@ public:
     /// Between addListeners and removeListeners.
     bool listening() const { return systemListener_ != 0; }
     /// A start chain is waiting on a timer.
-    bool startPending() const { return hasTimer(eng::Key(kStartWaitTimer)); }
+    bool startPending() const { return timers.hasTimer(eng::Key(kStartWaitTimer)); }
 
 protected:
     // The start chain.

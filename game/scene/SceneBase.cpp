@@ -89,8 +89,8 @@ void SceneBase::onDestroy(const eng::SceneEvent& event) {
         eng::Runtime::get().remove(keyListener_);
         keyListener_ = 0;
     }
-    stopAllTimers();
-    cancelAllTransitions();
+    timers.stopAllTimers();
+    transitions.cancelAllTransitions();
     if (scene_impl) scene_impl->destroy(event);
     view()->removeSelf();
 }
@@ -113,7 +113,7 @@ void SceneBase::willShow(const eng::SceneEvent& event) {
 void SceneBase::didShow(const eng::SceneEvent& event) {
     if (should_tween_at_start) {
         std::weak_ptr<bool> alive = alive_;
-        startTimer(eng::Key(kEntranceTimer), kEntranceDelayMs, [this, alive](const auto&) {
+        timers.startTimer(eng::Key(kEntranceTimer), kEntranceDelayMs, [this, alive](const auto&) {
             if (alive.expired()) return;
             startTween();
             setControlAlpha(1);
@@ -163,8 +163,8 @@ void SceneBase::applyAdsOnShow() {
 
 void SceneBase::willHide(const eng::SceneEvent& event) {
     if (SceneBase* beneath = sceneBeneath(event.parent)) beneath->hideRectAlpha();
-    stopTimer(eng::Key(kEntranceTimer));
-    cancelAllTransitions();
+    timers.stopTimer(eng::Key(kEntranceTimer));
+    transitions.cancelAllTransitions();
 
     const eng::Value music = game_setting.getSceneComponentConfig(scene_name, "music");
     if (music.isTable() && !music["nonstop"].truthy()) global().stopMusic(music.asTable());
@@ -374,7 +374,7 @@ void SceneBase::entranceFrom(const std::string& name, const TweenDesc& from) {
     const eng::Point scale = meta_.at(name).homeScale;
     obj->xScale = scale.x;
     obj->yScale = scale.y;
-    transitionFrom(obj, from);
+    transitions.transitionFrom(obj, from);
 }
 
 // Building controls -------------------------------------------------------------------

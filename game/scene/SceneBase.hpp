@@ -68,7 +68,7 @@ double placeOnAxis(const AxisRule& rule, double refCentre, double refStart, doub
 Transform place(const Transform& refX, const AxisRule& x, const Transform& refY, const AxisRule& y, double w,
                 double h);
 
-class SceneBase : public eng::Scene, public TransitionSet, public TimerSet {
+class SceneBase : public eng::Scene {
 public:
     static constexpr double kDimAlpha = 0.7;
     static constexpr double kPressedAlpha = 0.7;
@@ -78,6 +78,10 @@ public:
     /// `screens` is the manager that shows the view; an overlay closes itself through it.
     SceneBase(std::string sceneName, eng::ScreenManager& screens);
     ~SceneBase() override;
+
+    /// The screen's own tweens and timers; both stop when the screen is hidden or goes.
+    TransitionSet transitions;
+    TimerSet timers;
 
     // The screen manager's lifecycle notifications.
     void onCreate(const eng::SceneEvent& event) override;

@@ -525,11 +525,11 @@ void SCENE_GAME_IMPL::holdTime(bool on) {
     if (const auto& view = parent.view()) view->holdsTime = on;
     // Timers are not part of the display: the screen's own, the board's, the score's
     // count-up and those of the running action chains are paused with it.
-    std::vector<TimerSet*> sets{this, &parent};
-    if (grid) sets.push_back(grid.get());
-    if (parent.has("txt_score")) sets.push_back(text("txt_score").get());
+    std::vector<TimerSet*> sets{&timers, &parent.timers};
+    if (grid) sets.push_back(&grid->timers);
+    if (parent.has("txt_score")) sets.push_back(&text("txt_score")->timers);
     for (const ActionPtr& a : ActionManager().action_list)
-        if (a) sets.push_back(a.get());
+        if (a) sets.push_back(&a->timers);
     for (TimerSet* s : sets) {
         if (on)
             s->pauseAllTimers();

@@ -60,7 +60,7 @@ SCENE_GAMEOVER_IMPL::Reading SCENE_GAMEOVER_IMPL::readRecord(const char* id, con
         // best the two are equal.
         const int64_t submitted = info.best;
         std::weak_ptr<bool> alive = alive_;
-        startTimer(eng::Key(timer), delayMs, [alive, submitted, board](const eng::TimerEvent&) {
+        timers.startTimer(eng::Key(timer), delayMs, [alive, submitted, board](const eng::TimerEvent&) {
             if (alive.expired()) return;
             if (global().gamecenter) global().gamecenter->setHighScoreByCategory(submitted, board);
             else eng::log::warn(std::string("SCENE_GAMEOVER_IMPL: no leaderboard service for ") + board);
@@ -98,8 +98,8 @@ void SCENE_GAMEOVER_IMPL::destroyConfetti() {
 }
 
 void SCENE_GAMEOVER_IMPL::will_hide(const eng::SceneEvent&) {
-    stopTimer(eng::Key(kScoreSubmitTimer));
-    stopTimer(eng::Key(kLevelSubmitTimer));
+    timers.stopTimer(eng::Key(kScoreSubmitTimer));
+    timers.stopTimer(eng::Key(kLevelSubmitTimer));
     destroyConfetti();
 }
 
@@ -110,7 +110,7 @@ bool SCENE_GAMEOVER_IMPL::onClick(const ButtonEvent& event) {
 }
 
 void SCENE_GAMEOVER_IMPL::destroy(const eng::SceneEvent&) {
-    stopAllTimers();
+    timers.stopAllTimers();
     destroyConfetti();
     view_->removeSelf();
 }

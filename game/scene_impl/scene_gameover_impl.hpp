@@ -17,7 +17,7 @@ namespace zen {
 
 class FBUtil;
 
-class SCENE_GAMEOVER_IMPL : public SceneImpl, public TimerSet {
+class SCENE_GAMEOVER_IMPL : public SceneImpl {
 public:
     static constexpr double kScoreSubmitDelayMs = 10;
     static constexpr double kLevelSubmitDelayMs = 20;
@@ -28,6 +28,9 @@ public:
 
     explicit SCENE_GAMEOVER_IMPL(SceneBase& parent);
     ~SCENE_GAMEOVER_IMPL() override;
+
+    /// The delayed score and level submissions.
+    TimerSet timers;
 
     const eng::GroupPtr& getView() const override { return view_; }
     void will_show(const eng::SceneEvent& event) override;

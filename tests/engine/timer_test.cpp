@@ -236,17 +236,17 @@ TEST(TimerOwner, PausesResumesAndCancelsItsOwnTimersAndCancelsThemWhenItGoes) {
         eng::TimerOwner owner(timers);
         owner.schedule(50, note("a"));
         owner.schedule(100, note("b"), 0);
-        EXPECT_EQ(owner.activeCount(), 2u);
+        EXPECT_EQ(owner.size(), 2u);
         timers.step(20);
         owner.pauseAll();
         timers.step(200);  // other fires; the owner's stand still
         EXPECT_EQ(log, std::vector<std::string>{"other@200"});
-        EXPECT_EQ(owner.activeCount(), 2u);
+        EXPECT_EQ(owner.size(), 2u);
         owner.resumeAll();
         timers.step(230);
         timers.step(280);
         EXPECT_EQ(log, (std::vector<std::string>{"other@200", "a@230", "b@280"}));
-        EXPECT_EQ(owner.activeCount(), 1u);
+        EXPECT_EQ(owner.size(), 1u);
     }
     EXPECT_EQ(timers.activeCount(), 1u);  // the owner's repeating timer went with it
     EXPECT_TRUE(timers.pending(other));
@@ -255,6 +255,50 @@ TEST(TimerOwner, PausesResumesAndCancelsItsOwnTimersAndCancelsThemWhenItGoes) {
     second.cancelAll();
     timers.step(400);
     EXPECT_EQ(log.back(), "other@400");
+}
+
+TEST(TimerOwner, KeysReplaceOnlyOnceTheNewTimerIsScheduledAndActSingly) {
+    eng::TimerService timers;
+    eng::TimerOwner owner(timers);
+    std::vector<std::string> log;
+    auto note = [&](std::string what) { return [&log, what](const eng::TimerEvent& e) { log.push_back(what + "@" + std::to_string(int(e.time))); }; };
+    auto old = owner.schedule(10, note("old"), 1, eng::Key("blink"));
+    EXPECT_THROW(owner.schedule(-1, note("bad"), 1, eng::Key("blink")), std::invalid_argument);
+    EXPECT_EQ(owner.get(eng::Key("blink")), old);  // a bad replacement loses nothing
+    owner.schedule(20, note("new"), 1, eng::Key("blink"));
+    EXPECT_TRUE(old->finished());
+    // Anonymous keys: one more than the run of numbers from 1 in use, paused ones counting.
+    owner.schedule(5, note("one"), 1, eng::Key(1));
+    owner.schedule(500, note("three"), 1, eng::Key(3));
+    EXPECT_EQ(owner.nextFreeNumber(), 2);
+    owner.schedule(500, note("two"), 1, eng::Key(2));
+    owner.pause(eng::Key(2));
+    timers.step(100);  // "one" and "blink" ran out and dropped out; "two" is paused
+    EXPECT_EQ(log, (std::vector<std::string>{"one@100", "new@100"}));
+    EXPECT_EQ(owner.nextFreeNumber(), 1);
+    EXPECT_EQ(owner.size(), 2u);
+    owner.cancel(eng::Key(3));
+    owner.resume(eng::Key(2));
+    timers.step(700);
+    EXPECT_EQ(log.back(), "two@700");
+    EXPECT_EQ(owner.size(), 0u);
+    // Absent keys are ignored.
+    EXPECT_NO_THROW(owner.pause(eng::Key("absent")));
+    EXPECT_NO_THROW(owner.cancel(eng::Key("absent")));
+}
+
+TEST(TimerOwner, ResumedTogetherTimersDueAtOnceFireInOrderOfTheirKeys) {
+    eng::TimerService timers;
+    eng::TimerOwner owner(timers);
+    std::vector<std::string> log;
+    auto note = [&](std::string what) { return [&log, what](const eng::TimerEvent&) { log.push_back(what); }; };
+    owner.schedule(50, note("b"), 1, eng::Key("b"));
+    owner.schedule(50, note("a"), 1, eng::Key("a"));
+    owner.pauseAll();
+    timers.step(100);
+    owner.resumeAll();
+    timers.step(150);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
 }
 
 }  // namespace

@@ -328,6 +328,80 @@ TEST_F(TweenServiceTest, ATweenOutlivingItsServiceIsFinished) {
     EXPECT_NO_THROW(t->cancel());
 }
 
+// --- owners ---
+
+TEST_F(TweenServiceTest, AnOwnerPausesResumesAndCancelsItsOwnTweensAndCancelsThemWhenItGoes) {
+    auto other = std::make_shared<FakeTweenable>();
+    std::vector<std::string> done;
+    auto note = [&](std::string what) { return [&done, what] { done.push_back(what); }; };
+    auto free = tweens.to(other, moveX(100, 1000, note("free")));
+    {
+        eng::TweenOwner owner(tweens);
+        owner.to(obj, moveX(100, 1000, note("to")), eng::Key("move"));
+        eng::TweenParams fall;
+        fall.set(Prop::Y, 50);
+        fall.time = 1000;
+        auto back = owner.from(obj, fall);
+        EXPECT_EQ(owner.get(eng::Key(1)), back);
+        EXPECT_EQ(owner.size(), 2u);
+        tweens.step(500);
+        owner.pauseAll();
+        tweens.step(900);
+        EXPECT_DOUBLE_EQ(obj->x(), 50);
+        EXPECT_DOUBLE_EQ(other->x(), 90);  // not the owner's: it goes on
+        owner.resumeAll();
+        tweens.step(1000);
+        EXPECT_DOUBLE_EQ(obj->x(), 60);
+        EXPECT_EQ(done, std::vector<std::string>{"free"});
+    }
+    // Gone with its owner, before either of its tweens could complete.
+    EXPECT_EQ(tweens.activeCount(), 0u);
+    tweens.step(5000);
+    EXPECT_DOUBLE_EQ(obj->x(), 60);
+    EXPECT_EQ(done, std::vector<std::string>{"free"});
+}
+
+TEST_F(TweenServiceTest, AnOwnersKeysReplaceDropEndedTweensAndActSingly) {
+    eng::TweenOwner owner(tweens);
+    bool firstDone = false;
+    auto first = owner.to(obj, moveX(100, 1000, [&] { firstDone = true; }), eng::Key("move"));
+    auto second = owner.to(obj, moveX(50, 100), eng::Key("move"));
+    EXPECT_FALSE(tweens.running(first));  // replaced: cancelled, never completes
+    EXPECT_EQ(owner.get(eng::Key("move")), second);
+    // Anonymous tweens take one more than the run of numbers from 1 in use.
+    EXPECT_EQ(owner.add(tweens.to(obj, moveX(1, 10))), eng::Key(1));
+    EXPECT_EQ(owner.add(tweens.to(obj, moveX(1, 10)), eng::Key(3)), eng::Key(3));
+    EXPECT_EQ(owner.nextFreeNumber(), 2);
+    owner.pause(eng::Key("move"));
+    owner.cancel(eng::Key(3));
+    tweens.step(500);
+    EXPECT_EQ(owner.size(), 1u);  // 1 completed and 3 cancelled dropped out; "move" is paused
+    EXPECT_TRUE(second->paused());
+    owner.resume(eng::Key("move"));
+    tweens.step(600);
+    EXPECT_EQ(owner.size(), 0u);
+    EXPECT_FALSE(owner.contains(eng::Key("move")));
+    EXPECT_FALSE(firstDone);
+    // A null handle clears its key; absent keys are ignored.
+    owner.add(tweens.to(obj, moveX(1, 10)), eng::Key("x"));
+    owner.add(nullptr, eng::Key("x"));
+    EXPECT_FALSE(owner.contains(eng::Key("x")));
+    EXPECT_NO_THROW(owner.pause(eng::Key("absent")));
+    EXPECT_NO_THROW(owner.cancel(eng::Key("absent")));
+}
+
+TEST_F(TweenServiceTest, AnOwnerCancelledFromACompletionStopsItsTweensDueInTheSameStep) {
+    eng::TweenOwner owner(tweens);
+    auto other = std::make_shared<FakeTweenable>();
+    bool secondDone = false;
+    owner.to(obj, moveX(10, 100, [&] { owner.cancelAll(); }));
+    auto second = owner.to(other, moveX(10, 100, [&] { secondDone = true; }));
+    tweens.step(100);
+    EXPECT_FALSE(secondDone);
+    EXPECT_FALSE(tweens.running(second));
+    EXPECT_EQ(tweens.activeCount(), 0u);
+}
+
 // --- easing ---
 
 TEST(Easing, EveryCurveStartsAtBAndEndsAtBPlusC) {

@@ -130,7 +130,7 @@ TEST_F(BitmapStringTest, ACountToTheShownNumberChangesNothingButStopsTheRunningC
     int done = 0;
     s.setUpdatableValue(294, 500, 50, [&done] { ++done; });
     EXPECT_EQ(done, 1);  // already there
-    EXPECT_EQ(s.timerCount(), 0u);
+    EXPECT_EQ(s.timers.timerCount(), 0u);
     EXPECT_EQ(texts(watch(s, 1000)), (std::vector<std::string>{"294"}));
 }
 
@@ -196,7 +196,7 @@ TEST_F(BitmapStringTest, AlphaTintAndDestroy) {
     s.destroy();
     EXPECT_EQ(s.getView(), nullptr);
     EXPECT_TRUE(view->removed());
-    EXPECT_EQ(s.timerCount(), 0u);
+    EXPECT_EQ(s.timers.timerCount(), 0u);
     const std::string shown = view->text();
     eng::Runtime::get().advance(500);
     EXPECT_EQ(view->text(), shown);  // the count stopped with it

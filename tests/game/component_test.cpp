@@ -76,10 +76,10 @@ TEST_F(ComponentTest, SecondTweenUnderTheSameNameCancelsTheFirst) {
     eng::stage().insert(lamp.getView());
     int first = 0, second = 0;
     auto view = lamp.getView();
-    lamp.startTransition(eng::Key("move"), eng::stepTweens().to(view, TweenDesc{.x = 10, .time = 100,
-        .onComplete = [&](const auto&) { ++first; }}.params(view)));
-    lamp.startTransition(eng::Key("move"), eng::stepTweens().to(view, TweenDesc{.x = 20, .time = 100,
-        .onComplete = [&](const auto&) { ++second; }}.params(view)));
+    lamp.startTransition(eng::Key("move"), zen::ExtendTransitionLib::to(view, TweenDesc{.x = 10, .time = 100,
+        .onComplete = [&](const auto&) { ++first; }}));
+    lamp.startTransition(eng::Key("move"), zen::ExtendTransitionLib::to(view, TweenDesc{.x = 20, .time = 100,
+        .onComplete = [&](const auto&) { ++second; }}));
     eng::Runtime::get().advance(200);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
@@ -91,8 +91,8 @@ TEST_F(ComponentTest, DestroyCancelsTweensAndTimersWithoutCallbacks) {
     eng::stage().insert(lamp.getView());
     int calls = 0;
     auto view = lamp.getView();
-    lamp.startTransition(eng::stepTweens().to(view, TweenDesc{.x = 10, .time = 100,
-        .onComplete = [&](const auto&) { ++calls; }}.params(view)));
+    lamp.startTransition(zen::ExtendTransitionLib::to(view, TweenDesc{.x = 10, .time = 100,
+        .onComplete = [&](const auto&) { ++calls; }}));
     lamp.startTimer(50, [&](const eng::TimerEvent&) { ++calls; });
     auto layoutView = lamp.getLayout()->getView();
     lamp.destroy();

@@ -10,6 +10,7 @@
 #include "engine/core/services.hpp"
 #include "engine/timer/timer.hpp"
 #include "engine/tween/tween.hpp"
+#include "libs/GameObject.hpp"
 #include "libs/extend/ExtendTransitionLib.hpp"
 #include "libs/extend/TimerLib.hpp"
 #include "libs/extend/TransitionLib.hpp"
@@ -171,7 +172,7 @@ TEST_F(ExtendTest, BadTimerArgumentsThrow) {
 
 // --- timer set ---
 
-TEST_F(ExtendTest, AnonymousTimersTakeTheNextFreeNumberAcrossBothMaps) {
+TEST_F(ExtendTest, AnonymousTimersTakeTheNextFreeNumberPausedOnesCounting) {
     zen::TimerSet set;
     auto noop = [](const eng::TimerEvent&) {};
     EXPECT_EQ(set.startTimer(10, noop), 1);
@@ -195,21 +196,20 @@ TEST_F(ExtendTest, AKeyedStartReplacesTheTimerUnderThatKey) {
     set.startTimer("other", 5, [&](const eng::TimerEvent&) { fired.push_back("replacement"); });
     runTo(100);
     EXPECT_EQ(fired, (std::vector<std::string>{"second", "replacement"}));
-    EXPECT_TRUE(set.pausedTimers.empty());
+    EXPECT_EQ(set.timerCount(), 0u);
 }
 
-TEST_F(ExtendTest, PauseAndResumeMoveATimerBetweenTheMaps) {
+TEST_F(ExtendTest, APausedTimerStaysUnderItsKeyAndGoesOnWhenResumed) {
     zen::TimerSet set;
     std::vector<double> fired;
     set.startTimer("blink", 100, recorder(fired));
     runTo(40);
     set.pauseTimer("blink");
-    EXPECT_FALSE(set.timers.contains("blink"));
-    ASSERT_TRUE(set.pausedTimers.contains("blink"));
+    ASSERT_TRUE(set.hasTimer("blink"));
+    EXPECT_TRUE(set.timer("blink")->paused());
     runTo(500);
     set.resumeTimer("blink");
-    EXPECT_TRUE(set.timers.contains("blink"));
-    EXPECT_FALSE(set.pausedTimers.contains("blink"));
+    EXPECT_FALSE(set.timer("blink")->paused());
     runTo(1000);
     EXPECT_EQ(fired, std::vector<double>{560});
     EXPECT_FALSE(set.hasTimer("blink"));
@@ -227,8 +227,7 @@ TEST_F(ExtendTest, StopAllTimersCancelsRunningAndPausedOnes) {
     set.startTimer("held", 100, count);
     set.pauseTimer("held");
     set.stopAllTimers();
-    EXPECT_TRUE(set.timers.empty());
-    EXPECT_TRUE(set.pausedTimers.empty());
+    EXPECT_EQ(set.timerCount(), 0u);
     set.resumeTimer("held");
     runTo(1000);
     EXPECT_EQ(fired, 0);
@@ -241,10 +240,11 @@ TEST_F(ExtendTest, PauseAllAndResumeAllTimers) {
     set.startTimer("b", 200, recorder(b));
     runTo(50);
     set.pauseAllTimers();
-    EXPECT_EQ(set.pausedTimers.size(), 2u);
+    EXPECT_TRUE(set.timer(1)->paused() && set.timer("b")->paused());
     runTo(1000);
     set.resumeAllTimers();
-    EXPECT_EQ(set.timers.size(), 2u);
+    EXPECT_FALSE(set.timer(1)->paused() || set.timer("b")->paused());
+    EXPECT_EQ(set.timerCount(), 2u);
     runTo(2000);
     EXPECT_EQ(a, std::vector<double>{1050});
     EXPECT_EQ(b, std::vector<double>{1150});
@@ -300,7 +300,7 @@ TEST_F(ExtendTest, TweenDescriptionDefaultsAndCurves) {
     EXPECT_TRUE(p.delta);
 }
 
-// --- tween set over the display engine's tweens ---
+// --- the per-object tween set ---
 
 TEST_F(ExtendTest, AnonymousTransitionsTakeOneMoreThanTheConsecutiveRunFromOne) {
     auto dot = std::make_shared<Dot>();
@@ -309,7 +309,7 @@ TEST_F(ExtendTest, AnonymousTransitionsTakeOneMoreThanTheConsecutiveRunFromOne) 
         zen::TransitionSet set;
         for (int k : c.held) set.transitionTo(dot, {.x = 1.0 * k}, k);
         EXPECT_EQ(set.transitionTo(dot, {.x = 9}), eng::Key(c.expected));
-        EXPECT_EQ(set.transitions.size(), c.held.size() + 1);
+        EXPECT_EQ(set.size(), c.held.size() + 1);
     }
 }
 
@@ -325,7 +325,7 @@ TEST_F(ExtendTest, TwoTransitionsUnderOneKeyLeaveOnlyTheSecond) {
     EXPECT_DOUBLE_EQ(dot->x, 50);  // the first stopped where it was
     EXPECT_DOUBLE_EQ(dot->y, 10);
     EXPECT_EQ(done, std::vector<std::string>{"second"});
-    EXPECT_EQ(set.transitions.size(), 0u);  // ended tweens drop out
+    EXPECT_EQ(set.size(), 0u);  // ended tweens drop out
 }
 
 TEST_F(ExtendTest, TransitionFromJumpsAndCompletesWithItsTarget) {
@@ -387,7 +387,7 @@ TEST_F(ExtendTest, AllTransitionsPauseResumeAndCancelTogether) {
     runTo(3000);
     EXPECT_DOUBLE_EQ(b->x, 50);
     EXPECT_EQ(done, 1);
-    EXPECT_EQ(set.transitions.size(), 0u);
+    EXPECT_EQ(set.size(), 0u);
 }
 
 TEST_F(ExtendTest, ACompletionMayStartTheNextTweenUnderItsOwnKey) {
@@ -397,7 +397,7 @@ TEST_F(ExtendTest, ACompletionMayStartTheNextTweenUnderItsOwnKey) {
         set.transitionTo(dot, {.x = 0, .time = 100}, "bounce");
     }}, "bounce");
     runTo(100);
-    EXPECT_TRUE(set.transitions.contains("bounce"));
+    EXPECT_TRUE(set.contains("bounce"));
     runTo(150);
     EXPECT_DOUBLE_EQ(dot->x, 50);
     runTo(300);
@@ -416,29 +416,21 @@ TEST_F(ExtendTest, DestroyingATransitionSetCancelsItsTweens) {
     EXPECT_EQ(dot->x, 0);
 }
 
-// --- frame-stepped set and the component combination ---
+// --- the sets of a GameObject (every board component is one) ---
 
-// A board component's sets, as the component base combines them.
-struct Component : zen::ComponentTransitionSets, zen::TimerSet {
-    void destroy() {
-        cancelAllTransitions();
-        stopAllTimers();
-    }
-};
-
-TEST_F(ExtendTest, OnAComponentTheFrameSteppedSetWins) {
+TEST_F(ExtendTest, OnAComponentItsOwnTweenOperationsActOnTheFrameSteppedSet) {
     auto block = std::make_shared<Dot>();
     auto label = std::make_shared<Dot>();
-    Component c;
+    zen::GameObject c;
     int stepDone = 0, displayDone = 0;
     c.startTransition("moveBlockOnGrid", zen::ExtendTransitionLib::to(block, {.y = 100, .time = 100, .onComplete = [&](auto&) { ++stepDone; }}));
     c.startTransition(zen::ExtendTransitionLib::to(block, {.x = 100, .time = 100}));
-    c.transitionTo(label, {.alpha = 0, .time = 100, .onComplete = [&](auto&) { ++displayDone; }});
+    c.transitions.transitionTo(label, {.alpha = 0, .time = 100, .onComplete = [&](auto&) { ++displayDone; }});
     EXPECT_EQ(c.extendTransitions.size(), 2u);
     EXPECT_EQ(c.transitions.size(), 1u);
 
     runTo(50);
-    c.pauseAllTransitions();  // the frame-stepped tweens only
+    c.extendTransitions.pauseAllTransitions();  // the frame-stepped tweens only
     runTo(80);
     EXPECT_DOUBLE_EQ(block->y, 50);
     EXPECT_DOUBLE_EQ(label->alpha, 0.2);
@@ -448,26 +440,38 @@ TEST_F(ExtendTest, OnAComponentTheFrameSteppedSetWins) {
     EXPECT_DOUBLE_EQ(block->x, 50);
     EXPECT_EQ(stepDone, 0);
     EXPECT_EQ(displayDone, 1);
-    EXPECT_EQ(eng::stepTweens().activeCount(), 0u);
+    EXPECT_EQ(eng::tweens().activeCount(), 0u);
 }
 
-TEST_F(ExtendTest, BothTweenSetsStayReachableOnAComponent) {
+TEST_F(ExtendTest, TweensOfBothSetsDueInOneStepCompleteInTheOrderTheyWereStarted) {
     auto dot = std::make_shared<Dot>();
-    Component c;
-    c.transitionTo(dot, {.x = 100, .time = 100});
+    zen::GameObject c;
+    std::vector<std::string> done;
+    const auto note = [&done](const char* what) { return [&done, what](auto&) { done.push_back(what); }; };
+    c.startTransition("a", zen::ExtendTransitionLib::to(dot, {.x = 1, .time = 100, .onComplete = note("move a")}));
+    c.transitions.transitionTo(dot, {.alpha = 0, .time = 100, .onComplete = note("fade")});
+    c.startTransition("b", zen::ExtendTransitionLib::to(dot, {.y = 1, .time = 100, .onComplete = note("move b")}));
+    runTo(100);
+    EXPECT_EQ(done, (std::vector<std::string>{"move a", "fade", "move b"}));
+}
+
+TEST_F(ExtendTest, AComponentsTwoTweenSetsPauseAndCancelApart) {
+    auto dot = std::make_shared<Dot>();
+    zen::GameObject c;
+    c.transitions.transitionTo(dot, {.x = 100, .time = 100});
     c.startTransition(zen::ExtendTransitionLib::to(dot, {.y = 100, .time = 100}));
-    c.TransitionSet::pauseAllTransitions();
+    c.transitions.pauseAllTransitions();
     runTo(50);
     EXPECT_EQ(dot->x, 0);
     EXPECT_DOUBLE_EQ(dot->y, 50);
-    c.TransitionSet::cancelAllTransitions();
+    c.transitions.cancelAllTransitions();
     EXPECT_EQ(c.transitions.size(), 0u);
     EXPECT_EQ(c.extendTransitions.size(), 1u);
 }
 
 TEST_F(ExtendTest, ANewMoveTweenUnderTheSameKeyStopsTheOldOneWhereItIs) {
     auto block = std::make_shared<Dot>();
-    Component c;
+    zen::GameObject c;
     std::vector<std::string> done;
     const auto move = [&](double y, const char* name) {
         return c.startTransition("moveBlockOnGrid", zen::ExtendTransitionLib::to(
@@ -486,7 +490,7 @@ TEST_F(ExtendTest, ANewMoveTweenUnderTheSameKeyStopsTheOldOneWhereItIs) {
 
 TEST_F(ExtendTest, FrameSteppedTweensTakeCurvesByNameAndSingleKeyControls) {
     auto dot = std::make_shared<Dot>();
-    zen::ExtendTransitionSet set;
+    zen::TransitionSet set;
     set.startTransition("pop", zen::ExtendTransitionLib::to(dot, {.x = 100, .time = 100, .transition = "outQuad"}));
     runTo(50);
     EXPECT_DOUBLE_EQ(dot->x, 75);
@@ -504,7 +508,7 @@ TEST_F(ExtendTest, FrameSteppedTweensTakeCurvesByNameAndSingleKeyControls) {
 
 TEST_F(ExtendTest, DestroyingAComponentSilencesItsTweenAndTimer) {
     auto block = std::make_shared<Dot>();
-    Component c;
+    zen::GameObject c;
     int calls = 0;
     c.startTransition("start", zen::ExtendTransitionLib::to(block, {.alpha = 0, .time = 100, .onComplete = [&](auto&) { ++calls; }}));
     c.startTimer(50, [&](const eng::TimerEvent&) { ++calls; });
@@ -516,7 +520,7 @@ TEST_F(ExtendTest, DestroyingAComponentSilencesItsTweenAndTimer) {
 
 TEST_F(ExtendTest, ATweenWhoseTargetLeftTheDisplayStopsWithoutCompletion) {
     auto block = std::make_shared<Dot>();
-    Component c;
+    zen::GameObject c;
     bool done = false;
     c.startTransition("start", zen::ExtendTransitionLib::to(block, {.x = 100, .time = 100, .onComplete = [&](auto&) { done = true; }}));
     runTo(30);

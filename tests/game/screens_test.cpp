@@ -366,7 +366,7 @@ TEST_F(ScreensTest, LeavingWithinTenMsCancelsTheSubmissionsAndTheConfetti) {
     advance(200);
     EXPECT_TRUE(entries("games:").empty());
     EXPECT_TRUE(ctl.confetti.empty());
-    EXPECT_EQ(ctl.timerCount(), 0u);
+    EXPECT_EQ(ctl.timers.timerCount(), 0u);
     // The record was announced: the next game-over of the same game does not celebrate.
     go(NavEvent::GameOver);
     EXPECT_FALSE(ctl.is_new_best);

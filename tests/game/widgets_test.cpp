@@ -175,13 +175,13 @@ TEST_F(WidgetsTest, PleaseWaitClosesItselfOnceAfterItsDelayFromTheFirstShow) {
     rt.advance(60);
     EXPECT_FALSE(wait.is_show);
     EXPECT_FALSE(wait.getView()->isVisible);
-    EXPECT_FALSE(wait.hasTimer(zen::PleaseWait::kCloseTimer));
+    EXPECT_FALSE(wait.timers.hasTimer(zen::PleaseWait::kCloseTimer));
 
     // hide while hidden is harmless; show then hide leaves no timer behind.
     wait.hide();
     wait.show();
     wait.hide();
-    EXPECT_EQ(wait.timerCount(), 0u);
+    EXPECT_EQ(wait.timers.timerCount(), 0u);
     rt.advance(4000);
     EXPECT_FALSE(wait.is_show);
 
@@ -225,7 +225,7 @@ TEST_F(WidgetsTest, PleaseWaitTakesEveryTouchAndOnlyItsCloseButtonResponds) {
 
     tap({wait.btn_back->x, wait.btn_back->y});
     EXPECT_FALSE(wait.is_show);
-    EXPECT_EQ(wait.timerCount(), 0u);
+    EXPECT_EQ(wait.timers.timerCount(), 0u);
     tap({400, 600});
     EXPECT_EQ(beneath, 2);
 }

@@ -39,7 +39,7 @@ bool AdmobAd::showFullscreen() {
     // simulator always goes ahead.
     const bool ready = !fullscreen_id.empty() && (load_interstitial || bridge_->isLoaded(kInterstitial));
     if (!ready && !devinfo().isSimulator) return false;
-    startTimer(eng::Key(kShowTimer), kShowDelayMs, [this](const eng::TimerEvent&) {
+    timers.startTimer(eng::Key(kShowTimer), kShowDelayMs, [this](const eng::TimerEvent&) {
         if (hasPleaseWait()) pleaseWait().show();
         bridge_->show({.type = kInterstitial, .unitId = fullscreen_id});
     });
@@ -51,7 +51,7 @@ void AdmobAd::showBanner() {
         eng::log::debug("no banner unit configured; no banner");
         return;
     }
-    startTimer(eng::Key(kBannerTimer), kShowDelayMs, [this](const eng::TimerEvent&) {
+    timers.startTimer(eng::Key(kBannerTimer), kShowDelayMs, [this](const eng::TimerEvent&) {
         const ScreenMetrics& m = metrics();
         // One visible height below the bottom edge: the network keeps the banner at the
         // bottom of the screen.
@@ -61,7 +61,7 @@ void AdmobAd::showBanner() {
 
 void AdmobAd::hideBanner() {
     // A banner still waiting for its 1 ms would otherwise come up after the hide.
-    stopTimer(eng::Key(kBannerTimer));
+    timers.stopTimer(eng::Key(kBannerTimer));
     bridge_->hide();
 }
 
@@ -73,7 +73,7 @@ void AdmobAd::adListener(const eng::AdEvent& e) {
     } else if (e.phase == "shown") {
         load_interstitial = false;
         if (hasPleaseWait()) pleaseWait().hide();
-        startTimer(eng::Key(kReloadTimer), kReloadDelayMs, [this](const eng::TimerEvent&) { loadFullscreen(); });
+        timers.startTimer(eng::Key(kReloadTimer), kReloadDelayMs, [this](const eng::TimerEvent&) { loadFullscreen(); });
     }
 }
 

@@ -14,7 +14,7 @@
 
 namespace zen {
 
-class AdmobAd : public AdControl, public TimerSet {
+class AdmobAd : public AdControl {
 public:
     static constexpr const char* kNetwork = "admob";
     static constexpr double kShowDelayMs = 1;
@@ -22,6 +22,9 @@ public:
 
     /// Reads the ids from `setting` and initialises the network over `bridge`.
     explicit AdmobAd(eng::AdsBridgePtr bridge, const GameSetting& setting = GameSetting());
+
+    /// The short waits before showing and reloading.
+    TimerSet timers;
 
     void loadFullscreen() override;
     bool showFullscreen() override;

@@ -79,8 +79,8 @@ void Action::cancel() {
     const std::vector<ActionPtr> joined = actions;
     for (const auto& a : joined) a->cancel();
     if (next_action) next_action->cancel();
-    stopAllTimers();
-    cancelAllTransitions();
+    timers.stopAllTimers();
+    transitions.cancelAllTransitions();
     started = false;
     eng::log::info("Cancel action with id " + id);
 }
@@ -169,7 +169,7 @@ void SpriteAction::run() {
         sprite_ = sp;
         listening_ = true;
     }
-    stopTimer("FinishSpriteAction");  // a restart waits for the new end
+    timers.stopTimer("FinishSpriteAction");  // a restart waits for the new end
     waitingEnd_ = true;
     sp->setSequence(name);
     sp->play();
@@ -179,7 +179,7 @@ void SpriteAction::onSpriteEvent(const eng::SpriteEvent& ev) {
     if (!waitingEnd_ || ev.phase != eng::SpriteEvent::Phase::Ended || ev.sequence != name) return;
     waitingEnd_ = false;
     // Not from inside the sprite's own event call, where its listener cannot be replaced.
-    startTimer("FinishSpriteAction", 1, [this](const eng::TimerEvent&) {
+    timers.startTimer("FinishSpriteAction", 1, [this](const eng::TimerEvent&) {
         stopListening();
         finished();
     });
@@ -218,13 +218,15 @@ void TweenAction::run() { startTween(describe()); }
 
 void TweenAction::startTween(TweenDesc desc) {
     std::weak_ptr<Action> weak = shared_from_this();
-    auto tween = std::make_shared<std::weak_ptr<eng::Tween>>();  // set once started
+    auto mine = std::make_shared<std::weak_ptr<eng::Tween>>();  // this start's tween, set once started
     desc.startAt = clock_;
-    desc.onComplete = [weak, tween, own = std::move(desc.onComplete)](const std::shared_ptr<eng::Tweenable>& t) {
+    desc.onComplete = [weak, mine, own = std::move(desc.onComplete)](const std::shared_ptr<eng::Tweenable>& t) {
         if (own) own(t);
-        if (auto a = weak.lock()) a->finishedAt(behindEnd(tween->lock()));
+        if (auto a = weak.lock()) a->finishedAt(behindEnd(mine->lock()));
     };
-    *tween = transitions.get(transitionTo(target, desc, eng::Key(trans_id)));
+    const eng::TweenHandle tween = TransitionLib::to(target, desc);
+    *mine = tween;
+    transitions.addTransitionHandle(tween, eng::Key(trans_id));
 }
 
 std::optional<double> TweenAction::behindEnd(const eng::TweenHandle& tween) {

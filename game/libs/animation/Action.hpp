@@ -9,9 +9,9 @@
 //
 // Every action lives in the global registry ActionManager() from its construction (and
 // again from any later start) until clearAll, which cancels them all; the registry is what
-// keeps fire-and-forget chains alive while they run. Each action has its own tween set and
-// timer set; cancel stops both, so a cancelled chain stops at its running action and never
-// goes on. Actions are made only through the factories below.
+// keeps fire-and-forget chains alive while they run. Each action holds its own tween set
+// and timer set; cancel stops both, so a cancelled chain stops at its running action and
+// never goes on. Actions are made only through the factories below.
 //
 // A chain keeps the clock's time, not the frames': when a tween action ends more than a
 // frame before the step that noticed it (a long frame, a stall), the next action counts
@@ -36,7 +36,7 @@ namespace zen {
 class Action;
 using ActionPtr = std::shared_ptr<Action>;
 
-class Action : public std::enable_shared_from_this<Action>, public TransitionSet, public TimerSet {
+class Action : public std::enable_shared_from_this<Action> {
 protected:
     /// Only the factories construct actions (through make), so every one is registered.
     struct Passkey {
@@ -47,7 +47,7 @@ public:
     static constexpr const char* kDefaultId = "ActionID -1";
 
     explicit Action(Passkey, std::string actionId = kDefaultId);
-    ~Action() override;
+    virtual ~Action();
 
     /// Used in log lines.
     std::string id;
@@ -59,6 +59,9 @@ public:
     eng::DisplayPtr target;
     /// From start until the action finishes or is cancelled.
     bool started = false;
+    /// Every tween and timer the action starts; cancel empties both.
+    TransitionSet transitions;
+    TimerSet timers;
 
     /// Starts this action and its joined actions on the target. Starting a running action
     /// logs a warning and restarts it. Throws std::invalid_argument for a null target, or
@@ -192,8 +195,8 @@ private:
     bool waitingEnd_ = false;
 };
 
-/// Tweens the target to the end values of `trans_params` under the key `trans_id` of its
-/// own tween set, and completes when the tween completes. Restarted while the tween runs,
+/// Tweens the target to the end values of `trans_params`, keeping the tween under the key
+/// `trans_id` of its own tween set, and completes when the tween completes. Restarted while the tween runs,
 /// it replaces the tween, which stops where it is and never completes.
 class TweenAction : public Action {
 public:

@@ -16,7 +16,7 @@ struct PausableTimer::Hold {
 };
 
 struct PausableTimerAccess {
-    static PausableTimerPtr schedule(double delayMs, TimerListener listener, int count, eng::TimerOwner* owner) {
+    static PausableTimerPtr schedule(double delayMs, TimerListener listener, int count) {
         auto pt = std::make_shared<PausableTimer>();
         pt->duration = delayMs;
         pt->count = count;
@@ -30,8 +30,7 @@ struct PausableTimerAccess {
             const TimerListener fn = hold->listener;
             if (auto t = hold->timer.lock()) t->expire(ev, fn);
         };
-        pt->handle = owner ? owner->schedule(delayMs, std::move(carry), count)
-                           : eng::timers().schedule(delayMs, std::move(carry), count);
+        pt->handle = eng::timers().schedule(delayMs, std::move(carry), count);
         return pt;
     }
 };
@@ -69,10 +68,9 @@ void PausableTimer::cancel() {
     eng::timers().cancel(handle);
 }
 
-PausableTimerPtr PausableTimerLib::schedule(double delayMs, TimerListener listener, int count,
-                                            eng::TimerOwner* owner) {
+PausableTimerPtr PausableTimerLib::schedule(double delayMs, TimerListener listener, int count) {
     if (!listener) throw std::invalid_argument("timer needs a listener");
-    return PausableTimerAccess::schedule(delayMs, std::move(listener), count, owner);
+    return PausableTimerAccess::schedule(delayMs, std::move(listener), count);
 }
 
 }  // namespace zen

@@ -4,8 +4,8 @@
 // interval.
 //
 // A running timer is kept alive by the engine timer carrying it; a paused one only by
-// whoever holds its handle (the per-object sets keep paused timers in an owning map), and
-// dropped while paused it is cancelled.
+// whoever holds its handle, and dropped while paused it is cancelled. (The per-object sets
+// of TimerLib keep engine timers by key, which the engine keeps while paused.)
 #pragma once
 
 #include <functional>
@@ -51,9 +51,8 @@ using PausableTimerPtr = std::shared_ptr<PausableTimer>;
 
 namespace PausableTimerLib {
 /// Schedules a pausable timer: the listener is called after each `delayMs`, `count`
-/// times (0: until cancelled), the engine timer belonging to `owner` when one is given.
-/// Throws std::invalid_argument as eng::TimerService does.
-PausableTimerPtr schedule(double delayMs, TimerListener listener, int count = 1, eng::TimerOwner* owner = nullptr);
+/// times (0: until cancelled). Throws std::invalid_argument as eng::TimerService does.
+PausableTimerPtr schedule(double delayMs, TimerListener listener, int count = 1);
 }  // namespace PausableTimerLib
 
 }  // namespace zen

@@ -1,20 +1,18 @@
 // The game's timer operations and the per-object timer set.
 //
-// Every timer is a pausable timer (PausableTimerLib); the module operations here accept an
-// absent timer, so code can cancel "whatever is in this slot" without checking.
+// Every timer pauses and resumes in place (PausableTimerLib); the module operations here
+// accept an absent timer, so code can cancel "whatever is in this slot" without checking.
 //
-// TimerSet is a mixin giving an object its own keyed timers: anonymous ones under whole
-// numbers, named ones under texts, with start, pause, resume and stop, singly and all at
-// once. `timers` does not own its timers: an entry whose timer has run out is treated as
-// absent and pruned. `pausedTimers` owns them, so a paused timer lives until it is resumed
-// or stopped. A key is in at most one of the two maps. The set's timers belong to its own
-// engine timer owner, so stopping them all, and destroying the set, cancels every one of
-// them (their callbacks usually refer to the object).
+// TimerSet is the game's face of an engine TimerOwner: it gives an object, which holds it
+// as a member (`timers`), its own keyed timers: anonymous ones under whole numbers, named
+// ones under texts, with start, pause, resume and stop, singly and all at once. A timer that
+// has run out drops out; a paused one stays until it is resumed or stopped. Stopping them
+// all, and destroying the set, cancels every one (their callbacks usually refer to the
+// object).
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <memory>
+#include <utility>
 
 #include "engine/core/value.hpp"
 #include "libs/extend/PausableTimerLib.hpp"
@@ -32,45 +30,34 @@ void pause(const PausableTimerPtr& t);
 void resume(const PausableTimerPtr& t);
 }  // namespace TimerLib
 
-/// The next anonymous key: one more than the number of consecutive keys 1, 2, ... taken.
-template <class Taken>
-int64_t nextFreeNumber(Taken taken) {
-    int64_t n = 1;
-    while (taken(eng::Key(n))) ++n;
-    return n;
-}
-
 class TimerSet {
 public:
     TimerSet();
-    TimerSet(const TimerSet&) = delete;
-    TimerSet& operator=(const TimerSet&) = delete;
-    virtual ~TimerSet();
 
     /// Schedules an anonymous timer under the next free whole number and returns it.
     int64_t startTimer(double delayMs, TimerListener fn, int count = 1);
     /// Stops the timer under `key` (running or paused), then schedules the new one there.
-    eng::Key startTimer(const eng::Key& key, double delayMs, TimerListener fn, int count = 1);
-    /// Pauses the running timer under the key and moves it to `pausedTimers`.
-    void pauseTimer(const eng::Key& key);
-    /// Resumes the paused timer under the key and moves it back to `timers`.
-    void resumeTimer(const eng::Key& key);
-    /// Cancels the timer under the key in either map and removes it.
-    void stopTimer(const eng::Key& key);
-    void pauseAllTimers();
-    void resumeAllTimers();
-    void stopAllTimers();
+    eng::Key startTimer(const eng::Key& key, double delayMs, TimerListener fn, int count = 1) {
+        owner_.schedule(delayMs, std::move(fn), count, key);
+        return key;
+    }
+    /// Pause or resume the timer under the key, if any.
+    void pauseTimer(const eng::Key& key) { owner_.pause(key); }
+    void resumeTimer(const eng::Key& key) { owner_.resume(key); }
+    /// Cancels the timer under the key, running or paused, and removes it.
+    void stopTimer(const eng::Key& key) { owner_.cancel(key); }
+    void pauseAllTimers() { owner_.pauseAll(); }
+    void resumeAllTimers() { owner_.resumeAll(); }
+    void stopAllTimers() { owner_.cancelAll(); }
 
     /// A running or paused timer is under the key.
-    bool hasTimer(const eng::Key& key) const;
+    bool hasTimer(const eng::Key& key) const { return owner_.contains(key); }
+    /// The running or paused timer under the key, or null.
+    eng::TimerHandle timer(const eng::Key& key) const { return owner_.get(key); }
     /// Running plus paused timers.
-    size_t timerCount() const;
-
-    std::map<eng::Key, std::weak_ptr<PausableTimer>> timers;
-    std::map<eng::Key, PausableTimerPtr> pausedTimers;
+    size_t timerCount() const { return owner_.size(); }
 
 private:
-    void prune();
     eng::TimerOwner owner_;
 };
 

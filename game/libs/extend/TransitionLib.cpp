@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "engine/core/services.hpp"
-#include "libs/extend/TimerLib.hpp"
 
 namespace zen {
 
@@ -46,107 +45,14 @@ eng::TweenParams TweenDesc::params(const std::weak_ptr<eng::Tweenable>& target) 
     return p;
 }
 
-eng::TweenHandle startTween(eng::TweenService& engine, const std::weak_ptr<eng::Tweenable>& target,
-                            const TweenDesc& desc, TweenDirection direction) {
-    return direction == TweenDirection::To ? engine.to(target, desc.params(target))
-                                           : engine.from(target, desc.params(target));
-}
-
 eng::TweenHandle TransitionLib::to(const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc) {
-    return startTween(eng::tweens(), target, desc, TweenDirection::To);
+    return eng::tweens().to(target, desc.params(target));
 }
 
 eng::TweenHandle TransitionLib::from(const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc) {
-    return startTween(eng::tweens(), target, desc, TweenDirection::From);
+    return eng::tweens().from(target, desc.params(target));
 }
 
-// --- TweenMap ---
-
-namespace {
-eng::TweenHandle liveTween(const std::weak_ptr<eng::Tween>& w) {
-    auto t = w.lock();
-    return t && t->running() ? t : nullptr;
-}
-}  // namespace
-
-void TweenMap::prune() {
-    std::erase_if(entries_, [](const auto& e) { return !liveTween(e.second); });
-}
-
-int64_t TweenMap::nextFreeNumber() const {
-    return zen::nextFreeNumber([this](const eng::Key& k) { return contains(k); });
-}
-
-eng::Key TweenMap::put(std::optional<eng::Key> key, const eng::TweenHandle& tween) {
-    prune();
-    const eng::Key k = key ? *key : eng::Key(nextFreeNumber());
-    if (auto old = get(k); old && old != tween) old->cancel();
-    if (tween)
-        entries_[k] = tween;
-    else
-        entries_.erase(k);
-    return k;
-}
-
-eng::TweenHandle TweenMap::get(const eng::Key& key) const {
-    auto it = entries_.find(key);
-    return it == entries_.end() ? nullptr : liveTween(it->second);
-}
-
-size_t TweenMap::size() const {
-    size_t n = 0;
-    for (const auto& [key, w] : entries_) n += liveTween(w) != nullptr;
-    return n;
-}
-
-void TweenMap::pause(const eng::Key& key) {
-    if (auto t = get(key)) t->pause();
-}
-
-void TweenMap::resume(const eng::Key& key) {
-    if (auto t = get(key)) t->resume();
-}
-
-void TweenMap::cancel(const eng::Key& key) {
-    auto it = entries_.find(key);
-    if (it == entries_.end()) return;
-    auto t = it->second.lock();
-    entries_.erase(it);
-    if (t) t->cancel();
-}
-
-void TweenMap::pauseAll() {
-    for (const auto& [key, w] : entries_)
-        if (auto t = liveTween(w)) t->pause();
-}
-
-void TweenMap::resumeAll() {
-    for (const auto& [key, w] : entries_)
-        if (auto t = liveTween(w)) t->resume();
-}
-
-void TweenMap::cancelAll() {
-    // Taken out first: cancelling releases callbacks, whose captures may reach this map.
-    for (const auto& [key, w] : std::exchange(entries_, {}))
-        if (auto t = w.lock()) t->cancel();
-}
-
-// --- TransitionSet ---
-
-TransitionSet::~TransitionSet() { transitions.cancelAll(); }
-
-eng::Key TransitionSet::transitionTo(const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc,
-                                     std::optional<eng::Key> key) {
-    return transitions.put(std::move(key), TransitionLib::to(target, desc));
-}
-
-eng::Key TransitionSet::transitionFrom(const std::weak_ptr<eng::Tweenable>& target, const TweenDesc& desc,
-                                       std::optional<eng::Key> key) {
-    return transitions.put(std::move(key), TransitionLib::from(target, desc));
-}
-
-eng::Key TransitionSet::addTransitionHandle(const eng::TweenHandle& tween, std::optional<eng::Key> key) {
-    return transitions.put(std::move(key), tween);
-}
+TransitionSet::TransitionSet() : owner_(eng::tweens()) {}
 
 }  // namespace zen

@@ -63,7 +63,7 @@ void PleaseWait::show() {
     if (is_show) return;
     getView()->isVisible = true;
     is_show = true;
-    startTimer(eng::Key(kCloseTimer), delay, [this](const eng::TimerEvent&) {
+    timers.startTimer(eng::Key(kCloseTimer), delay, [this](const eng::TimerEvent&) {
         if (is_show) hide();
     });
 }
@@ -71,7 +71,7 @@ void PleaseWait::show() {
 void PleaseWait::hide() {
     if (const auto& v = getView()) v->isVisible = false;
     is_show = false;
-    stopTimer(eng::Key(kCloseTimer));
+    timers.stopTimer(eng::Key(kCloseTimer));
 }
 
 std::shared_ptr<PleaseWait> createPleaseWait(const eng::GroupPtr& parentLayer, eng::TablePtr options) {

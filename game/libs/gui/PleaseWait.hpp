@@ -16,7 +16,7 @@
 
 namespace zen {
 
-class PleaseWait : public Sprite, public TimerSet {
+class PleaseWait : public Sprite {
 public:
     static constexpr double kDefaultDelay = 3500;
     static constexpr const char* kCloseTimer = "auto_close";
@@ -24,6 +24,9 @@ public:
     /// Options: `delay` (ms, a number >= 0; anything else throws std::invalid_argument).
     /// Built hidden.
     explicit PleaseWait(eng::TablePtr options = nullptr);
+
+    /// Holds the auto-close timer.
+    TimerSet timers;
 
     /// Brings the overlay up and starts the auto-close timer; while it is up, nothing
     /// happens (the running timer is neither restarted nor extended).

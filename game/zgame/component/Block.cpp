@@ -112,10 +112,6 @@ void Block::onleaveBlockStateCollected(const BlockFSM::Transition&) {
     if (const auto& view = getView()) view->alpha = 1;
 }
 
-void Block::stop() {
-    ExtendTransitionSet::cancelAllTransitions();
-    TransitionSet::cancelAllTransitions();
-    stopAllTimers();
-}
+void Block::stop() { stopTweensAndTimers(); }
 
 }  // namespace zen

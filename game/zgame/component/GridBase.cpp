@@ -443,9 +443,9 @@ void GridBase::animateGridOver() {
 
 void GridBase::stopGrid() {
     for (const auto& [id, block] : blocks_) block->stop();
-    stopAllTimers();
-    ExtendTransitionSet::cancelAllTransitions();
-    TransitionSet::cancelAllTransitions();
+    timers.stopAllTimers();
+    extendTransitions.cancelAllTransitions();
+    transitions.cancelAllTransitions();
     startKeys_.clear();
     pendingMoves_ = 0;
     pendingRemovals_ = 0;

@@ -11,7 +11,7 @@ void TextBonusLayout::setupView(const eng::TablePtr&) {
 }
 
 void TextBonusLayout::destroy() {
-    if (bonus_score) bonus_score->stopAllTimers();
+    if (bonus_score) bonus_score->timers.stopAllTimers();
     ComponentLayout::destroy();
 }
 
