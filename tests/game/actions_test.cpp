@@ -11,6 +11,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/services.hpp"
+#include "engine/system/context.hpp"
 #include "engine/system/runtime.hpp"
 #include "engine/tween/tween.hpp"
 #include "libs/animation/Action.hpp"
@@ -27,16 +28,12 @@ struct LogLine {
 class ActionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        eng::Runtime::get().reset();
-        ActionManager().clearAll();
         eng::log::setSink([this](eng::log::Level l, std::string_view m) { lines.push_back({l, std::string(m)}); });
         box = eng::RectShape::create(10, 10);
         eng::stage().insert(box);
     }
     void TearDown() override {
-        ActionManager().clearAll();
-        eng::log::resetSink();
-        eng::Runtime::get().reset();
+        eng::log::resetSink();  // it writes into this fixture, which goes before the run
     }
     static void advance(double ms) { eng::Runtime::get().advance(ms); }
     int countLines(eng::log::Level level, const std::string& text) const {
@@ -466,8 +463,7 @@ TEST_F(StalledActionsTest, AChainCatchesUpWithinTheFrameAfterAStall) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ActionManager().clearAll();
-        eng::Runtime::get().reset();
+        eng::Context run;  // each case from frame 0 with nothing running
         clock = 0;
         eng::Runtime::get().setRealClock([this] { return clock; });
         eng::Runtime::get().setClockMode(eng::ClockMode::Real);

@@ -41,10 +41,7 @@ public:
     FSM fsm;
 };
 
-struct ComponentTest : ::testing::Test {
-    void SetUp() override { eng::Runtime::get().reset(); }
-    void TearDown() override { eng::Runtime::get().reset(); }
-};
+struct ComponentTest : ::testing::Test {};
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include "engine/core/error.hpp"
 #include "engine/core/services.hpp"
+#include "engine/system/context.hpp"
 #include "engine/timer/timer.hpp"
 #include "engine/tween/tween.hpp"
 #include "libs/GameObject.hpp"
@@ -35,11 +36,6 @@ public:
 
 class ExtendTest : public ::testing::Test {
 protected:
-    void SetUp() override { eng::resetFrameServices(); }
-    void TearDown() override {
-        eng::resetFrameServices();
-        eng::setUncaughtErrorHandler(nullptr);
-    }
     static void at(double ms) { eng::stepFrameServices(ms); }
     /// Steps every frame-ish 10 ms from the current time to `ms`.
     static void runTo(double ms) {
@@ -148,8 +144,9 @@ TEST_F(ExtendTest, ARunningTimerLivesOnItsEngineTimerAndIsFreedWhenDone) {
 
 TEST_F(ExtendTest, AThrowingListenerIsReportedAndItsTimerGoesOn) {
     std::vector<std::string> errors;
-    eng::setUncaughtErrorHandler([&](const eng::UncaughtError& e) { errors.push_back(e.message); });
     int calls = 0;
+    eng::Context run;  // goes before what its handler and listener write into
+    eng::setUncaughtErrorHandler([&](const eng::UncaughtError& e) { errors.push_back(e.message); });
     auto t = zen::TimerLib::schedule(10, [&](const eng::TimerEvent&) {
         ++calls;
         throw std::runtime_error("listener failed");
