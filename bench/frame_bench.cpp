@@ -19,6 +19,7 @@
 #include "engine/core/services.hpp"
 #include "engine/timer/timer.hpp"
 #include "engine/tween/tween.hpp"
+#include "engine/system/context.hpp"
 #include "engine/system/runtime.hpp"
 #include "libs/BitmapString.hpp"
 #include "libs/animation/Action.hpp"
@@ -34,27 +35,29 @@ using namespace zen;
 
 /// What a setup leaves running; dropped before the next setup.
 struct Scene {
+    std::unique_ptr<eng::Context> run;  // goes last: everything of the scene runs on it
     std::vector<std::shared_ptr<void>> keep;
     int frames = 60;  // timed frames before the scene is rebuilt
 };
 
-/// Fresh runtime, empty registry, silenced logs (as in the release build) and the game atlas.
-void freshRuntime() {
+/// A scene on a fresh engine context: frame 0, nothing running, silenced logs (as in the
+/// release build) and the game atlas.
+Scene freshScene() {
+    Scene s;
+    s.run = std::make_unique<eng::Context>();
     eng::log::setEnabled(false);
-    ActionManager().clearAll();
-    eng::Runtime::get().reset();
     auto g = std::make_shared<GameGlobal>();
     g->addImageSheet("sheet_game",
                      std::make_shared<eng::ImageSheet>(std::string(sheet_game::kImagePath), sheet_game::getSheet()),
                      FrameTable{&sheet_game::getSheet, &sheet_game::getFrameIndex});
     setGlobal(g);
+    return s;
 }
 
 // 20 floating score texts in flight (1300 ms each), 100 actions each running a tween on a
 // block-sized rectangle, the score count-up on its timer and the two looping sprites.
 Scene setupFlyingTexts() {
-    freshRuntime();
-    Scene s;
+    Scene s = freshScene();
     for (int i = 0; i < 20; ++i) {
         auto bonus = TextBonus::create("+" + std::to_string(5 * (i + 2)));
         bonus->getLayout()->setXY(34 + 68 * (i % 10), 400 + 68 * (i / 10));
@@ -102,8 +105,6 @@ void BM_Frame(benchmark::State& state, Scene (*setup)()) {
     state.counters["tweens"] = static_cast<double>(eng::tweens().activeCount());
     state.counters["timers"] = static_cast<double>(eng::timers().activeCount());
     scene.reset();
-    freshRuntime();
-    setGlobal(nullptr);
 }
 
 // The board's worst frame: every one of the 100 blocks of a full board moving down at once
@@ -113,7 +114,7 @@ void BM_Frame(benchmark::State& state, Scene (*setup)()) {
 size_t g_boardPeakTweens = 0;
 
 Scene setupBoardFalls() {
-    freshRuntime();
+    Scene s = freshScene();
     eng::setParticleAssetRoot(ZEN_TEST_ASSETS);
     global().eventbus = std::make_shared<EventBus>();
     auto grid = std::make_shared<Grid>();
@@ -138,7 +139,6 @@ Scene setupBoardFalls() {
     }
     eng::Runtime::get().runFrame();
     g_boardPeakTweens = std::max(g_boardPeakTweens, eng::tweens().activeCount());
-    Scene s;
     s.keep = {grid};
     s.frames = 13;
     return s;
