@@ -1,6 +1,7 @@
 // Handles kept under keys (texts or whole numbers) without keeping their objects alive: an
 // entry whose object is gone or finished counts as absent and is dropped at the next store.
-// The engine's timer and tween owners keep an object's timers and tweens so.
+// KeyedOwner is what the engine's timer and tween owners share: an object's handles under
+// keys, paused, resumed and cancelled through their service by key or all at once.
 #pragma once
 
 #include <cstdint>
@@ -85,6 +86,52 @@ private:
         return h && !h->finished() ? h : nullptr;
     }
     std::map<Key, std::weak_ptr<T>> entries_;
+};
+
+/// An object's handles of one service under keys: a text, or a whole number (the next
+/// free one: one more than the count of consecutive numbers from 1 in use). It does not
+/// keep them alive, so one that has ended drops out; a paused one stays. Everything it
+/// holds is cancelled when it goes. It must not outlive its service. `Service` gives
+/// pause, resume and cancel of a handle, each ignoring a null or ended one.
+template <class Service, class T>
+class KeyedOwner {
+public:
+    using Handle = std::shared_ptr<T>;
+
+    explicit KeyedOwner(Service& service) : service_(&service) {}
+    ~KeyedOwner() { cancelAll(); }
+    KeyedOwner(const KeyedOwner&) = delete;
+    KeyedOwner& operator=(const KeyedOwner&) = delete;
+
+    /// The unfinished handle under the key (paused ones included), or null.
+    Handle get(const Key& key) const { return entries_.get(key); }
+    bool contains(const Key& key) const { return entries_.contains(key); }
+    /// Unfinished handles held, paused ones included.
+    size_t size() const { return entries_.size(); }
+    int64_t nextFreeNumber() const { return entries_.nextFreeNumber(); }
+
+    /// As the service's operations; an absent key is ignored.
+    void pause(const Key& key) { service_->pause(get(key)); }
+    void resume(const Key& key) { service_->resume(get(key)); }
+    /// Cancels what is under the key, if anything, and removes the entry.
+    void cancel(const Key& key) { service_->cancel(entries_.take(key)); }
+    /// In order of keys.
+    void pauseAll() {
+        for (const auto& h : entries_.all()) service_->pause(h);
+    }
+    void resumeAll() {
+        for (const auto& h : entries_.all()) service_->resume(h);
+    }
+    /// Cancels everything held and empties the owner.
+    void cancelAll() {
+        for (const auto& h : entries_.takeAll()) service_->cancel(h);
+    }
+
+    Service& service() const { return *service_; }
+
+protected:
+    Service* service_;
+    KeyedHandles<T> entries_;
 };
 
 }  // namespace eng

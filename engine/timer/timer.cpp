@@ -115,32 +115,12 @@ void TimerService::step(double nowMs) {
 
 // --- TimerOwner ---
 
-TimerOwner::~TimerOwner() { cancelAll(); }
-
 TimerHandle TimerOwner::schedule(double delayMs, TimerListener listener, int count, std::optional<Key> key) {
     TimerHandle t = service_->schedule(delayMs, std::move(listener), count);
     const Key k = entries_.keyFor(std::move(key));
     service_->cancel(entries_.take(k));
     entries_.put(k, t);
     return t;
-}
-
-void TimerOwner::pause(const Key& key) { service_->pause(get(key)); }
-
-void TimerOwner::resume(const Key& key) { service_->resume(get(key)); }
-
-void TimerOwner::cancel(const Key& key) { service_->cancel(entries_.take(key)); }
-
-void TimerOwner::pauseAll() {
-    for (const auto& t : entries_.all()) service_->pause(t);
-}
-
-void TimerOwner::resumeAll() {
-    for (const auto& t : entries_.all()) service_->resume(t);
-}
-
-void TimerOwner::cancelAll() {
-    for (const auto& t : entries_.takeAll()) service_->cancel(t);
 }
 
 }  // namespace eng

@@ -106,47 +106,17 @@ private:
     std::vector<TimerHandle> timers_;
 };
 
-/// A handle an object holds for its timers, each under a key: a text, or a whole number
-/// (the next free one: one more than the count of consecutive numbers from 1 in use). It
-/// does not keep them alive: a timer that has run out drops out, a paused one stays. The
-/// timers are paused, resumed and cancelled by key or all at once, and cancelled when the
-/// handle goes. It must not outlive its service.
-class TimerOwner {
+/// A handle an object holds for its timers, each under a key (see KeyedOwner): paused,
+/// resumed and cancelled by key or all at once, and cancelled when the handle goes.
+class TimerOwner : public KeyedOwner<TimerService, Timer> {
 public:
-    explicit TimerOwner(TimerService& service) : service_(&service) {}
-    ~TimerOwner();
-    TimerOwner(const TimerOwner&) = delete;
-    TimerOwner& operator=(const TimerOwner&) = delete;
+    using KeyedOwner::KeyedOwner;
 
     /// As TimerService::schedule, the timer stored under the key (by default the next free
     /// number). A timer already under the key is cancelled, once the new one is scheduled:
     /// bad arguments throw before the old one is lost.
     TimerHandle schedule(double delayMs, TimerListener listener, int count = 1,
                          std::optional<Key> key = std::nullopt);
-
-    /// The pending timer under the key (paused ones included), or null.
-    TimerHandle get(const Key& key) const { return entries_.get(key); }
-    bool contains(const Key& key) const { return entries_.contains(key); }
-    /// Pending timers held, paused ones included.
-    size_t size() const { return entries_.size(); }
-    int64_t nextFreeNumber() const { return entries_.nextFreeNumber(); }
-
-    /// As the service's operations; an absent key is ignored.
-    void pause(const Key& key);
-    void resume(const Key& key);
-    /// Cancels the timer under the key, if any, and removes the entry.
-    void cancel(const Key& key);
-    /// In order of keys.
-    void pauseAll();
-    void resumeAll();
-    /// Cancels every timer held and empties the owner.
-    void cancelAll();
-
-    TimerService& service() const { return *service_; }
-
-private:
-    TimerService* service_;
-    KeyedHandles<Timer> entries_;
 };
 
 }  // namespace eng

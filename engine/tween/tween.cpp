@@ -205,8 +205,6 @@ void TweenService::step(double nowMs) {
 
 // --- TweenOwner ---
 
-TweenOwner::~TweenOwner() { cancelAll(); }
-
 TweenHandle TweenOwner::to(std::weak_ptr<Tweenable> target, TweenParams params, std::optional<Key> key) {
     TweenHandle t = service_->to(std::move(target), std::move(params));
     add(t, std::move(key));
@@ -224,30 +222,6 @@ Key TweenOwner::add(const TweenHandle& tween, std::optional<Key> key) {
     if (auto old = entries_.get(k); old && old != tween) old->cancel();
     entries_.put(k, tween);
     return k;
-}
-
-void TweenOwner::pause(const Key& key) {
-    if (auto t = get(key)) t->pause();
-}
-
-void TweenOwner::resume(const Key& key) {
-    if (auto t = get(key)) t->resume();
-}
-
-void TweenOwner::cancel(const Key& key) {
-    if (auto t = entries_.take(key)) t->cancel();
-}
-
-void TweenOwner::pauseAll() {
-    for (const auto& t : entries_.all()) t->pause();
-}
-
-void TweenOwner::resumeAll() {
-    for (const auto& t : entries_.all()) t->resume();
-}
-
-void TweenOwner::cancelAll() {
-    for (const auto& t : entries_.takeAll()) t->cancel();
 }
 
 }  // namespace eng

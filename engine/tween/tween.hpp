@@ -142,18 +142,13 @@ private:
     std::vector<TweenHandle> tweens_;
 };
 
-/// A handle an object holds for its tweens, each under a key: a text, or a whole number
-/// (when none is given, the next free one: one more than the count of consecutive numbers
-/// from 1 in use). It does not keep them alive, so a tween that has ended drops out. Storing
-/// a tween under a key in use cancels the one there (its onComplete never runs). The tweens
+/// A handle an object holds for its tweens, each under a key (see KeyedOwner). Storing a
+/// tween under a key in use cancels the one there (its onComplete never runs). The tweens
 /// are paused, resumed and cancelled by key or all at once, and cancelled when the handle
-/// goes. It must not outlive its service.
-class TweenOwner {
+/// goes.
+class TweenOwner : public KeyedOwner<TweenService, Tween> {
 public:
-    explicit TweenOwner(TweenService& service) : service_(&service) {}
-    ~TweenOwner();
-    TweenOwner(const TweenOwner&) = delete;
-    TweenOwner& operator=(const TweenOwner&) = delete;
+    using KeyedOwner::KeyedOwner;
 
     /// As TweenService::to and from, the tween stored under the key.
     TweenHandle to(std::weak_ptr<Tweenable> target, TweenParams params,
@@ -163,29 +158,6 @@ public:
     /// Stores a tween started elsewhere under the key, cancelling a different one already
     /// there; a null handle just clears the key. Returns the key.
     Key add(const TweenHandle& tween, std::optional<Key> key = std::nullopt);
-
-    /// The running tween under the key, or null.
-    TweenHandle get(const Key& key) const { return entries_.get(key); }
-    bool contains(const Key& key) const { return entries_.contains(key); }
-    /// Running tweens held, paused ones included.
-    size_t size() const { return entries_.size(); }
-    int64_t nextFreeNumber() const { return entries_.nextFreeNumber(); }
-
-    /// Pausing a paused tween, resuming a running one or naming an absent key does nothing.
-    void pause(const Key& key);
-    void resume(const Key& key);
-    /// Cancels the tween under the key, if any, and removes the entry.
-    void cancel(const Key& key);
-    void pauseAll();
-    void resumeAll();
-    /// Cancels every tween held and empties the owner.
-    void cancelAll();
-
-    TweenService& service() const { return *service_; }
-
-private:
-    TweenService* service_;
-    KeyedHandles<Tween> entries_;
 };
 
 }  // namespace eng
