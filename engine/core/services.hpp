@@ -19,7 +19,7 @@ TweenService& tweens();
 
 /// Steps timers, then tweens, at time `ms`.
 void stepFrameServices(double ms);
-/// Drops every timer and tween and sets the clock back to 0 (tests).
+/// Drops every timer and tween and sets the clock back to 0 (the runtime's reset).
 void resetFrameServices();
 
 }  // namespace eng

@@ -59,6 +59,7 @@ public:
     void addWallClock(int64_t seconds);
     void useRealWallClock() { wallClock_.reset(); }
 
+    /// No alerts, openers, observers or set wall clock: the end of a run.
     void reset();
 
 private:

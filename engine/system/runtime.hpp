@@ -82,7 +82,8 @@ public:
     void dispatchResize();
     void dispatchTouch(const TouchEvent& ev) { stage().dispatchTouch(ev); }
 
-    /// Back to frame 0 with no listeners, timers or tweens, and an empty stage (tests).
+    /// Back to frame 0 with no listeners, timers or tweens, and an empty stage: the end of a
+    /// run (the application shutting down, its engine context closing).
     void reset();
 
 private:
