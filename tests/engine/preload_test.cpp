@@ -15,14 +15,7 @@ struct PreloadTest : ::testing::Test {
     HeadlessBackend backend{64, 64};
     TextureCache textures{backend, ZEN_TEST_ASSETS};
     FontLibrary fonts{textures};
-    void SetUp() override {
-        particleDescCache().clear();
-        setParticleAssetRoot(ZEN_TEST_ASSETS);
-    }
-    void TearDown() override {
-        setParticleAssetRoot("");
-        particleDescCache().clear();
-    }
+    void SetUp() override { setParticleAssetRoot(ZEN_TEST_ASSETS); }
 };
 
 }  // namespace

@@ -102,8 +102,6 @@ protected:
     std::vector<Posted> posted;
     std::vector<double> fallSounds;  // clock times of the "fallen02" requests
 
-    eng::log::Level logLevel = eng::log::minLevel();
-
     void SetUp() override {
         eng::log::setMinLevel(eng::log::Level::Warn);  // every action logs its start and end
         g = board_fixtures::installBoardGlobal();
@@ -127,7 +125,6 @@ protected:
 
     void TearDown() override {
         grid.reset();
-        eng::log::setMinLevel(logLevel);
     }
 
     // A board rebuilt from a picture with the given start style, its start animation over

@@ -59,7 +59,6 @@ protected:
     }
     void TearDown() override {
         App::get().shutdown();
-        eng::setAudio(nullptr);
         std::filesystem::remove_all(dir_);
     }
     void start(const std::string& model = "Desktop") { start(backend_, model); }
