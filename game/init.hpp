@@ -11,7 +11,6 @@
 #include <string>
 
 #include "engine/display/display.hpp"
-#include "engine/services/ads_bridge.hpp"
 #include "engine/services/fb_bridge.hpp"
 #include "engine/scene/screen_manager.hpp"
 #include "engine/system/host.hpp"
@@ -27,12 +26,6 @@ class Preloader;
 }  // namespace eng
 
 namespace zen {
-
-/// Services a platform brings of its own (the web page's ads and sharing).
-struct PlatformServices {
-    eng::AdsBridgePtr ads;
-    eng::FbBridgePtr fb;
-};
 
 struct StartOptions {
     bool headless = false;
@@ -51,9 +44,9 @@ struct StartOptions {
     bool simulatorGiven = false;  // --simulator was on the command line
     std::optional<int64_t> wallClock;
     std::optional<std::string> adUnitInterstitial;
-    /// Unless driven: the platform's ads and sharing with a local leaderboard, instead of
-    /// the service simulators (empty: the simulators).
-    std::function<PlatformServices()> platformServices;
+    /// The platform's own sharing (the web page's share sheet), which the released game
+    /// uses instead of the clipboard; empty: none.
+    std::function<eng::FbBridgePtr()> platformShare;
 };
 
 class App final : public eng::FrameClient {

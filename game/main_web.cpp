@@ -54,9 +54,7 @@ int start(const zen::StartOptions& o) {
         eng::WebPlatform::Options{"#canvas", o.driver, o.deviceWidth, o.deviceHeight});
     zen::StartOptions run = o;
     if (!o.driver) {
-        run.platformServices = [] {
-            return zen::PlatformServices{eng::createWebAds(), eng::createWebShare()};
-        };
+        run.platformShare = [] { return eng::createWebShare(); };
         // Played: the device is the screen, its canvas at the device pixel ratio.
         const eng::OutputSize out = platform->renderBackend().outputSize();
         run.deviceWidth = out.width;

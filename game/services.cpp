@@ -79,28 +79,26 @@ eng::GamesBridgePtr highScoreTable() {
     return std::make_shared<LocalGamesBridge>([] { global().goTo(NavEvent::Highscore); });
 }
 
-Bridges platformBridges(const PlatformServices& own) { return {own.ads, highScoreTable(), own.fb}; }
-
 }  // namespace
 
 void buildServices(GameGlobal& g, const StartOptions& options) {
     std::shared_ptr<Setting> setting = g.setting ? g.setting : Setting::shared();
     if (options.adUnitInterstitial) setInterstitialUnitId(*options.adUnitInterstitial);
-    // A desktop window without --simulator is the released game: no ad network, the
-    // local high-score table as the leaderboards, no Facebook (sharing goes through the
-    // clipboard). A platform with services of its own (the web page) brings them instead,
-    // with the same high-score table.
-    g.release_desktop = !options.driver && !options.simulator && !options.platformServices;
-    if (g.release_desktop) {
+    // Unless driven or run with --simulator 1, this is the released game, in a desktop
+    // window or a browser alike: no ad network and the local high-score table as the
+    // leaderboards. It shares through the platform's own sharing where there is one (the
+    // web page's share sheet), else through the clipboard.
+    if (!options.driver && !options.simulator) {
+        const eng::FbBridgePtr share = options.platformShare ? options.platformShare() : nullptr;
+        g.release_desktop = !share;
         g.ads = std::make_shared<AdManager>(std::vector<AdManager::Entry>{{std::make_shared<NoAds>(), "none"}});
         g.apprater = std::make_shared<AppRater>(setting);
         g.gamecenter = std::make_shared<GameCenter>(highScoreTable(), !devinfo().isAndroid);
-        FB::setShared(nullptr);
+        FB::setShared(share ? std::make_shared<FB>(share, setting) : nullptr);
         return;
     }
-    const Bridges b = options.driver                 ? driverBridges()
-                      : options.platformServices ? platformBridges(options.platformServices())
-                                                 : simulatorBridges(setting);
+    g.release_desktop = false;
+    const Bridges b = options.driver ? driverBridges() : simulatorBridges(setting);
     g.ads = std::make_shared<AdManager>(b.ads);
     g.apprater = std::make_shared<AppRater>(setting);
     g.gamecenter = std::make_shared<GameCenter>(b.games, !devinfo().isAndroid);

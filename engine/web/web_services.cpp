@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/log.hpp"
 #include "engine/services/simulators.hpp"
 
 // The browser's share sheet when there is one, else the clipboard. 1: handed over.
@@ -31,15 +30,6 @@ namespace eng {
 
 namespace {
 
-class WebAds final : public AdsBridge {
-public:
-    void init(const std::string& network, const std::string& appId, AdListener listener) override;
-    void load(const std::string&, const std::string&) override {}
-    bool isLoaded(const std::string&) override { return false; }
-    void show(const AdShowRequest&) override {}
-    void hide() override {}
-};
-
 class WebShare final : public FbBridge {
 public:
     void setListener(FbListener listener) override { listener_ = std::move(listener); }
@@ -56,10 +46,6 @@ private:
     SimTimers timers_;
     int shared_ = 0;
 };
-
-void WebAds::init(const std::string& network, const std::string&, AdListener) {
-    log::info("ads: the web build shows no ads (" + network + " not loaded)");
-}
 
 void WebShare::answer(FbEvent e) {
     timers_.after(0, [this, e] {
@@ -93,7 +79,6 @@ void WebShare::dialog(const std::string& action, const TablePtr& params) {
 
 }  // namespace
 
-AdsBridgePtr createWebAds() { return std::make_shared<WebAds>(); }
 FbBridgePtr createWebShare() { return std::make_shared<WebShare>(); }
 
 }  // namespace eng

@@ -1,15 +1,13 @@
-// The services of the web build. No ad network: nothing loads, nothing shows, and no
-// answer ever comes, so the game never waits for an ad. Sharing stands in for the feed
-// dialog: the Web Share API where the browser has it, the clipboard otherwise; the login it
-// needs is granted at once, as there is no account to log in to.
+// The web build's own service: sharing, standing in for the feed dialog. The Web Share API
+// where the browser has it, the clipboard otherwise; the login it needs is granted at once,
+// as there is no account to log in to. (The web build shows no ads: the released game has
+// no ad network on any platform.)
 #pragma once
 
-#include "engine/services/ads_bridge.hpp"
 #include "engine/services/fb_bridge.hpp"
 
 namespace eng {
 
-AdsBridgePtr createWebAds();
 FbBridgePtr createWebShare();
 
 }  // namespace eng

@@ -201,5 +201,43 @@ TEST_F(BuildServicesTest, TheReleasedDesktopGameHasNoSimulatorNoAdsAndSharesThro
     EXPECT_EQ(alerts()[0].title, FBUtil::kErrorTitle) << "no clipboard: said, not hidden";
 }
 
+// A platform's own sharing: it records what the game asks of it.
+class RecordingShare : public eng::FbBridge {
+public:
+    void setListener(eng::FbListener) override {}
+    std::optional<eng::FbAccessToken> accessToken() const override {
+        eng::FbAccessToken token;
+        token.grant({"public_profile", "publish_actions"});
+        return token;
+    }
+    void login(const std::vector<std::string>&) override { asked.push_back("login"); }
+    void dialog(const std::string& action, const eng::TablePtr&) override { asked.push_back(action); }
+    std::vector<std::string> asked;
+};
+
+// Where the platform brings its own sharing (the web page), the released game shares
+// through it and shows no ads; asked for the simulators, the same platform gets them and its
+// sharing is left alone. (The released case goes first: it adds nothing to the stage.)
+TEST_F(BuildServicesTest, APlatformsOwnSharingServesTheReleasedGameOnly) {
+    for (const bool simulator : {false, true}) {
+        SCOPED_TRACE(simulator ? "--simulator 1" : "released");
+        auto share = std::make_shared<RecordingShare>();
+        StartOptions options;
+        options.simulator = simulator;
+        options.platformShare = [share] { return share; };
+        buildServices(*g, options);
+        ASSERT_TRUE(g->ads && g->gamecenter && g->apprater);
+        EXPECT_FALSE(g->release_desktop) << "sharing is not the clipboard's";
+        EXPECT_EQ(static_cast<bool>(simulatorLayer()), simulator);
+        device("Android", false);
+        g->ads->loadFullscreen();
+        eng::Runtime::get().advance(1000);
+        EXPECT_EQ(g->ads->showFullscreen(), simulator) << "only the simulator has an ad to show";
+        FBUtil().share(4520, 3);
+        frames(2);
+        EXPECT_EQ(share->asked, simulator ? std::vector<std::string>{} : std::vector<std::string>{"feed"});
+    }
+}
+
 }  // namespace
 }  // namespace zen::testing
