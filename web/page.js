@@ -20,7 +20,7 @@
   }
 
   function args() {
-    // A played page is the real thing, not a simulator: its ads and services are its own.
+    // A played page is the released game, not a simulator, unless the query asks for one.
     const out = driven ? ["--headless", "--driver"] : query.has("simulator") ? [] : ["--simulator", "0"];
     for (const name of fields) {
       if (!query.has(name) || (name === "device" && !driven)) continue;
