@@ -28,8 +28,7 @@ using zen::StartOptions;
 
 int runHeadless(const StartOptions& o) {
     eng::HeadlessPlatform platform(o.deviceWidth, o.deviceHeight);
-    eng::setAudio(std::make_unique<eng::Audio>(platform.createAudioBackend()));
-    eng::Runtime::get().setClockMode(platform.clockMode());
+    eng::Context::current().runOn(platform);
     if (!o.renderWhat.empty()) return zen::renderCommand(o, platform);
     // The driver is made before start-up, so that its event log sees start-up too.
     std::unique_ptr<zen::Driver> driver;
@@ -65,11 +64,10 @@ int runWindow(StartOptions o) {
         std::fprintf(stderr, "zenbloc: %s\n", e.what());
         return 1;
     }
-    eng::setAudio(std::make_unique<eng::Audio>(platform->createAudioBackend()));
+    eng::Context::current().runOn(*platform);
     eng::Platform::get().setUrlOpener([&platform](const std::string& url) { return platform->openUrl(url); });
     eng::Platform::get().setClipboardWriter(
         [&platform](const std::string& text) { return platform->copyToClipboard(text); });
-    eng::Runtime::get().setClockMode(platform->clockMode());
     App::get().start(o, *platform);
     while (platform->step(App::get())) {
     }

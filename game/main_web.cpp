@@ -60,9 +60,8 @@ int start(const zen::StartOptions& o) {
         run.deviceWidth = out.width;
         run.deviceHeight = out.height;
     }
-    eng::setAudio(std::make_unique<eng::Audio>(platform->createAudioBackend()));
+    engine->runOn(*platform);
     eng::Platform::get().setUrlOpener([](const std::string& url) { return platform->openUrl(url); });
-    eng::Runtime::get().setClockMode(platform->clockMode());
     if (o.driver) {
         // Made before start-up, so that its event log sees start-up too.
         driver = std::make_unique<zen::Driver>();

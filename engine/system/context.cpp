@@ -1,5 +1,7 @@
 #include "engine/system/context.hpp"
 
+#include "engine/system/host.hpp"
+
 namespace eng {
 
 namespace {
@@ -20,13 +22,10 @@ Context::~Context() {
         last.reset();
         slots_.pop_back();
     }
-    runtime.reset();
+    runtime.reset();  // listeners, timers and tweens; the stage emptied
     platform.reset();
-    if (stage) stage->clear();
     stage.reset();
     audio.reset();
-    timers.cancelAll();
-    tweens.cancelAll();
     particleDescs.clear();
     g_current = previous_;
 }
@@ -37,5 +36,10 @@ Context& Context::current() {
 }
 
 bool Context::exists() { return g_current != nullptr; }
+
+void Context::runOn(PlatformHost& host) {
+    audio = std::make_unique<Audio>(host.createAudioBackend());
+    runtime.setClockMode(host.clockMode());
+}
 
 }  // namespace eng

@@ -32,6 +32,8 @@
 
 namespace eng {
 
+class PlatformHost;
+
 class Context {
 public:
     Context();
@@ -45,6 +47,10 @@ public:
     /// The current context; throws std::logic_error when there is none.
     static Context& current();
     static bool exists();
+
+    /// Runs on the platform: its audio backend and its clock. The platform must outlive the
+    /// audio (drop it with setAudio(nullptr) before the platform goes).
+    void runOn(PlatformHost& host);
 
     // The frame services, in the order a frame steps them.
     double now = 0;  // clock ms as of the current frame

@@ -289,8 +289,7 @@ public:
         std::string error;
         if (!zen::parseOptions(args, options_, error)) throw std::invalid_argument(error);
         platform_ = std::make_unique<eng::HeadlessPlatform>(options_.deviceWidth, options_.deviceHeight);
-        eng::setAudio(std::make_unique<eng::Audio>(platform_->createAudioBackend()));
-        eng::Runtime::get().setClockMode(platform_->clockMode());
+        engine_.runOn(*platform_);
         driver_ = std::make_unique<zen::Driver>();  // before start-up, so its log sees start-up
         driver_->onQuit = [] {};
         zen::App::get().start(options_, *platform_);
@@ -298,6 +297,7 @@ public:
     ~GameInProcess() override {
         zen::App::get().shutdown();
         driver_.reset();
+        eng::setAudio(nullptr);  // the platform's audio goes before the platform
     }
 
 protected:
