@@ -1,4 +1,4 @@
-// The frame loop and the application's event sources. One runtime per process: it owns
+// The frame loop and the application's event sources. One runtime per engine context: it owns
 // the clock (virtual for headless runs: it moves by exactly 1000/60 ms per frame and only
 // when a frame runs; real for the window), steps timers and tweens, and delivers the
 // per-frame, key, pointer, application and resize events. Everything happens on this thread.

@@ -1,5 +1,5 @@
 // The board's signals to the game flow, typed. Each keeps the bus name and the record the
-// bus has always carried (the driver reports these), and decodes such a record checked:
+// bus carries (the driver reports these), and decodes such a record checked:
 // a record of another shape decodes to nothing.
 #pragma once
 

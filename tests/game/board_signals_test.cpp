@@ -1,4 +1,4 @@
-// The board's typed signals: each keeps the record the bus has always carried, decodes it
+// The board's typed signals: each keeps the record the bus carries, decodes it
 // back, and refuses a damaged one; a connection hears its signal decoded while it lives
 // and never after its owner drops it, and a record of another shape reaches no listener.
 #include <gtest/gtest.h>

@@ -209,7 +209,7 @@ TEST_F(StartupTest, PlayDecodesNoPictureAfterTheLoadingScreen) {
     ask({{"cmd", "frames"}, {"n", 2}});
     EXPECT_TRUE(global().loading);
     ask({{"cmd", "frames"}, {"n", 1}});
-    ASSERT_EQ(ask({{"cmd", "state"}})["scene"], "scene_menu");  // on the third frame, as before
+    ASSERT_EQ(ask({{"cmd", "state"}})["scene"], "scene_menu");  // on the third frame
     const eng::TextureCache& textures = App::get().textures();
     EXPECT_GT(textures.size(), atStart + 10);
     for (const char* path : {"img/sheet_game.png", "img/button/btn_pause.png", "fonts/flying_score_60_0.png",

@@ -17,7 +17,7 @@
 // frame before the step that noticed it (a long frame, a stall), the next action counts
 // from that end rather than from now, and its tween is stepped in the same step. A chain of
 // nine 100 ms fades after a 10 s stall thus finishes within that one step, every action and
-// callback in order. An end within the last frame carries on from now, as before.
+// callback in order. An end within the last frame counts from now.
 #pragma once
 
 #include <functional>
