@@ -16,7 +16,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
 #include "engine/display/emitter.hpp"
-#include "engine/core/services.hpp"
+#include "engine/system/frame_services.hpp"
 #include "engine/timer/timer.hpp"
 #include "engine/tween/tween.hpp"
 #include "engine/system/context.hpp"

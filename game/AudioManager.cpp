@@ -5,7 +5,7 @@
 #include "Setting.hpp"
 #include "engine/core/file_paths.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/services.hpp"
+#include "engine/system/frame_services.hpp"
 
 namespace zen {
 

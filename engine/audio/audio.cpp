@@ -8,7 +8,7 @@
 
 #include "engine/core/error.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/services.hpp"
+#include "engine/system/frame_services.hpp"
 
 namespace eng {
 namespace {

@@ -1,20 +1,29 @@
 #include "engine/core/error.hpp"
-#include "engine/system/context.hpp"
 
 #include <exception>
+#include <stdexcept>
 
 #include "engine/core/log.hpp"
 
 namespace eng {
 namespace {
-// Outside any context (start-up, tools) errors are only logged.
-UncaughtErrorHandler* handler() { return Context::exists() ? &Context::current().errorHandler : nullptr; }
+// Unbound outside any engine context (start-up, tools): errors are only logged.
+UncaughtErrorHandler* g_handler = nullptr;
 }  // namespace
 
-void setUncaughtErrorHandler(UncaughtErrorHandler h) { Context::current().errorHandler = std::move(h); }
+UncaughtErrorHandler* bindUncaughtErrorHandler(UncaughtErrorHandler* slot) {
+    UncaughtErrorHandler* previous = g_handler;
+    g_handler = slot;
+    return previous;
+}
+
+void setUncaughtErrorHandler(UncaughtErrorHandler h) {
+    if (!g_handler) throw std::logic_error("no uncaught-error handler bound: build an eng::Context first");
+    *g_handler = std::move(h);
+}
 
 void raiseUncaughtError(const UncaughtError& error) {
-    if (UncaughtErrorHandler* h = handler(); h && *h) {
+    if (UncaughtErrorHandler* h = g_handler; h && *h) {
         (*h)(error);
         return;
     }

@@ -15,7 +15,11 @@ struct UncaughtError {
 };
 
 using UncaughtErrorHandler = std::function<void(const UncaughtError&)>;
+/// Installs the handler into the bound slot; throws std::logic_error when none is bound.
 void setUncaughtErrorHandler(UncaughtErrorHandler handler);
+/// Makes `slot` the handler the raised errors go to (the engine context hands over its own
+/// while it is current); null: errors are only logged. Returns the previous binding.
+UncaughtErrorHandler* bindUncaughtErrorHandler(UncaughtErrorHandler* slot);
 void raiseUncaughtError(const UncaughtError& error);
 
 /// Runs fn; an exception escaping it is raised as an uncaught error. Returns false then.

@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/system/context.hpp"
-
 namespace eng::log {
 namespace {
 
 using State = Settings;
 
+State* g_bound = nullptr;
+
 State& state() {
-    if (Context::exists()) return Context::current().logSettings;
+    if (g_bound) return *g_bound;
     static State outside;  // messages before the entry point builds a context
     return outside;
 }
@@ -41,6 +41,12 @@ const char* colorOf(Level l) {
 }
 
 }  // namespace
+
+Settings* bindSettings(Settings* settings) {
+    Settings* previous = g_bound;
+    g_bound = settings;
+    return previous;
+}
 
 const char* levelName(Level level) {
     switch (level) {

@@ -34,6 +34,11 @@ struct Settings {
     Sink sink;
 };
 
+/// Makes `settings` the ones the setters and writers use (the engine context hands over
+/// its own while it is current); null goes back to the default settings. Returns the
+/// previous binding, for the caller to restore.
+Settings* bindSettings(Settings* settings);
+
 void write(Level level, std::string_view message);
 void writef(Level level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 

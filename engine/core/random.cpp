@@ -1,5 +1,4 @@
 #include "engine/core/random.hpp"
-#include "engine/system/context.hpp"
 
 namespace eng {
 namespace {
@@ -42,7 +41,5 @@ int Random::range(int lo, int hi) {
     while (r >= limit);
     return lo + static_cast<int>(r % span);
 }
-
-Random& rng() { return Context::current().rng; }
 
 }  // namespace eng

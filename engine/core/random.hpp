@@ -24,7 +24,7 @@ private:
     uint64_t s_[4] = {};
 };
 
-/// The one generator every module draws from.
+/// The one generator every module draws from: the current engine context's.
 Random& rng();
 
 }  // namespace eng

@@ -8,7 +8,10 @@ namespace {
 Context* g_current = nullptr;  // the innermost live context; never an owner
 }
 
-Context::Context() : previous_(g_current) {
+Context::Context()
+    : previous_(g_current),
+      previousLog_(log::bindSettings(&logSettings)),
+      previousErrorHandler_(bindUncaughtErrorHandler(&errorHandler)) {
     audio = createSilentAudio();
     g_current = this;
 }
@@ -27,6 +30,8 @@ Context::~Context() {
     stage.reset();
     audio.reset();
     particleDescs.clear();
+    bindUncaughtErrorHandler(previousErrorHandler_);
+    log::bindSettings(previousLog_);
     g_current = previous_;
 }
 
@@ -36,6 +41,8 @@ Context& Context::current() {
 }
 
 bool Context::exists() { return g_current != nullptr; }
+
+Random& rng() { return Context::current().rng; }
 
 void Context::runOn(PlatformHost& host) {
     audio = std::make_unique<Audio>(host.createAudioBackend());

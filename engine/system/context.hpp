@@ -100,6 +100,8 @@ private:
     std::vector<Slot> slots_;
     bool closing_ = false;
     Context* previous_ = nullptr;
+    log::Settings* previousLog_ = nullptr;
+    UncaughtErrorHandler* previousErrorHandler_ = nullptr;
 };
 
 }  // namespace eng

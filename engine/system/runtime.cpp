@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "engine/core/error.hpp"
-#include "engine/core/services.hpp"
+#include "engine/system/frame_services.hpp"
 #include "engine/system/context.hpp"
 #include "engine/timer/timer.hpp"
 #include "engine/tween/tween.hpp"

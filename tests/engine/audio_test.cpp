@@ -11,7 +11,7 @@
 #include "engine/sdl/sdl_audio.hpp"
 #include "engine/core/error.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/services.hpp"
+#include "engine/system/frame_services.hpp"
 
 using namespace eng;
 using namespace audio_fixtures;

@@ -1,16 +1,11 @@
 // The persistent key-value store: exact round trips, identity within a run, damaged files,
-// failing writes and a writer killed mid-write.
+// failing writes (those needing a process of their own are in the end-to-end tests).
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <bit>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -19,9 +14,9 @@
 #include <iterator>
 #include <limits>
 #include <random>
-#include <thread>
 
 #include "engine/core/log.hpp"
+#include "engine/kv_store_fixtures.hpp"
 #include "engine/storage/kv_store.hpp"
 #include "engine/storage/value_codec.hpp"
 
@@ -33,23 +28,6 @@ using eng::TablePtr;
 using eng::Value;
 
 namespace {
-
-/// Equality that tells every stored bit: numbers by bit pattern (so -0 differs from 0 and
-/// NaN equals NaN), tables by keys, order and content.
-bool exactEqual(const Value& a, const Value& b) {
-    if (a.type() != b.type()) return false;
-    if (a.isNumber()) {
-        if (std::isnan(a.asNumber())) return std::isnan(b.asNumber());
-        return std::bit_cast<uint64_t>(a.asNumber()) == std::bit_cast<uint64_t>(b.asNumber());
-    }
-    if (!a.isTable()) return a == b;
-    const auto& ea = a.asTable()->entries();
-    const auto& eb = b.asTable()->entries();
-    if (ea.size() != eb.size()) return false;
-    for (size_t i = 0; i < ea.size(); ++i)
-        if (!(ea[i].first == eb[i].first) || !exactEqual(ea[i].second, eb[i].second)) return false;
-    return true;
-}
 
 TablePtr tableOf(std::initializer_list<std::pair<Key, Value>> entries) {
     auto t = Table::make();
@@ -79,35 +57,8 @@ void rawSql(const fs::path& db, const std::string& sql) {
     ASSERT_EQ(rc, SQLITE_OK) << message;
 }
 
-class KvStoreTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        static int counter = 0;
-        dir = fs::temp_directory_path() /
-              ("zen_store_" + std::to_string(getpid()) + "_" + std::to_string(++counter));
-        fs::remove_all(dir);
-        eng::log::setSink([this](eng::log::Level level, std::string_view m) {
-            if (level >= eng::log::Level::Warn) logs.emplace_back(m);
-        });
-    }
-    void TearDown() override {
-        eng::log::resetSink();
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
-    }
-
-    fs::path dbPath() const { return dir / KvStore::kFileName; }
-    std::unique_ptr<KvStore> open() { return std::make_unique<KvStore>(dir); }
-    bool logged(const std::string& part) const {
-        for (const auto& l : logs)
-            if (l.find(part) != std::string::npos) return true;
-        return false;
-    }
-
-    fs::path dir;
-    std::vector<std::string> logs;
-};
+using kv_store_fixtures::exactEqual;
+using kv_store_fixtures::KvStoreTest;
 
 /// Every kind of value the store must give back unchanged after a restart.
 std::vector<std::pair<std::string, Value>> roundTripCases() {
@@ -436,42 +387,6 @@ TEST_F(KvStoreTest, AFolderThatCannotBeMadeRunsInMemory) {
     EXPECT_TRUE(logged("values last only for this run"));
 }
 
-// A write the file system refuses (here: the file may not grow, as on a full disk) keeps
-// the value for the run and leaves the file as it was. Runs in a child process because
-// the size limit holds for the whole process.
-TEST_F(KvStoreTest, AFailedWriteKeepsTheValueInMemoryAndTheFileIntact) {
-    { KvStore(dir).set("small", 1); }
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        auto fail = [](int step, const char* what) {
-            std::fprintf(stderr, "child step %d failed: %s\n", step, what);
-            std::_Exit(step);
-        };
-        KvStore store(dir);
-        bool observed = true;
-        store.setWriteObserver([&](const std::string&, bool persisted) { observed = persisted; });
-        signal(SIGXFSZ, SIG_IGN);
-        const auto size = static_cast<rlim_t>(fs::file_size(dbPath()));
-        rlimit limit{size, size};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) fail(1, "setrlimit");
-        auto big = Table::record({{"blob", std::string(300000, 'b')}});
-        if (store.set("big", big)) fail(2, "set reported success");
-        if (observed) fail(3, "observer told of a persisted write");
-        if (store.get("big").asTable() != big) fail(4, "value not kept in memory");
-        if (!store.persisted("big").isNil()) fail(5, "file holds the failed write");
-        if (store.persisted("small").asNumber() != 1) fail(6, "file lost the earlier value");
-        std::_Exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    auto store = open();
-    EXPECT_TRUE(store->get("big").isNil());
-    EXPECT_EQ(store->get("small").asNumber(), 1);
-    EXPECT_FALSE(fs::exists(dir / "zenbloc.db.corrupt-1"));
-}
 
 TEST_F(KvStoreTest, AReadOnlyFileKeepsValuesInMemory) {
     if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
@@ -486,66 +401,6 @@ TEST_F(KvStoreTest, AReadOnlyFileKeepsValuesInMemory) {
     EXPECT_FALSE(fs::exists(dir / "zenbloc.db.corrupt-1"));
 }
 
-// A writer killed at a random moment leaves a store that opens cleanly, in which every key
-// holds a complete value from a committed write, and no acknowledged write is lost.
-TEST_F(KvStoreTest, AWriterKilledMidWriteLeavesOnlyCommittedValues) {
-    constexpr int kKeys = 4;
-    auto record = [](int64_t seq) {
-        auto items = Table::make();
-        for (int64_t i = 0; i < seq % 40 + 1; ++i) items->push(static_cast<double>(seq * 31 + i) / 7.0);
-        return Value(Table::record({{"seq", static_cast<double>(seq)},
-                                    {"items", items},
-                                    {"text", std::string(static_cast<size_t>(seq % 97) * 50, 'a' + seq % 26)}}));
-    };
-    std::mt19937 gen(7);
-    for (int round = 0; round < 10; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        fs::remove_all(dir);
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(fds[0]);
-            KvStore store(dir);
-            for (int64_t seq = 1;; ++seq) {
-                if (!store.set("k" + std::to_string(seq % kKeys), record(seq))) std::_Exit(3);
-                if (write(fds[1], &seq, sizeof seq) != sizeof seq) std::_Exit(4);
-            }
-        }
-        close(fds[1]);
-        int64_t acknowledged = 0;
-        ASSERT_EQ(read(fds[0], &acknowledged, sizeof acknowledged), static_cast<ssize_t>(sizeof acknowledged));
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(gen)));
-        kill(pid, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
-        int64_t seq = 0;
-        while (read(fds[0], &seq, sizeof seq) == static_cast<ssize_t>(sizeof seq)) acknowledged = seq;
-        close(fds[0]);
-
-        logs.clear();
-        KvStore store(dir);
-        EXPECT_TRUE(store.isPersistent());
-        for (int k = 0; k < kKeys; ++k) {
-            Value v = store.get("k" + std::to_string(k));
-            // The last acknowledged write of this key, and the one write that may have
-            // committed without being acknowledged.
-            int64_t lastAck = acknowledged - ((acknowledged - k) % kKeys + kKeys) % kKeys;
-            if (v.isNil()) {
-                EXPECT_LE(lastAck, 0) << "key k" << k << " lost";
-                continue;
-            }
-            const int64_t stored = v["seq"].asInt(-1);
-            EXPECT_TRUE(stored == lastAck || (stored == acknowledged + 1 && stored % kKeys == k))
-                << "key k" << k << " holds " << stored << ", acknowledged up to " << acknowledged;
-            EXPECT_TRUE(exactEqual(v, record(stored))) << "key k" << k << " holds a partial value";
-        }
-        EXPECT_FALSE(fs::exists(dir / "zenbloc.db.corrupt-1"));
-        EXPECT_TRUE(logs.empty()) << logs.front();
-    }
-}
 
 TEST(UserDataDir, FollowsTheDesktopConventions) {
     const char* oldXdg = std::getenv("XDG_DATA_HOME");

@@ -10,7 +10,7 @@
 
 #include "engine/system/context.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/services.hpp"
+#include "engine/system/frame_services.hpp"
 #include "engine/display/emitter.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/sdl/headless_backend.hpp"

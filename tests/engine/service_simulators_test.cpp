@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/services.hpp"
+#include "engine/system/frame_services.hpp"
 #include "engine/services/sim_panel.hpp"
 #include "engine/services/simulators.hpp"
 #include "engine/system/runtime.hpp"

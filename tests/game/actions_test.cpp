@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
-#include "engine/core/services.hpp"
+#include "engine/system/frame_services.hpp"
 #include "engine/system/context.hpp"
 #include "engine/system/runtime.hpp"
 #include "engine/tween/tween.hpp"

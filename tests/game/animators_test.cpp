@@ -8,7 +8,7 @@
 
 #include "GameGlobal.hpp"
 #include "data/sheet_game.hpp"
-#include "engine/core/services.hpp"
+#include "engine/system/frame_services.hpp"
 #include "engine/system/runtime.hpp"
 #include "libs/animation/Action.hpp"
 #include "zgame/ReadyGoAnimatorController.hpp"

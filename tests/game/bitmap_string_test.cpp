@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/system/context.hpp"
-#include "engine/core/services.hpp"
+#include "engine/system/frame_services.hpp"
 #include "engine/system/runtime.hpp"
 #include "libs/BitmapString.hpp"
 

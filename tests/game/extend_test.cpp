@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/error.hpp"
-#include "engine/core/services.hpp"
+#include "engine/system/frame_services.hpp"
 #include "engine/system/context.hpp"
 #include "engine/timer/timer.hpp"
 #include "engine/tween/tween.hpp"

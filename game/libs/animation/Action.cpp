@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "engine/core/log.hpp"
-#include "engine/core/services.hpp"
+#include "engine/system/frame_services.hpp"
 #include "engine/system/runtime.hpp"
 
 namespace zen {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "engine/core/services.hpp"
+#include "engine/system/frame_services.hpp"
 
 namespace zen {
 

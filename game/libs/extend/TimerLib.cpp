@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/core/services.hpp"
+#include "engine/system/frame_services.hpp"
 
 namespace zen {
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "engine/core/services.hpp"
+#include "engine/system/frame_services.hpp"
 
 namespace zen {
 

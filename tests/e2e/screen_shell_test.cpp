@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/screen_fixtures.hpp"
+#include "screen_fixtures.hpp"
 #include "libs/BitmapString.hpp"
 
 using zen::Align;

@@ -13,7 +13,7 @@
 #include "engine/system/context.hpp"
 #include "engine/audio_fixtures.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/services.hpp"
+#include "engine/system/frame_services.hpp"
 #include "engine/system/runtime.hpp"
 
 using eng::Table;

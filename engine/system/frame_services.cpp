@@ -1,4 +1,4 @@
-#include "engine/core/services.hpp"
+#include "engine/system/frame_services.hpp"
 
 #include "engine/system/context.hpp"
 

@@ -12,7 +12,7 @@
 #include "GameSetting.hpp"
 #include "SceneTransition.hpp"
 #include "engine/services/games_bridge.hpp"
-#include "game/screen_fixtures.hpp"
+#include "screen_fixtures.hpp"
 #include "libs/BitmapString.hpp"
 #include "libs/GameCenter.hpp"
 #include "libs/HighScore.hpp"

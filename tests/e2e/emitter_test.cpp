@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/services.hpp"
+#include "engine/system/frame_services.hpp"
 #include "engine/display/emitter.hpp"
 #include "engine/system/runtime.hpp"
 #include "engine/tween/tween.hpp"
@@ -14,7 +14,7 @@
 using namespace eng;
 
 TEST(Emitter, BurstPlaysOnceAndRemovesItself) {
-    auto e = Emitter::fromFile(std::string(ZEN_TEST_ASSETS) + "/particles/explode3.json", 100, 200);
+    auto e = Emitter::fromFile((std::filesystem::path(ZEN_TEST_ASSETS) / "particles" / "explode3.json").string(), 100, 200);
     ASSERT_NE(e, nullptr);
     stage().insert(e);
     Runtime::get().advance(100);
@@ -68,7 +68,7 @@ TEST(HeldTime, HoldsEmittersSpritesAndTweensUntilReleased) {
     Runtime& rt = Runtime::get();
     auto screen = Group::create();
     stage().insert(screen);
-    auto burst = Emitter::fromFile(std::string(ZEN_TEST_ASSETS) + "/particles/explode3.json", 100, 200);
+    auto burst = Emitter::fromFile((std::filesystem::path(ZEN_TEST_ASSETS) / "particles" / "explode3.json").string(), 100, 200);
     ASSERT_NE(burst, nullptr);
     screen->insert(burst);
     SheetDesc desc;
