@@ -197,7 +197,7 @@ TEST_F(StartupTest, DeviceRecordFollowsTheModel) {
 // the pause overlay, the board's end) decodes no picture.
 TEST_F(StartupTest, PlayDecodesNoPictureAfterTheLoadingScreen) {
     zen::Driver driver;
-    start(presenting_.emplace(640, 960));
+    start(presenting_.emplace(160, 240));  // a small surface: the same pictures, cheap to draw
     auto ask = [&driver](nlohmann::json req) {
         const auto line = driver.handleLine(req.dump());
         EXPECT_TRUE(line) << req.dump();
