@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -216,11 +215,8 @@ TEST_F(DriverE2ETest, ADamagedDatabaseIsSetAsideAndTheGameStarts) {
 TEST_F(DriverE2ETest, ANamedPipeForTheStoreIsSetAsideAndStartUpDoesNotBlock) {
     fs::create_directories(data);
     ASSERT_EQ(mkfifo((data / "zenbloc.db").c_str(), 0644), 0);
-    const auto began = std::chrono::steady_clock::now();
     auto g = start({"--verbose"});
-    toMenu(*g);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    EXPECT_LT(seconds, 10.0);
+    toMenu(*g);  // a start-up blocked on the pipe fails here, at the harness's read timeout
     EXPECT_EQ(g->ok({{"cmd", "store_set"}, {"key", "after_pipe"}, {"value", 5}})["persisted"], true);
     EXPECT_TRUE(fs::is_fifo(data / "zenbloc.db.corrupt-1")) << "the pipe is kept aside";
     EXPECT_TRUE(fs::is_regular_file(data / "zenbloc.db"));

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -102,17 +101,12 @@ TEST_F(SimulatorsTest, PanelUpForSecondsDoesNotStopFrames) {
     timers().schedule(100, [&](const TimerEvent&) { ++ticks; }, 0);
 
     const uint64_t before = Runtime::get().frameCount();
-    double slowestMs = 0;
-    for (int i = 0; i < 5 * 60; ++i) {  // five seconds of frames
-        const auto t0 = std::chrono::steady_clock::now();
-        Runtime::get().runFrame();
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        slowestMs = std::max(slowestMs, ms);
-    }
+    const double startMs = now();
+    frames(5 * 60);  // five seconds of frames (bench/ times one of them)
     EXPECT_EQ(Runtime::get().frameCount() - before, 300u);
+    EXPECT_NEAR(now() - startMs, 5000.0, 1e-6);  // on the virtual clock
     EXPECT_GE(ticks, 49);  // timers go on firing under the panel
     EXPECT_TRUE(ads.interstitialPanel());  // still waiting for the player
-    EXPECT_LT(slowestMs, 50.0);
 }
 
 TEST_F(SimulatorsTest, GamesKeepALocalLeaderboardInTheStorage) {
