@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/value.hpp"
+#include "engine/core/key.hpp"
 
 namespace eng {
 

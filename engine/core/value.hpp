@@ -14,39 +14,10 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/key.hpp"
+#include "engine/core/value_fwd.hpp"
+
 namespace eng {
-
-class Table;
-using TablePtr = std::shared_ptr<Table>;
-
-/// Table key: a whole number or a text. Numbers and texts never compare equal.
-class Key {
-public:
-    Key(int n) : v_(static_cast<int64_t>(n)) {}
-    Key(int64_t n) : v_(n) {}
-    Key(const char* s) : v_(std::string(s)) {}
-    Key(std::string s) : v_(std::move(s)) {}
-    Key(std::string_view s) : v_(std::string(s)) {}
-
-    bool isNumber() const { return std::holds_alternative<int64_t>(v_); }
-    bool isString() const { return !isNumber(); }
-    int64_t number() const { return std::get<int64_t>(v_); }
-    const std::string& string() const { return std::get<std::string>(v_); }
-    /// Decimal text of a number key, or the text itself.
-    std::string toString() const;
-
-    bool operator==(const Key& o) const { return v_ == o.v_; }
-    bool operator<(const Key& o) const { return v_ < o.v_; }
-
-    size_t hash() const;
-
-private:
-    std::variant<int64_t, std::string> v_;
-};
-
-struct KeyHash {
-    size_t operator()(const Key& k) const { return k.hash(); }
-};
 
 class Value {
 public:

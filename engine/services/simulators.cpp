@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "engine/core/log.hpp"
-#include "engine/system/frame_services.hpp"
+#include "engine/core/value.hpp"
 #include "engine/services/sim_panel.hpp"
+#include "engine/system/frame_services.hpp"
 
 namespace eng {
 

@@ -4,8 +4,8 @@
 #include <chrono>
 
 #include "engine/core/error.hpp"
-#include "engine/system/frame_services.hpp"
 #include "engine/system/context.hpp"
+#include "engine/system/frame_services.hpp"
 #include "engine/timer/timer.hpp"
 #include "engine/tween/tween.hpp"
 

@@ -1,5 +1,7 @@
 #include "libs/Sprite.hpp"
 
+#include "engine/core/value.hpp"
+
 namespace zen {
 
 Sprite::Sprite(eng::TablePtr params)

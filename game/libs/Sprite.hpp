@@ -2,7 +2,7 @@
 // and its owner inserts the view where it belongs.
 #pragma once
 
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 #include "engine/display/display.hpp"
 
 namespace zen {

@@ -10,9 +10,9 @@
 #include "GameGlobal.hpp"
 #include "Setting.hpp"
 #include "engine/audio/audio.hpp"
-#include "engine/system/context.hpp"
 #include "engine/audio_fixtures.hpp"
 #include "engine/core/log.hpp"
+#include "engine/system/context.hpp"
 #include "engine/system/frame_services.hpp"
 #include "engine/system/runtime.hpp"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/system/frame_services.hpp"
 #include "engine/display/emitter.hpp"
+#include "engine/system/frame_services.hpp"
 #include "engine/system/runtime.hpp"
 #include "engine/tween/tween.hpp"
 

@@ -8,9 +8,9 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/audio_fixtures.hpp"
-#include "engine/sdl/sdl_audio.hpp"
 #include "engine/core/error.hpp"
 #include "engine/core/log.hpp"
+#include "engine/sdl/sdl_audio.hpp"
 #include "engine/system/frame_services.hpp"
 
 using namespace eng;

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "engine/core/random.hpp"
-#include "engine/system/frame_services.hpp"
 #include "engine/display/display.hpp"
 #include "engine/system/context.hpp"
+#include "engine/system/frame_services.hpp"
 #include "engine/system/runtime.hpp"
 #include "engine/timer/timer.hpp"
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/system/context.hpp"
 #include "engine/core/log.hpp"
-#include "engine/system/frame_services.hpp"
 #include "engine/display/emitter.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/sdl/headless_backend.hpp"
+#include "engine/system/context.hpp"
 #include "engine/system/frame_loop.hpp"
+#include "engine/system/frame_services.hpp"
 #include "engine/system/runtime.hpp"
 #include "engine/timer/timer.hpp"
 #include "engine/tween/tween.hpp"

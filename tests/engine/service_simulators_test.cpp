@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/system/frame_services.hpp"
+#include "engine/core/value.hpp"
 #include "engine/services/sim_panel.hpp"
 #include "engine/services/simulators.hpp"
+#include "engine/system/frame_services.hpp"
 #include "engine/system/runtime.hpp"
 #include "engine/timer/timer.hpp"
 

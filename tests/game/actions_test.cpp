@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
-#include "engine/system/frame_services.hpp"
 #include "engine/system/context.hpp"
+#include "engine/system/frame_services.hpp"
 #include "engine/system/runtime.hpp"
 #include "engine/tween/tween.hpp"
 #include "libs/animation/Action.hpp"

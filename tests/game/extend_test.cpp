@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/core/error.hpp"
-#include "engine/system/frame_services.hpp"
 #include "engine/system/context.hpp"
+#include "engine/system/frame_services.hpp"
 #include "engine/timer/timer.hpp"
 #include "engine/tween/tween.hpp"
 #include "libs/GameObject.hpp"

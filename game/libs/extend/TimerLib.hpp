@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "engine/core/value.hpp"
+#include "engine/core/key.hpp"
 #include "libs/extend/PausableTimerLib.hpp"
 
 namespace zen {

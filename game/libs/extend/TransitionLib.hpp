@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/value.hpp"
+#include "engine/core/key.hpp"
 #include "engine/tween/tween.hpp"
 
 namespace zen {
