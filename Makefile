@@ -1,7 +1,7 @@
 # The two commands of the README: `make play` and `make test`.
 JOBS ?= $(shell n=$$(nproc); [ $$n -gt 6 ] && n=6; echo $$n)
 
-.PHONY: play test bench deps build build-asan test-asan build-clang test-clang fuzz web test-web clean
+.PHONY: play test test-unit test-e2e tidy bench deps build build-asan test-asan build-clang test-clang fuzz web test-web clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -15,6 +15,20 @@ play: build
 
 test: build
 	ctest --preset default -j $(JOBS)
+
+# The unit tests alone: their runner builds without the game binary and the assets.
+test-unit: deps
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default -j $(JOBS) --target zen_unit_tests
+	ctest --preset default -j $(JOBS) -L unit
+
+test-e2e: build
+	ctest --preset default -j $(JOBS) -L e2e
+
+# clang-tidy with the checks of .clang-tidy on our sources; any finding fails.
+tidy: deps
+	@cmake --preset default >/dev/null
+	@JOBS=$(JOBS) bash tools/tidy.sh build
 
 bench: build
 	build/bin/zen_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true

@@ -53,7 +53,7 @@ struct GameFrame {
         return img;
     }
 
-    std::shared_ptr<Text> text(GroupPtr g, const char* s, const char* font, double x, double y) {
+    std::shared_ptr<Text> text(const GroupPtr& g, const char* s, const char* font, double x, double y) {
         auto t = Text::create(s, font, 0);
         t->setPosition(x, y);
         g->insert(t);

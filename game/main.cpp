@@ -65,9 +65,6 @@ int runWindow(StartOptions o) {
         return 1;
     }
     eng::Context::current().runOn(*platform);
-    eng::Platform::get().setUrlOpener([&platform](const std::string& url) { return platform->openUrl(url); });
-    eng::Platform::get().setClipboardWriter(
-        [&platform](const std::string& text) { return platform->copyToClipboard(text); });
     App::get().start(o, *platform);
     while (platform->step(App::get())) {
     }

@@ -61,7 +61,6 @@ int start(const zen::StartOptions& o) {
         run.deviceHeight = out.height;
     }
     engine->runOn(*platform);
-    eng::Platform::get().setUrlOpener([](const std::string& url) { return platform->openUrl(url); });
     if (o.driver) {
         // Made before start-up, so that its event log sees start-up too.
         driver = std::make_unique<zen::Driver>();

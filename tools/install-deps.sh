@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev fonts-dejavu-core libmp3lame-dev
-  libclang-rt-dev
+  libclang-rt-dev clang-tidy
 )
 if [[ "${1:-}" == "web" ]]; then
   packages+=(emscripten binaryen libstb-dev nodejs chromium python3)

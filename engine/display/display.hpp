@@ -66,7 +66,7 @@ using TouchListener = std::function<bool(const TouchEvent&)>;
 class DisplayObject : public Tweenable, public std::enable_shared_from_this<DisplayObject> {
 public:
     enum class Kind { Group, Image, Rect, Text, Sprite, Emitter, Confetti };
-    virtual ~DisplayObject() = default;
+    ~DisplayObject() override = default;
     virtual Kind kind() const = 0;
     static const char* kindName(Kind k);
 

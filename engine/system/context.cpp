@@ -47,6 +47,8 @@ Random& rng() { return Context::current().rng; }
 void Context::runOn(PlatformHost& host) {
     audio = std::make_unique<Audio>(host.createAudioBackend());
     runtime.setClockMode(host.clockMode());
+    platform.setUrlOpener([&host](const std::string& url) { return host.openUrl(url); });
+    platform.setClipboardWriter([&host](const std::string& text) { return host.copyToClipboard(text); });
 }
 
 }  // namespace eng

@@ -48,8 +48,9 @@ public:
     static Context& current();
     static bool exists();
 
-    /// Runs on the platform: its audio backend and its clock. The platform must outlive the
-    /// audio (drop it with setAudio(nullptr) before the platform goes).
+    /// Runs on the platform: its audio backend, its clock, and its opening of addresses and
+    /// clipboard behind `platform`. The platform must outlive the audio (drop it with
+    /// setAudio(nullptr) before the platform goes) and the run's last address or copy.
     void runOn(PlatformHost& host);
 
     // The frame services, in the order a frame steps them.

@@ -78,6 +78,7 @@ class SignalPath {
 public:
     template <class T>
         requires std::constructible_from<Signal, T>
+    // NOLINTNEXTLINE(bugprone-forwarding-reference-overload): the requires clause keeps copies and moves out
     SignalPath(T&& signal) : names_{Signal(std::forward<T>(signal)).name()} {}
     SignalPath(std::initializer_list<Signal> names);
     explicit SignalPath(const std::vector<Signal>& names);
@@ -244,6 +245,7 @@ class BusTarget {
 public:
     template <class T>
         requires std::constructible_from<Signal, T>
+    // NOLINTNEXTLINE(bugprone-forwarding-reference-overload): the requires clause keeps copies and moves out
     BusTarget(T&& signal) : kind_(Kind::Signal), signal_(Signal(std::forward<T>(signal)).name()) {}
     BusTarget(DefinitionMap map) : kind_(Kind::Map), map_(std::move(map)) {}
     /// A text or number is a signal, a table a definition map of method names.
