@@ -60,13 +60,15 @@ Scene setupFlyingTexts() {
     Scene s = freshScene();
     for (int i = 0; i < 20; ++i) {
         auto bonus = TextBonus::create("+" + std::to_string(5 * (i + 2)));
-        bonus->getLayout()->setXY(34 + 68 * (i % 10), 400 + 68 * (i / 10));
+        const int row = i / 10;
+        bonus->getLayout()->setXY(34 + 68 * (i % 10), 400 + 68 * row);
         bonus->getLayout()->getView()->scale(0.5, 0.5);
         bonus->showScore(450, 120);
     }
     for (int i = 0; i < 100; ++i) {
         auto box = eng::RectShape::create(68, 68);
-        box->setPosition(34 + 68 * (i % 10), 400 + 68 * (i / 10));
+        const int row = i / 10;
+        box->setPosition(34 + 68 * (i % 10), 400 + 68 * row);
         eng::stage().insert(box);
         ActionPtr a;
         switch (i % 4) {
@@ -134,7 +136,8 @@ Scene setupBoardFalls() {
     }
     for (int i = 0; i < 20; ++i) {
         auto bonus = TextBonus::create("+" + std::to_string(5 * (i + 2)));
-        bonus->getLayout()->setXY(94 + 68 * (i % 10), 600 + 68 * (i / 10));
+        const int row = i / 10;
+        bonus->getLayout()->setXY(94 + 68 * (i % 10), 600 + 68 * row);
         bonus->showScore(450, 120);
     }
     eng::Runtime::get().runFrame();

@@ -37,7 +37,7 @@ std::string joinPath(const std::string& root, const std::string& file) {
 
 }  // namespace
 
-AudioManager::AudioManager(std::shared_ptr<Setting> setting, AudioManagerConfig config)
+AudioManager::AudioManager(std::shared_ptr<Setting> setting, const AudioManagerConfig& config)
     : setting_(std::move(setting)), audio_(config.audio ? *config.audio : eng::audio()) {
     if (!setting_) throw std::invalid_argument("AudioManager needs the settings store");
     // The switches come first: on a first run both are stored as 1 before anything plays.

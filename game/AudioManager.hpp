@@ -47,7 +47,7 @@ public:
     /// Reads (storing 1 when absent) both switches, loads every sound of the catalogue and
     /// listens to the application's suspend and resume events. The audio layer must
     /// outlive the manager.
-    AudioManager(std::shared_ptr<Setting> setting, AudioManagerConfig config = {});
+    AudioManager(std::shared_ptr<Setting> setting, const AudioManagerConfig& config = {});
     ~AudioManager();
     AudioManager(const AudioManager&) = delete;
     AudioManager& operator=(const AudioManager&) = delete;

@@ -144,13 +144,16 @@ std::optional<MpegHeader> mpegHeaderAt(const Bytes& b, size_t pos) {
     const int padding = (h >> 9) & 1;
     if (m.layer == 1) {
         m.samples = 384;
-        m.length = static_cast<size_t>((12 * bitrate / m.sampleRate + padding) * 4);
+        const int bytes = (12 * bitrate / m.sampleRate + padding) * 4;  // at most 448 kbit/s: no overflow
+        m.length = static_cast<size_t>(bytes);
     } else if (m.layer == 2 || m.version == 1) {
         m.samples = 1152;
-        m.length = static_cast<size_t>(144 * bitrate / m.sampleRate + padding);
+        const int bytes = 144 * bitrate / m.sampleRate + padding;
+        m.length = static_cast<size_t>(bytes);
     } else {
         m.samples = 576;
-        m.length = static_cast<size_t>(72 * bitrate / m.sampleRate + padding);
+        const int bytes = 72 * bitrate / m.sampleRate + padding;
+        m.length = static_cast<size_t>(bytes);
     }
     m.signature = h & 0xFFFE0C00u;  // sync, version, layer, sample rate
     return m;

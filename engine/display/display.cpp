@@ -499,6 +499,7 @@ std::vector<DisplayObject*> Stage::hitTest(double cx, double cy) const {
     std::vector<DisplayPtr> hits;
     collect(this, cx, cy, hits);
     std::vector<DisplayObject*> out;
+    out.reserve(hits.size());
     for (auto& h : hits) out.push_back(h.get());
     return out;
 }

@@ -188,6 +188,7 @@ namespace {
 template <class T>
 void mix(std::uint64_t& h, const T& v) {
     const auto* p = reinterpret_cast<const unsigned char*>(&v);
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): a pointer is mixed in by its address, the object's identity
     for (size_t i = 0; i < sizeof(T); ++i) h = (h ^ p[i]) * 1099511628211ull;
 }
 void mix(std::uint64_t& h, const std::string& s) {

@@ -77,7 +77,7 @@ std::shared_ptr<Scene> ScreenManager::ensure(const std::string& name, const Valu
     return s;
 }
 
-void ScreenManager::gotoScene(const std::string& name, Value params) {
+void ScreenManager::gotoScene(const std::string& name, const Value& params) {
     if (!overlay_.empty()) hideOverlay(0);
     auto next = ensure(name, params);
     auto cur = current_.empty() ? nullptr : get(current_);
@@ -100,7 +100,7 @@ void ScreenManager::gotoScene(const std::string& name, Value params) {
     notify(*next, Kind::Show, Phase::Did, "", params);
 }
 
-void ScreenManager::showOverlay(const std::string& name, Value params, double slideMs) {
+void ScreenManager::showOverlay(const std::string& name, const Value& params, double slideMs) {
     if (!overlay_.empty()) hideOverlay(0);
     auto ov = ensure(name, params);
     overlay_ = name;
@@ -138,7 +138,7 @@ void ScreenManager::showOverlay(const std::string& name, Value params, double sl
     slide_ = tweens().to(ov->view_, tp);
 }
 
-void ScreenManager::hideOverlay(double slideMs, std::function<void()> done) {
+void ScreenManager::hideOverlay(double slideMs, const std::function<void()>& done) {
     if (overlay_.empty()) {
         if (done) done();
         return;

@@ -64,11 +64,11 @@ public:
 
     void registerScene(const std::string& name, Factory factory);
     /// Replaces the shown screen (and closes an open overlay first) at once.
-    void gotoScene(const std::string& name, Value params = {});
+    void gotoScene(const std::string& name, const Value& params = {});
     /// Lays a modal overlay over the current screen, sliding in from the left edge.
-    void showOverlay(const std::string& name, Value params = {}, double slideMs = kDefaultEffectMs);
+    void showOverlay(const std::string& name, const Value& params = {}, double slideMs = kDefaultEffectMs);
     /// Slides the overlay out to the left; `done` runs once it is gone.
-    void hideOverlay(double slideMs = 1000, std::function<void()> done = nullptr);
+    void hideOverlay(double slideMs = 1000, const std::function<void()>& done = nullptr);
 
     /// The screens' display layer; start-up stacks it between the background and the
     /// wait indicator.

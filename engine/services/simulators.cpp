@@ -49,7 +49,7 @@ void SimulatedAds::init(const std::string& network, const std::string&, AdListen
     listener_ = std::move(listener);
 }
 
-void SimulatedAds::report(AdEvent e) {
+void SimulatedAds::report(const AdEvent& e) {
     // Asynchronous, as the network's events are.
     timers_.after(0, [this, e] {
         if (listener_) listener_(e);
@@ -109,7 +109,7 @@ SimulatedGames::SimulatedGames(GroupPtr layer, VisibleArea area, SimStorage stor
 
 SimulatedGames::~SimulatedGames() { removePanel(panel_); }
 
-void SimulatedGames::answer(const GamesListener& listener, GamesEvent e) {
+void SimulatedGames::answer(const GamesListener& listener, const GamesEvent& e) {
     timers_.after(kAnswerDelayMs, [listener, e] {
         if (listener) listener(e);
     });
@@ -183,13 +183,13 @@ GroupPtr SimulatedFacebook::panel() const {
     return nullptr;
 }
 
-void SimulatedFacebook::answer(FbEvent e) {
+void SimulatedFacebook::answer(const FbEvent& e) {
     std::erase_if(panels_, [](const GroupPtr& p) { return p->removed(); });
     if (listener_) listener_(e);
 }
 
 void SimulatedFacebook::login(const std::vector<std::string>& permissions) {
-    const std::vector<std::string> asked = permissions;
+    const std::vector<std::string>& asked = permissions;
     panels_.push_back(showSimPanel(
         layer_, area_(),
         {.name = "sim_fb_login",

@@ -63,7 +63,7 @@ public:
     const GroupPtr& bannerStrip() const { return banner_; }
 
 private:
-    void report(AdEvent e);
+    void report(const AdEvent& e);
 
     GroupPtr layer_;
     VisibleArea area_;
@@ -101,7 +101,7 @@ public:
 
 private:
     TablePtr loadBoards() const;
-    void answer(const GamesListener& listener, GamesEvent e);
+    void answer(const GamesListener& listener, const GamesEvent& e);
 
     GroupPtr layer_;
     VisibleArea area_;
@@ -125,7 +125,7 @@ public:
     GroupPtr panel() const;
 
 private:
-    void answer(FbEvent e);
+    void answer(const FbEvent& e);
 
     GroupPtr layer_;
     VisibleArea area_;

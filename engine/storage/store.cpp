@@ -74,7 +74,7 @@ Value Store::persisted(const std::string& key) const {
     return v;
 }
 
-bool Store::set(const std::string& key, Value value) {
+bool Store::set(const std::string& key, const Value& value) {
     checkKey(key);
     memory_[key] = value;
     bool written = false;

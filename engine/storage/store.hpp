@@ -49,7 +49,7 @@ public:
     Value get(const std::string& key);
     /// Stores the value (absent deletes the key) in memory and durably. False when the
     /// durable copy could not be written; the value is kept in memory for the run.
-    bool set(const std::string& key, Value value);
+    bool set(const std::string& key, const Value& value);
     /// The value as the durable copy holds it now: what a restart would read.
     Value persisted(const std::string& key) const;
 

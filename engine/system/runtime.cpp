@@ -41,7 +41,7 @@ namespace {
 // so listeners may add or remove listeners while the event is delivered.
 template <class V, class Call>
 void deliver(const V& live, Call call) {
-    const V snapshot = live;
+    const V snapshot = live;  // NOLINT(performance-unnecessary-copy-initialization): listeners change `live` meanwhile
     for (const auto& e : snapshot) {
         bool still = std::any_of(live.begin(), live.end(), [&](const auto& x) { return x.id == e.id; });
         if (still) call(e.fn);

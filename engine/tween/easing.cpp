@@ -80,6 +80,7 @@ double linearUnit(double p) { return p; }
 double linear(double t, double b, double c, double d) { return scaled<linearUnit>(t, b, c, d); }
 
 // The four variants of a family; inOut may use its own in-curve (Back, Elastic).
+// NOLINTBEGIN(bugprone-macro-parentheses): the curves are template arguments, not expressions
 #define ZEN_EASING_FAMILY(Name, In, InOutIn)                                                   \
     double in##Name(double t, double b, double c, double d) { return scaled<In>(t, b, c, d); } \
     double out##Name(double t, double b, double c, double d) {                                 \
@@ -91,6 +92,7 @@ double linear(double t, double b, double c, double d) { return scaled<linearUnit
     double outIn##Name(double t, double b, double c, double d) {                               \
         return scaled<outInOf<In>>(t, b, c, d);                                                \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 
 ZEN_EASING_FAMILY(Quad, quadIn, quadIn)
 ZEN_EASING_FAMILY(Cubic, cubicIn, cubicIn)

@@ -91,7 +91,7 @@ TweenHandle TweenService::from(std::weak_ptr<Tweenable> target, TweenParams para
     return start(std::move(target), std::move(params), true);
 }
 
-TweenHandle TweenService::start(std::weak_ptr<Tweenable> target, TweenParams params, bool from) {
+TweenHandle TweenService::start(const std::weak_ptr<Tweenable>& target, TweenParams params, bool from) {
     validate(params, now_);
     auto t = std::make_shared<Tween>();
     t->service_ = this;

@@ -243,6 +243,7 @@ std::vector<std::string> SceneBase::focusOrder() const {
         return a.at.x < b.at.x;
     });
     std::vector<std::string> out;
+    out.reserve(entries.size());
     for (auto& e : entries) out.push_back(std::move(e.name));
     return out;
 }

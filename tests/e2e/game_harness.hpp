@@ -166,6 +166,7 @@ public:
                 if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
             }
             std::vector<char*> argv;
+            argv.reserve(args.size());
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
             execv(argv[0], argv.data());
@@ -179,7 +180,7 @@ public:
     }
     GameRun(const GameRun&) = delete;
     GameRun& operator=(const GameRun&) = delete;
-    ~GameRun() {
+    ~GameRun() override {
         if (in_ >= 0) close(in_);
         if (out_ >= 0) close(out_);
         if (pid_ > 0 && !reaped_) {

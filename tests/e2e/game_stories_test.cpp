@@ -1041,7 +1041,7 @@ json cellsOf(std::vector<std::pair<int, int>> cells) {
 }
 /// The highlighted cells of `state`, in column then row order, or null.
 json highlightedCells(const json& state) {
-    const json h = state["highlight"];
+    const json& h = state["highlight"];
     if (!h.is_object()) return nullptr;
     std::vector<std::pair<int, int>> cells;
     for (const auto& c : h["cells"]) cells.emplace_back(c["col"].get<int>(), c["row"].get<int>());

@@ -7,12 +7,12 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GameSetting.hpp"
 #include "SceneTransition.hpp"
 #include "engine/services/games_bridge.hpp"
-#include "screen_fixtures.hpp"
 #include "libs/BitmapString.hpp"
 #include "libs/GameCenter.hpp"
 #include "libs/HighScore.hpp"
@@ -21,6 +21,7 @@
 #include "libs/gui/ButtonOnOff.hpp"
 #include "scene/screens.hpp"
 #include "scene_impl/scene_gameover_impl.hpp"
+#include "screen_fixtures.hpp"
 
 namespace {
 
@@ -45,7 +46,7 @@ private:
 /// Stands in for the game screen: a view with no controls that records the overlay's report.
 class StandInGame : public zen::SceneBase {
 public:
-    StandInGame(eng::ScreenManager& screens, std::shared_ptr<Log> log) : SceneBase("SCENE_GAME", screens), log_(log) {}
+    StandInGame(eng::ScreenManager& screens, std::shared_ptr<Log> log) : SceneBase("SCENE_GAME", screens), log_(std::move(log)) {}
 
 protected:
     class Impl : public zen::GroupSceneImpl {

@@ -198,7 +198,7 @@ TEST_F(StartupTest, DeviceRecordFollowsTheModel) {
 TEST_F(StartupTest, PlayDecodesNoPictureAfterTheLoadingScreen) {
     zen::Driver driver;
     start(presenting_.emplace(160, 240));  // a small surface: the same pictures, cheap to draw
-    auto ask = [&driver](nlohmann::json req) {
+    auto ask = [&driver](const nlohmann::json& req) {
         const auto line = driver.handleLine(req.dump());
         EXPECT_TRUE(line) << req.dump();
         auto answer = nlohmann::json::parse(line.value_or("{}"));

@@ -77,6 +77,7 @@ TEST_F(AudioTest, ChannelsAreNeverZeroAndRunOutAsZero) {
     EXPECT_NEAR(music->lengthMs(), 100 * 1152 * 1000.0 / 44100, 1e-9);
 
     std::vector<int> got;
+    got.reserve(kEffects);
     for (int i = 0; i < kEffects; ++i) got.push_back(audio->play(longSound));
     EXPECT_EQ(got, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(audio->freeEffectChannels(), 0);

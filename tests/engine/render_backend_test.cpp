@@ -23,7 +23,10 @@ std::vector<std::uint8_t> quadrantPixels() {
         for (int x = 0; x < 4; ++x) {
             const Rgba c = y < 2 ? (x < 2 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255})
                                  : (x < 2 ? Rgba{0, 0, 255, 255} : Rgba{255, 255, 255, 255});
-            for (int k = 0; k < 4; ++k) px[static_cast<size_t>((y * 4 + x) * 4 + k)] = static_cast<std::uint8_t>(c[static_cast<size_t>(k)]);
+            for (int k = 0; k < 4; ++k) {
+                const int at = (y * 4 + x) * 4 + k;
+                px[static_cast<size_t>(at)] = static_cast<std::uint8_t>(c[static_cast<size_t>(k)]);
+            }
         }
     return px;
 }

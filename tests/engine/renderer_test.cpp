@@ -24,9 +24,11 @@ void writeSplitImage(const std::string& path, int w, int h, int split, Rgba left
     std::vector<std::uint8_t> px(static_cast<size_t>(w * h * 4));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            for (int k = 0; k < 4; ++k)
-                px[static_cast<size_t>((y * w + x) * 4 + k)] =
+            for (int k = 0; k < 4; ++k) {
+                const int at = (y * w + x) * 4 + k;
+                px[static_cast<size_t>(at)] =
                     static_cast<std::uint8_t>((x < split ? left : right)[static_cast<size_t>(k)]);
+            }
     writePng(px.data(), w, h, path);
 }
 

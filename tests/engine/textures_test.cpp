@@ -20,7 +20,8 @@ void writeHalfImage(const std::string& path, int w, int h, std::uint8_t c) {
     std::vector<std::uint8_t> px(static_cast<size_t>(w * h * 4));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            std::uint8_t* p = &px[static_cast<size_t>((y * w + x) * 4)];
+            const int at = (y * w + x) * 4;
+            std::uint8_t* p = &px[static_cast<size_t>(at)];
             p[0] = c;
             p[1] = 10;
             p[2] = 20;

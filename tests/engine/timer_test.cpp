@@ -200,7 +200,7 @@ TEST(TimerPause, APausedTimerKeepsTheRestOfItsIntervalAndGoesOnAtTheFullOne) {
 TEST(TimerPause, PauseAndResumeWithinAStepSkipThatStepAndTheResumedTimerGoesLast) {
     eng::TimerService timers;
     std::vector<std::string> log;
-    auto note = [&](std::string what) { return [&log, what](const eng::TimerEvent&) { log.push_back(what); }; };
+    auto note = [&](const std::string& what) { return [&log, what](const eng::TimerEvent&) { log.push_back(what); }; };
     eng::TimerHandle b, d;
     // At 5, "a" pauses and resumes "b": still due at 10, but now behind "c".
     timers.schedule(5, [&](const eng::TimerEvent&) {
@@ -230,7 +230,7 @@ TEST(TimerPause, PauseAndResumeWithinAStepSkipThatStepAndTheResumedTimerGoesLast
 TEST(TimerOwner, PausesResumesAndCancelsItsOwnTimersAndCancelsThemWhenItGoes) {
     eng::TimerService timers;
     std::vector<std::string> log;
-    auto note = [&](std::string what) { return [&log, what](const eng::TimerEvent& e) { log.push_back(what + "@" + std::to_string(int(e.time))); }; };
+    auto note = [&](const std::string& what) { return [&log, what](const eng::TimerEvent& e) { log.push_back(what + "@" + std::to_string(int(e.time))); }; };
     auto other = timers.schedule(100, note("other"), 0);
     {
         eng::TimerOwner owner(timers);
@@ -261,7 +261,7 @@ TEST(TimerOwner, KeysReplaceOnlyOnceTheNewTimerIsScheduledAndActSingly) {
     eng::TimerService timers;
     eng::TimerOwner owner(timers);
     std::vector<std::string> log;
-    auto note = [&](std::string what) { return [&log, what](const eng::TimerEvent& e) { log.push_back(what + "@" + std::to_string(int(e.time))); }; };
+    auto note = [&](const std::string& what) { return [&log, what](const eng::TimerEvent& e) { log.push_back(what + "@" + std::to_string(int(e.time))); }; };
     auto old = owner.schedule(10, note("old"), 1, eng::Key("blink"));
     EXPECT_THROW(owner.schedule(-1, note("bad"), 1, eng::Key("blink")), std::invalid_argument);
     EXPECT_EQ(owner.get(eng::Key("blink")), old);  // a bad replacement loses nothing
@@ -291,7 +291,7 @@ TEST(TimerOwner, ResumedTogetherTimersDueAtOnceFireInOrderOfTheirKeys) {
     eng::TimerService timers;
     eng::TimerOwner owner(timers);
     std::vector<std::string> log;
-    auto note = [&](std::string what) { return [&log, what](const eng::TimerEvent&) { log.push_back(what); }; };
+    auto note = [&](const std::string& what) { return [&log, what](const eng::TimerEvent&) { log.push_back(what); }; };
     owner.schedule(50, note("b"), 1, eng::Key("b"));
     owner.schedule(50, note("a"), 1, eng::Key("a"));
     owner.pauseAll();

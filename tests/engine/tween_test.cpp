@@ -333,7 +333,7 @@ TEST_F(TweenServiceTest, ATweenOutlivingItsServiceIsFinished) {
 TEST_F(TweenServiceTest, AnOwnerPausesResumesAndCancelsItsOwnTweensAndCancelsThemWhenItGoes) {
     auto other = std::make_shared<FakeTweenable>();
     std::vector<std::string> done;
-    auto note = [&](std::string what) { return [&done, what] { done.push_back(what); }; };
+    auto note = [&](const std::string& what) { return [&done, what] { done.push_back(what); }; };
     auto free = tweens.to(other, moveX(100, 1000, note("free")));
     {
         eng::TweenOwner owner(tweens);

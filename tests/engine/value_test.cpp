@@ -15,7 +15,7 @@ using eng::Value;
 TEST(Value, TablesAreSharedByReference) {
     auto t = Table::make();
     Value a(t);
-    Value b = a;
+    const Value b = a;  // NOLINT(performance-unnecessary-copy-initialization): the copy is what is tested
     b.asTable()->set("x", 3);
     EXPECT_EQ(a["x"].asNumber(), 3);
     EXPECT_TRUE(a == b);

@@ -208,6 +208,7 @@ TEST_F(AnimatorsTest, ScoreSparkleShowsItsFramesTwiceAndEndsAfterAbout1000ms) {
     const auto seen = watch(*score.getSprite(), 1500);
     const int s1 = frameOf("set_1");
     std::vector<int> frames;
+    frames.reserve(seen.size());
     for (const auto& s : seen) frames.push_back(s.frame);
     EXPECT_EQ(frames, (std::vector<int>{s1, s1 + 1, s1 + 2, s1, s1 + 1, s1 + 2}));
     ASSERT_EQ(endedAt.size(), 1u);

@@ -35,6 +35,7 @@ protected:
     }
     static std::vector<std::string> texts(const std::vector<Shown>& seen) {
         std::vector<std::string> out;
+        out.reserve(seen.size());
         for (const auto& s : seen) out.push_back(s.text);
         return out;
     }

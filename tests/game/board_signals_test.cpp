@@ -5,9 +5,10 @@
 
 #include <limits>
 #include <memory>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/error.hpp"
@@ -56,10 +57,10 @@ TEST(BoardSignals, DamagedRecordsDecodeToNothing) {
     auto point = [](Value x, Value y) { return Value(Table::record({{"x", x}, {"y", y}})); };
     auto join = [](Value count, Value list) {
         auto r = Table::record({{"blocks_count", count}});
-        r->set("positionList", list);
+        r->set("positionList", std::move(list));
         return Value(r);
     };
-    auto list = [](std::vector<Value> items) {
+    auto list = [](const std::vector<Value>& items) {
         auto t = Table::make();
         for (auto& v : items) t->push(v);
         return Value(t);
@@ -116,7 +117,7 @@ TEST(BoardSignals, AConnectionHearsItsSignalUntilItIsDropped) {
         bus->notify("no_more_move", Table::record({{"blocks_count", 4}}));  // the dynamic form
         bus->notify("no_more_move", Table::record({{"blocks_count", "many"}}));  // dropped
         zen::SignalConnection moved = std::move(c);
-        EXPECT_FALSE(c.connected());
+        EXPECT_FALSE(c.connected());  // NOLINT(bugprone-use-after-move): the moved-from state is tested
         zen::postSignal(*bus, NoMoreMove{5});
     }
     zen::postSignal(*bus, NoMoreMove{6});  // the connection is gone

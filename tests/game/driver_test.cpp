@@ -121,7 +121,7 @@ TEST_F(DriverTest, EveryGarbageLineGetsOneErrorAndTheDriverGoesOn) {
         "\xff\xfe{}",
         "{\"cmd\": \"frames\", \"n\": 1, \"x\": \"\xc0\xaf\"}",  // overlong UTF-8
         "{\"cmd\": \"frames\", \"n\": 1, \"x\": \"\xed\xa0\x80\"}",  // a surrogate
-        std::string("{\"cmd\": \"frames\",\0 \"n\": 1}", 27),
+        std::string("{\"cmd\": \"frames\",\0 \"n\": 1}", 26),
         repeat("[", 600) + repeat("]", 600),
         repeat("{\"a\":", 513) + "1" + repeat("}", 513),
         "{\"cmd\": \"frames\", \"n\": 1",

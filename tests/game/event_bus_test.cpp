@@ -101,7 +101,7 @@ TEST_F(EventBusTest, ObserverRegisteredTwiceIsCalledPerEntryLatestFirst) {
 
 TEST_F(EventBusTest, SamePlainFunctionTwiceIsCalledOnceAndDeregisteredTogether) {
     BusFunction f = plain("f");
-    BusFunction copy = f;  // copies are the same function
+    const BusFunction copy = f;  // NOLINT(performance-unnecessary-copy-initialization): copies are the same function
     bus.register_("sig", f);
     bus.register_("sig", copy);
     EXPECT_EQ(bus.listenerCount("sig"), 2u);

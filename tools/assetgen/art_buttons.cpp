@@ -40,7 +40,7 @@ TextLook labelLook(const BlockColors& body) {
 }
 
 /// A raised, glossy pill: a darker lip beneath, a gold rim, icon on the left, label.
-Painter pillButton(BlockColors body, Icon icon, std::string label) {
+Painter pillButton(BlockColors body, Icon icon, const std::string& label) {
     return [=](Canvas& c) {
         const float w = width(c), h = height(c);
         const float bh = h - 12;

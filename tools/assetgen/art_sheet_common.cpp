@@ -27,7 +27,8 @@ void background(Canvas& c) {
     const float cw = w / kCols, ch = h / kRows;
     for (int i = 0; i < kCols * kRows; ++i) {
         const float x = (static_cast<float>(i % kCols) + rng.uniform(0.1f, 0.9f)) * cw;
-        const float y = (static_cast<float>(i / kCols) + rng.uniform(0.1f, 0.9f)) * ch;
+        const int row = i / kCols;
+        const float y = (static_cast<float>(row) + rng.uniform(0.1f, 0.9f)) * ch;
         const float r = rng.uniform(14, 70);
         const Color col = (i % 3 == 0) ? hex(0xFFE9B8) : hex(0xA8EDE2);
         const float a = rng.uniform(0.03f, 0.08f);
@@ -37,7 +38,8 @@ void background(Canvas& c) {
     constexpr int kECols = 3, kERows = 6;
     for (int i = 0; i < kECols * kERows; ++i) {
         const float x = (static_cast<float>(i % kECols) + rng.uniform(0.15f, 0.85f)) * (w / kECols);
-        const float y = (static_cast<float>(i / kECols) + rng.uniform(0.15f, 0.85f)) * (h / kERows);
+        const int row = i / kECols;
+        const float y = (static_cast<float>(row) + rng.uniform(0.15f, 0.85f)) * (h / kERows);
         const float size = rng.uniform(36, 90);
         c.fill(blockEmblem(1 + i % 5, x, y, size), withAlpha(pal::kCream, rng.uniform(0.03f, 0.055f)));
     }
@@ -89,7 +91,7 @@ void titleArt(Canvas& c) {
 }
 
 /// A title ribbon: teal band with a gold rim, folded tails, the word in cream.
-Painter ribbon(std::string word) {
+Painter ribbon(const std::string& word) {
     return [=](Canvas& c) {
         const float w = width(c);
         const Color tail = hex(0x0E3E4C);

@@ -29,7 +29,7 @@ TextLook praiseLook(Color top, Color mid, Color bottom) {
     return look;
 }
 
-Painter praise(std::string word, Color top, Color mid, Color bottom) {
+Painter praise(const std::string& word, Color top, Color mid, Color bottom) {
     return [=](Canvas& c) {
         drawWord(c, Face::SansBold, word, {8, 6, width(c) - 16, height(c) - 14},
                  praiseLook(top, mid, bottom));
@@ -65,7 +65,7 @@ float countDigitSize() {
     return std::min(size, fitSize(Face::SansBold, "1", 78, 130, 200, look));
 }
 
-Painter countDigit(std::string digit, float centreX) {
+Painter countDigit(const std::string& digit, float centreX) {
     return [=](Canvas& c) {
         drawText(c, Face::SansBold, digit, countDigitSize(), centreX, height(c) / 2 - 2, countLook(false));
     };
@@ -215,7 +215,7 @@ void levelBadge(Canvas& c) {
 }
 
 /// Plate of `w` x `h` with an optional small label on its left.
-Painter plate(std::string label) {
+Painter plate(const std::string& label) {
     return [=](Canvas& c) {
         const float w = width(c), h = height(c);
         const Shape p = roundRect(2, 3, w - 4, h - 8, (h - 8) / 2);

@@ -461,6 +461,7 @@ void Canvas::dither(float amplitude) {
 
 std::vector<std::uint8_t> Canvas::toRgba8(int sx, int sy, int sw, int sh) const {
     std::vector<std::uint8_t> out(static_cast<size_t>(sw) * sh * 4, 0);
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): the clamped value is never negative
     auto byte = [](float v) { return static_cast<std::uint8_t>(clamp01(v) * 255.f + 0.5f); };
     for (int y = 0; y < sh; ++y)
         for (int x = 0; x < sw; ++x) {

@@ -283,8 +283,14 @@ Mono reverbChannel(const Mono& in, const ReverbParams& p, int extra, bool circul
     static constexpr std::array<int, 4> kAllPasses = {556, 441, 341, 225};
     std::array<Comb, 8> combs;
     std::array<AllPass, 4> passes;
-    for (size_t i = 0; i < combs.size(); ++i) combs[i].line.assign(static_cast<size_t>(kCombs[i] + extra), 0.f);
-    for (size_t i = 0; i < passes.size(); ++i) passes[i].line.assign(static_cast<size_t>(kAllPasses[i] + extra), 0.f);
+    for (size_t i = 0; i < combs.size(); ++i) {
+        const int length = kCombs[i] + extra;
+        combs[i].line.assign(static_cast<size_t>(length), 0.f);
+    }
+    for (size_t i = 0; i < passes.size(); ++i) {
+        const int length = kAllPasses[i] + extra;
+        passes[i].line.assign(static_cast<size_t>(length), 0.f);
+    }
     const float feedback = static_cast<float>(0.7 + 0.28 * std::clamp(p.roomSize, 0.0, 1.0));
     const float damp = static_cast<float>(std::clamp(p.damping, 0.0, 1.0) * 0.4);
     Mono out(in.size());

@@ -49,7 +49,7 @@ Error checkObject(const Json& ev) {
 
 /// Registers a hub handler that stops answering once its bridge is gone.
 void registerHandler(const char* service, const std::shared_ptr<int>& life,
-                     std::function<Error(const Json&)> handler) {
+                     const std::function<Error(const Json&)>& handler) {
     std::weak_ptr<int> alive = life;
     BridgeHub::get().setHandler(service, [alive, handler, service](const Json& ev) -> Error {
         if (alive.expired()) return std::string("the ") + service + " bridge is gone";

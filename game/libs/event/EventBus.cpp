@@ -330,7 +330,8 @@ void EventBus::deregisterAll(const Signal& signal) {
 // ---- notification -----------------------------------------------------------------------
 
 Results EventBus::notifyWith(const SignalPath& path, const Payload& payload) {
-    const std::vector<std::string> names = path.names();  // a listener may outlive `path`
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): a listener may outlive `path`
+    const std::vector<std::string> names = path.names();
     if (const Tap& tap = tapSlot()) {
         Tap copy = tap;
         copy(names, payload);

@@ -11,7 +11,7 @@ using eng::Table;
 using eng::TablePtr;
 using eng::Value;
 
-Stack::Stack(int64_t size, Value data) : size_(size) {
+Stack::Stack(int64_t size, const Value& data) : size_(size) {
     if (data.isTable()) {
         data_ = data.asTable();
     } else {

@@ -10,7 +10,7 @@ public:
     /// `size` is the largest number of items kept; -1 means no bound. `data`, when it is a
     /// table, is used as the stack's own record (shared, not copied); a record holding more
     /// than the stack keeps is cut to its newest `size` items, with a log line.
-    explicit Stack(int64_t size = 10, eng::Value data = {});
+    explicit Stack(int64_t size = 10, const eng::Value& data = {});
 
     void add(eng::Value item);
     const eng::TablePtr& getData() const { return data_; }

@@ -72,7 +72,7 @@ eng::TablePtr encodeScoreTable(const std::vector<ScoreTableEntry>& entries) {
 ScoreTableRead decodeScoreTable(const eng::Value& stored) {
     ScoreTableRead read;
     if (stored.isNil()) return read;
-    const eng::TablePtr rows = stored.asTable();
+    const eng::TablePtr& rows = stored.asTable();
     if (!rows) {
         read.problems.push_back("stored table is not a record (" + save::briefText(stored) + "); starting empty");
         return read;

@@ -63,7 +63,7 @@ int Block::typeFrom(const eng::TablePtr& params) {
     return static_cast<int>(d);
 }
 
-Block::Block(eng::TablePtr params) : Block(typeFrom(params), params) {}
+Block::Block(const eng::TablePtr& params) : Block(typeFrom(params), params) {}
 
 Block::Block(int t) : Block(eng::Table::record({{"type", t}})) {}
 

@@ -68,7 +68,7 @@ public:
     /// Parameters with `type`, a whole number 1 to 5; anything else throws
     /// std::invalid_argument. The picture is the `sheet_game` frame named by the type.
     /// A new block is in BlockState::Stand.
-    explicit Block(eng::TablePtr params);
+    explicit Block(const eng::TablePtr& params);
     explicit Block(int type);
 
     const int type;
