@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -194,6 +195,37 @@ TEST_F(DriverE2ETest, AStoredValueSurvivesARestartOnTheSameFolder) {
     EXPECT_EQ(got["persisted"], value);
     // What the game itself stored on the first run is there too.
     EXPECT_EQ(g->ok({{"cmd", "store_get"}, {"key", "music_enable"}})["persisted"], 1);
+}
+
+// A second game on a data folder another game holds says so, with its own exit status,
+// and changes nothing; once the first has ended, a game starts there again.
+TEST_F(DriverE2ETest, ASecondGameOnTheSameFolderStopsAndChangesNothing) {
+    auto first = start();
+    toMenu(*first);
+    EXPECT_EQ(first->ok({{"cmd", "store_set"}, {"key", "e2e_value"}, {"value", 1090}})["persisted"], true);
+    auto listing = [this] {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& e : fs::directory_iterator(data)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            files.emplace_back(e.path().filename().string(), std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const auto before = listing();
+    {
+        auto second = start();
+        EXPECT_EQ(second->exitCode(), 3);
+        EXPECT_TRUE(second->noMoreOutput());
+    }
+    std::ifstream log(root / "stderr.log");
+    const std::string err{std::istreambuf_iterator<char>(log), {}};
+    EXPECT_NE(err.find("the game is already running on the data folder"), std::string::npos) << err;
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(first->ok({{"cmd", "store_get"}, {"key", "e2e_value"}})["persisted"], 1090);
+    EXPECT_EQ(first->quit(), 0);
+    auto again = start();
+    EXPECT_EQ(again->ok({{"cmd", "store_get"}, {"key", "e2e_value"}})["persisted"], 1090);
 }
 
 TEST_F(DriverE2ETest, ADamagedDatabaseIsSetAsideAndTheGameStarts) {
