@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -528,6 +530,33 @@ TEST_F(DriverTest, StoreValuesRoundTripInTheDriversConvention) {
     EXPECT_EQ(ok(R"({"cmd": "store_get", "key": "flag"})"),
               json({{"ok", true}, {"value", nullptr}, {"persisted", nullptr}}));
     EXPECT_EQ(ok(R"({"cmd": "store_get", "key": "never_stored"})")["value"], nullptr);
+}
+
+// Records of very many keys, set and read back from a fresh start: the request's object,
+// the stored text and the answer are each read and written in time linear in their size
+// (quadratic, these took minutes).
+TEST_F(DriverTest, RecordsOfManyKeysAreSetAndReadInLinearTime) {
+    struct Case {
+        const char* name;
+        int keys;
+        std::function<std::string(int)> keyOf;
+    };
+    const Case cases[] = {{"text keys", 100000, [](int i) { return "key" + std::to_string(i); }},
+                          {"sparse number keys", 50000, [](int i) { return std::to_string(i * 7 + 2); }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json record = json::object();
+        for (int i = 0; i < c.keys; ++i) record[c.keyOf(i)] = i;
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_EQ(ok(json({{"cmd", "store_set"}, {"key", "big"}, {"value", record}}).dump())["persisted"], true);
+        Setting::closeShared();
+        Setting::openShared(dir);
+        const json got = ok(R"({"cmd": "store_get", "key": "big"})");
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        EXPECT_EQ(got["value"], record);
+        EXPECT_EQ(got["persisted"], record);
+        EXPECT_LT(seconds, 10.0) << "set and read back in " << seconds << " s";
+    }
 }
 
 TEST_F(DriverTest, StoreGetTellsTheRunsValueFromTheFilesValue) {
