@@ -15,6 +15,7 @@
 #include "driver/Options.hpp"
 #include "driver/RenderCommand.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/core/file_read.hpp"
 #include "engine/core/log.hpp"
 #include "engine/sdl/data_lock.hpp"
 #include "engine/sdl/exit_signals.hpp"
@@ -56,9 +57,13 @@ int runHeadless(const StartOptions& o) {
         std::istream in(&input);
         rc = driver->run(in, std::cout);
     } else if (!o.script.empty()) {
-        std::ifstream in(o.script);
-        if (!in) {
-            std::fprintf(stderr, "zenbloc: cannot read script %s\n", o.script.c_str());
+        // A folder or a device never ends as a script of lines would.
+        const std::string problem = eng::regularFileProblem(o.script, eng::kMaxScriptFileBytes);
+        std::ifstream in;
+        if (problem.empty()) in.open(o.script);
+        if (!problem.empty() || !in) {
+            std::fprintf(stderr, "zenbloc: cannot read script %s: %s\n", o.script.c_str(),
+                         problem.empty() ? "cannot open it" : problem.c_str());
             rc = 1;
         } else {
             rc = driver->run(in, std::cout);

@@ -12,11 +12,13 @@
 #include <string>
 #include <string_view>
 
+#include "driver/LineReader.hpp"
+
 namespace zen {
 
 class Driver {
 public:
-    static constexpr size_t kMaxLineBytes = 16u * 1024u * 1024u;
+    static constexpr size_t kMaxLineBytes = driver::kMaxLineBytes;
     static constexpr int kMaxDepth = 512;
 
     /// Turns the event log on and attaches the observers that report into it; addresses

@@ -3,7 +3,10 @@
 // that is answered line by line while the game goes on.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -226,6 +229,50 @@ TEST_F(DriverE2ETest, ASecondGameOnTheSameFolderStopsAndChangesNothing) {
     EXPECT_EQ(first->quit(), 0);
     auto again = start();
     EXPECT_EQ(again->ok({{"cmd", "store_get"}, {"key", "e2e_value"}})["persisted"], 1090);
+}
+
+// A script that is a folder, a device or a pipe is refused at once with the reason: it
+// would never end as a file of lines does.
+TEST_F(DriverE2ETest, AScriptThatIsNoRegularFileIsRefusedAtOnce) {
+    ASSERT_EQ(mkfifo((root / "pipe").c_str(), 0644), 0);
+    struct Case {
+        std::string script;
+        const char* reason;
+    };
+    const Case cases[] = {{root.string(), "is a directory"},
+                          {"/dev/zero", "is a character device"},
+                          {(root / "pipe").string(), "is a named pipe"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const fs::path err = root / "script.err";
+        const std::vector<std::string> args = {ZEN_TEST_BIN, "--headless", "--script", c.script, "--data-dir",
+                                               data.string(), "--assets", ZEN_TEST_ASSETS};
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) dup2(fd, STDERR_FILENO);
+            std::vector<char*> argv;
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = -1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                FAIL() << "the game did not end";
+            }
+            usleep(10000);
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        std::ifstream in(err);
+        const std::string said{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_NE(said.find("cannot read script " + c.script + ": " + c.reason), std::string::npos) << said;
+    }
 }
 
 TEST_F(DriverE2ETest, ADamagedDatabaseIsSetAsideAndTheGameStarts) {

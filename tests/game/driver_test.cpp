@@ -3,6 +3,7 @@
 // the driver's JSON convention, the event log, alerts, bridges and the looking commands.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -235,24 +236,26 @@ TEST_F(DriverTest, EveryFieldIsChecked) {
         std::string error;  // part of the message
     };
     const std::vector<Case> cases = {
-        // counts: JSON integers from 0 to 10 000 000
+        // counts: JSON integers from 0 to 1 000 000
         {R"({"cmd": "frames"})", "missing field 'n'"},
         {R"({"cmd": "frames", "n": true})", "whole number"},
         {R"({"cmd": "frames", "n": 2.5})", "whole number"},
         {R"({"cmd": "frames", "n": 1.0})", "whole number"},
         {R"({"cmd": "frames", "n": 1e20})", "whole number"},
         {R"({"cmd": "frames", "n": -1})", "whole number"},
-        {R"({"cmd": "frames", "n": 10000001})", "whole number"},
+        {R"({"cmd": "frames", "n": 1000001})", "from 0 to 1000000"},
+        {R"({"cmd": "frames", "n": 10000000})", "from 0 to 1000000"},
         {R"({"cmd": "frames", "n": 18446744073709551615})", "whole number"},
         {R"({"cmd": "frames", "n": "3"})", "whole number"},
         {R"({"cmd": "frames", "n": null})", "whole number"},
-        // times: finite numbers from 0 to 1e9
+        // times: finite numbers from 0 to one hour
         {R"({"cmd": "advance"})", "missing field 'ms'"},
-        {R"({"cmd": "advance", "ms": -0.5})", "from 0 to 1e9"},
-        {R"({"cmd": "advance", "ms": 1000000000.5})", "from 0 to 1e9"},
+        {R"({"cmd": "advance", "ms": -0.5})", "from 0 to 3600000 (one hour)"},
+        {R"({"cmd": "advance", "ms": 3600000.5})", "from 0 to 3600000 (one hour)"},
+        {R"({"cmd": "advance", "ms": 10000000})", "from 0 to 3600000 (one hour)"},
         {R"({"cmd": "advance", "ms": 1e400})", "number overflow"},
-        {R"({"cmd": "advance", "ms": false})", "from 0 to 1e9"},
-        {R"({"cmd": "advance", "ms": "10"})", "from 0 to 1e9"},
+        {R"({"cmd": "advance", "ms": false})", "from 0 to 3600000 (one hour)"},
+        {R"({"cmd": "advance", "ms": "10"})", "from 0 to 3600000 (one hour)"},
         // input
         {R"({"cmd": "touch", "phase": "pressed", "x": 1, "y": 1})", "one of began, moved, ended, cancelled"},
         {R"({"cmd": "touch", "phase": "began", "y": 1})", "missing field 'x'"},
@@ -775,6 +778,15 @@ TEST_F(DriverTest, ScreenshotWritesAPngOrSaysWhyNot) {
     EXPECT_EQ(std::string(sig + 1, 3), "PNG");
     const std::string bad = (dir / "no" / "such" / "folder" / "shot.png").string();
     EXPECT_NE(refused(json({{"cmd", "screenshot"}, {"path", bad}}).dump()).find("shot.png"), std::string::npos);
+    // Only a regular file, or a new one: a pipe would never answer, a device would take
+    // the picture into another stream.
+    const std::string pipe = (dir / "pipe.png").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    for (const std::string& odd : {pipe, std::string("/dev/stdout"), std::string("/dev/null"), dir.string()}) {
+        const std::string error = refused(json({{"cmd", "screenshot"}, {"path", odd}}).dump());
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << odd << " -> " << error;
+    }
+    EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
 }
 
 }  // namespace
