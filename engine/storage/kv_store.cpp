@@ -306,7 +306,15 @@ bool KvStore::writeText(const std::string& key, const std::string* text) {
     sqlite3_clear_bindings(stmt);
     // A failed write in autocommit mode normally rolls back by itself; make sure.
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    return written;
+    if (!written) return false;
+    // Read back: the file is acknowledged as holding exactly what was written, or not at all.
+    std::string back;
+    const ReadResult r = readText(key, back);
+    const bool holds = text ? r == ReadResult::Found && back == *text : r == ReadResult::Missing;
+    if (!holds && r != ReadResult::Failed)
+        log::error("store: key " + key + " (kept for this run only) reads back " +
+                   (r == ReadResult::Found ? "another value" : "as missing") + " after it was written");
+    return holds;
 }
 
 std::shared_ptr<Store> openStore(const fs::path& dir) { return std::make_shared<KvStore>(dir); }

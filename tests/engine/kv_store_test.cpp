@@ -605,3 +605,29 @@ TEST_F(KvStoreTest, ALinkAtTheStoresFileIsNeverFollowed) {
         EXPECT_FALSE(fs::exists(dir / "data" / "zenbloc.db.corrupt-1"));
     }
 }
+
+// A write is acknowledged only when the file holds it afterwards: a trigger put into the
+// file while the store is open (one found at start sets the file aside) cannot make a
+// lost or changed value count as written.
+TEST_F(KvStoreTest, AWriteIsAcknowledgedOnlyWhenTheFileHoldsIt) {
+    struct Case {
+        const char* name;
+        const char* trigger;
+    };
+    const Case cases[] = {
+        {"deletes", "CREATE TRIGGER t AFTER INSERT ON kv BEGIN DELETE FROM kv WHERE key = NEW.key; END;"},
+        {"changes", "CREATE TRIGGER t AFTER INSERT ON kv BEGIN UPDATE kv SET value = '0' WHERE key = NEW.key; END;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        KvStore store(dir);
+        ASSERT_TRUE(store.set("before", 1));
+        rawSql(dbPath(), c.trigger);
+        logs.clear();
+        EXPECT_FALSE(store.set("k", 7));
+        EXPECT_EQ(store.get("k").asNumber(), 7) << "kept for the run";
+        EXPECT_NE(store.persisted("k").asNumber(-1), 7);
+        EXPECT_TRUE(logged("after it was written")) << (logs.empty() ? "no log" : logs.front());
+    }
+}
