@@ -209,10 +209,12 @@ KvStore::Outcome KvStore::prepare() {
     // Made, or found exactly as made, in one write transaction: a game starting at the same
     // moment waits for it (the busy time-out) and then finds the table, never half a
     // schema. Anything else in the schema (another program's tables, a trigger that
-    // undoes writes) says the file is not a store of ours.
-    if (!exec("BEGIN IMMEDIATE")) return failure();
+    // undoes writes) says the file is not a store of ours. A file open read-only is only
+    // looked at: its values are still read for the run.
+    const bool readOnly = sqlite3_db_readonly(db_, "main") == 1;
+    if (!readOnly && !exec("BEGIN IMMEDIATE")) return failure();
     auto abandon = [&](Outcome why) {
-        exec("ROLLBACK");
+        if (!readOnly) exec("ROLLBACK");
         return why;
     };
     sqlite3_stmt* schema = nullptr;
@@ -233,8 +235,8 @@ KvStore::Outcome KvStore::prepare() {
     if (rc != SQLITE_DONE) return abandon(failure());
     if (!strange.empty())
         return abandon({OpenResult::Damaged, "its schema is not the store's (it holds the " + strange + ")"});
-    if (entries == 0 && !exec(kTableSql)) return abandon(failure());
-    if (!exec("COMMIT")) return abandon(failure());
+    if (entries == 0 && !readOnly && !exec(kTableSql)) return abandon(failure());
+    if (!readOnly && !exec("COMMIT")) return abandon(failure());
 
     const bool ready =
         sqlite3_prepare_v2(db_, "SELECT value FROM kv WHERE key = ?1", -1, &select_, nullptr) == SQLITE_OK &&
