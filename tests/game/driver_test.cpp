@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -536,29 +537,41 @@ TEST_F(DriverTest, StoreValuesRoundTripInTheDriversConvention) {
 }
 
 // Records of very many keys, set and read back from a fresh start: the request's object,
-// the stored text and the answer are each read and written in time linear in their size
-// (quadratic, these took minutes).
+// the stored text and the answer are each read and written in time linear in their size.
+// Ten times the keys must take about ten times as long, not a hundred times (quadratic,
+// 10^5 keys took minutes); the ratio holds in every build and under load.
 TEST_F(DriverTest, RecordsOfManyKeysAreSetAndReadInLinearTime) {
     struct Case {
         const char* name;
-        int keys;
         std::function<std::string(int)> keyOf;
     };
-    const Case cases[] = {{"text keys", 100000, [](int i) { return "key" + std::to_string(i); }},
-                          {"sparse number keys", 50000, [](int i) { return std::to_string(i * 7 + 2); }}};
+    const Case cases[] = {{"text keys", [](int i) { return "key" + std::to_string(i); }},
+                          {"sparse number keys", [](int i) { return std::to_string(i * 7 + 2); }}};
+    constexpr int kSmall = 3000, kLarge = 30000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        json record = json::object();
-        for (int i = 0; i < c.keys; ++i) record[c.keyOf(i)] = i;
-        const auto began = std::chrono::steady_clock::now();
-        EXPECT_EQ(ok(json({{"cmd", "store_set"}, {"key", "big"}, {"value", record}}).dump())["persisted"], true);
-        Setting::closeShared();
-        Setting::openShared(dir);
-        const json got = ok(R"({"cmd": "store_get", "key": "big"})");
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-        EXPECT_EQ(got["value"], record);
-        EXPECT_EQ(got["persisted"], record);
-        EXPECT_LT(seconds, 10.0) << "set and read back in " << seconds << " s";
+        auto roundTrip = [&](int keys) {
+            json record = json::object();
+            for (int i = 0; i < keys; ++i) record[c.keyOf(i)] = i;
+            const std::string line = json({{"cmd", "store_set"}, {"key", "big"}, {"value", record}}).dump();
+            const auto began = std::chrono::steady_clock::now();
+            EXPECT_EQ(ok(line)["persisted"], true);
+            Setting::closeShared();
+            Setting::openShared(dir);
+            const json got = ok(R"({"cmd": "store_get", "key": "big"})");
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            EXPECT_EQ(got["value"], record);
+            EXPECT_EQ(got["persisted"], record);
+            return seconds;
+        };
+        roundTrip(kSmall);  // warms the allocator and the file
+        // The quickest of three runs of each size, so that a stall of the machine does not count.
+        double small = 1e9, large = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            small = std::min(small, roundTrip(kSmall));
+            large = std::min(large, roundTrip(kLarge));
+        }
+        EXPECT_LT(large, 35 * small) << kSmall << " keys: " << small << " s, " << kLarge << " keys: " << large << " s";
     }
 }
 
