@@ -1,7 +1,10 @@
 // Entry point: the window build, or headless on a virtual clock (the line driver, a
 // script of driver lines, or a render of chosen pictures to PNG).
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -12,12 +15,16 @@
 #include "driver/Options.hpp"
 #include "driver/RenderCommand.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/core/file_read.hpp"
 #include "engine/core/log.hpp"
+#include "engine/sdl/data_lock.hpp"
+#include "engine/sdl/exit_signals.hpp"
 #include "engine/sdl/headless_platform.hpp"
 #include "engine/sdl/window_platform.hpp"
 #include "engine/system/context.hpp"
 #include "engine/system/platform.hpp"
 #include "engine/system/runtime.hpp"
+#include "engine/storage/store.hpp"
 #include "engine/system/signals.hpp"
 #include "init.hpp"
 
@@ -26,21 +33,37 @@ namespace {
 using zen::App;
 using zen::StartOptions;
 
+/// The exit status of a run that ended normally with `rc`, or 128 + the signal for one
+/// that an exit signal ended (after storing what it held), as a shell reports a killed one.
+int exitStatus(int rc) { return eng::exitSignal() != 0 ? 128 + eng::exitSignal() : rc; }
+
+/// The status of a second game started on a data folder another game holds.
+constexpr int kAlreadyRunning = 3;
+
 int runHeadless(const StartOptions& o) {
     eng::HeadlessPlatform platform(o.deviceWidth, o.deviceHeight);
     eng::Context::current().runOn(platform);
     if (!o.renderWhat.empty()) return zen::renderCommand(o, platform);
     // The driver is made before start-up, so that its event log sees start-up too.
     std::unique_ptr<zen::Driver> driver;
-    if (o.driver || !o.script.empty()) driver = std::make_unique<zen::Driver>();
+    if (o.driver || !o.script.empty()) {
+        driver = std::make_unique<zen::Driver>();
+        driver->exitRequested = [] { return eng::exitSignal() != 0; };
+    }
     App::get().start(o, platform);
     int rc = 0;
     if (o.driver) {
-        rc = driver->run(std::cin, std::cout);
+        eng::SignalAwareInput input(STDIN_FILENO);
+        std::istream in(&input);
+        rc = driver->run(in, std::cout);
     } else if (!o.script.empty()) {
-        std::ifstream in(o.script);
-        if (!in) {
-            std::fprintf(stderr, "zenbloc: cannot read script %s\n", o.script.c_str());
+        // A folder or a device never ends as a script of lines would.
+        const std::string problem = eng::regularFileProblem(o.script, eng::kMaxScriptFileBytes);
+        std::ifstream in;
+        if (problem.empty()) in.open(o.script);
+        if (!problem.empty() || !in) {
+            std::fprintf(stderr, "zenbloc: cannot read script %s: %s\n", o.script.c_str(),
+                         problem.empty() ? "cannot open it" : problem.c_str());
             rc = 1;
         } else {
             rc = driver->run(in, std::cout);
@@ -51,7 +74,7 @@ int runHeadless(const StartOptions& o) {
     }
     App::get().shutdown();
     eng::setAudio(nullptr);
-    return rc;
+    return exitStatus(rc);
 }
 
 int runWindow(StartOptions o) {
@@ -70,13 +93,14 @@ int runWindow(StartOptions o) {
     }
     App::get().shutdown();
     eng::setAudio(nullptr);
-    return 0;
+    return exitStatus(0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     eng::ignoreFileSizeSignal();
+    eng::catchExitSignals();
     std::vector<std::string> args(argv + 1, argv + argc);
     StartOptions o;
     std::string error;
@@ -92,6 +116,20 @@ int main(int argc, char** argv) {
     // The run's engine state: everything below runs on it and goes with it.
     eng::Context engine;
     try {
+        // One game per data folder, taken before anything reads or writes it; pictures
+        // rendered without a game need none.
+        std::unique_ptr<eng::DataFolderLock> lock;
+        if (o.renderWhat.empty()) {
+            const std::filesystem::path dir = o.dataDir.empty() ? eng::userDataDir() : std::filesystem::path(o.dataDir);
+            lock = std::make_unique<eng::DataFolderLock>(dir);
+            if (lock->state() == eng::DataFolderLock::State::Taken) {
+                std::fprintf(stderr, "zenbloc: the game is already running on the data folder %s; close it first\n",
+                             dir.string().c_str());
+                return kAlreadyRunning;
+            }
+            if (lock->state() == eng::DataFolderLock::State::Unavailable)
+                std::fprintf(stderr, "zenbloc: %s; running without the one-game lock\n", lock->problem().c_str());
+        }
         return o.headless ? runHeadless(o) : runWindow(o);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zenbloc: %s\n", e.what());

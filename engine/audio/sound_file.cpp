@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/core/file_read.hpp"
+
 namespace eng {
 namespace {
 
@@ -257,9 +259,8 @@ std::optional<SoundFileInfo> parseSoundFile(const Bytes& bytes, const std::strin
 }
 
 std::optional<SoundFileInfo> readSoundFileInfo(const std::string& path, std::string& error) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        error = path + (std::filesystem::exists(path, ec) ? ": not a file" : ": no such file");
+    if (std::string problem = regularFileProblem(path, kMaxSoundFileBytes); !problem.empty()) {
+        error = path + ": " + problem;
         return std::nullopt;
     }
     std::ifstream in(path, std::ios::binary);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <unordered_set>
 
 #include "engine/core/log.hpp"
 
@@ -20,6 +21,14 @@ Json numberToJson(double d) {
     constexpr double kTwo63 = 9223372036854775808.0;
     if (d == std::trunc(d) && d >= -kTwo63 && d < kTwo63) return Json(static_cast<int64_t>(d));
     return Json(d);
+}
+
+/// Adds a field known to be new, without the object's own search for it.
+void appendField(nlohmann::ordered_json::object_t& fields, std::string name, nlohmann::ordered_json item) {
+    fields.Container::emplace_back(std::move(name), std::move(item));
+}
+void appendField(nlohmann::json::object_t& fields, std::string name, nlohmann::json item) {
+    fields.emplace_hint(fields.end(), std::move(name), std::move(item));
 }
 
 bool isList(const Table& t) {
@@ -47,13 +56,19 @@ Json toJsonAt(const Value& v, int depth) {
         for (int64_t i = 1; i <= t.length(); ++i) arr.push_back(toJsonAt<Json>(t.at(i), depth + 1));
         return arr;
     }
+    // Fields are appended in the table's order; the names seen so far are kept in a hash
+    // set, so that a table of n keys costs linear time (the ordered object's own lookups
+    // are linear).
     Json obj = Json::object();
+    auto& fields = obj.template get_ref<typename Json::object_t&>();
+    std::unordered_set<std::string> names;
+    names.reserve(t.size());
     for (const auto& [k, item] : t.entries()) {
         std::string name = k.toString();
-        if (obj.contains(name))
+        if (!names.insert(name).second)
             throw JsonValueError("table has both the number key and the text key \"" + name +
                                  "\", which JSON cannot tell apart");
-        obj[name] = toJsonAt<Json>(item, depth + 1);
+        appendField(fields, std::move(name), toJsonAt<Json>(item, depth + 1));
     }
     return obj;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "engine/core/file_read.hpp"
 #include "engine/core/log.hpp"
 
 namespace eng {
@@ -47,6 +48,7 @@ Point imageSizeOrDefault(const std::string& path) {
 std::optional<Point> readPngSize(const std::string& fullPath) {
     // Signature (8 bytes), then the IHDR chunk: length (4), type (4), width (4), height (4).
     static constexpr std::array<unsigned char, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!regularFileProblem(fullPath, kMaxImageFileBytes).empty()) return std::nullopt;
     std::ifstream in(fullPath, std::ios::binary);
     if (!in) return std::nullopt;
     std::array<unsigned char, 24> head{};

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/file_read.hpp"
 #include "engine/core/log.hpp"
 
 namespace eng {
@@ -247,12 +248,13 @@ ParticleDesc parseParticleDesc(std::string_view text, const std::string& source)
 }
 
 ParticleDesc loadParticleDesc(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw ParticleDescError(path + ": cannot open the particle description");
-    std::ostringstream body;
-    body << f.rdbuf();
-    if (f.bad()) throw ParticleDescError(path + ": cannot read the particle description");
-    return parseParticleDesc(body.str(), path);
+    std::string body;
+    try {
+        body = readRegularFile(path, kMaxParticleFileBytes);
+    } catch (const FileReadError& e) {
+        throw ParticleDescError(std::string(e.what()) + "; no particle description read");
+    }
+    return parseParticleDesc(body, path);
 }
 
 std::optional<ParticleDesc> tryLoadParticleDesc(const std::string& path, std::string* error) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/core/file_paths.hpp"
+#include "engine/core/file_read.hpp"
 
 namespace eng {
 
@@ -212,12 +213,13 @@ BitmapFont parseBmFont(std::string_view text, const std::string& sourceName) {
 }
 
 BitmapFont loadBmFont(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw AssetError("cannot open font '" + path + "'");
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) throw AssetError("cannot read font '" + path + "'");
-    return parseBmFont(ss.str(), path);
+    std::string text;
+    try {
+        text = readRegularFile(path, kMaxFontFileBytes);
+    } catch (const FileReadError& e) {
+        throw AssetError(std::string("cannot read font: ") + e.what());
+    }
+    return parseBmFont(text, path);
 }
 
 std::u32string decodeUtf8(std::string_view s) {

@@ -1,9 +1,14 @@
 #include "engine/render/screenshot.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace eng {
@@ -84,6 +89,47 @@ RowSource wholePicture(const std::uint8_t* rgba, int h) {
 }
 }  // namespace
 
+namespace {
+/// `path` opened for writing from its start: a regular file, or a new one. Anything else
+/// (a named pipe, a device such as /dev/stdout, a folder) is refused before it is opened for
+/// writing, so that nothing blocks and no picture goes into another stream.
+FILE* openRegularForWriting(const std::string& path) {
+    auto refuse = [&path](const std::string& why) {
+        throw RenderError("cannot write '" + path + "': " + why);
+    };
+    struct stat st = {};
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        refuse(S_ISDIR(st.st_mode) ? "it is a directory, not a regular file"
+                                 : "it is not a regular file (a pipe, a device ...)");
+    // Not blocking on a pipe put there since; its kind is looked at again once open.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) refuse(std::string("cannot open the file (") + std::strerror(errno) + ")");
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        refuse("it is not a regular file (a pipe, a device ...)");
+    }
+    // Standard output sent to a file is still the answer stream (/dev/stdout leads there).
+    for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat own = {};
+        if (fstat(stream, &own) == 0 && own.st_dev == st.st_dev && own.st_ino == st.st_ino) {
+            close(fd);
+            refuse("it is the process's own standard input, output or error, not a regular file of its own");
+        }
+    }
+    if (ftruncate(fd, 0) != 0) {
+        const int err = errno;
+        close(fd);
+        refuse(std::string("cannot empty the file (") + std::strerror(err) + ")");
+    }
+    FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        close(fd);
+        refuse("cannot open the file");
+    }
+    return f;
+}
+}  // namespace
+
 std::vector<std::uint8_t> encodePng(const std::uint8_t* rgba, int w, int h) {
     if (!rgba || w <= 0 || h <= 0) throw RenderError("cannot encode an empty picture");
     std::vector<std::uint8_t> png;
@@ -94,8 +140,7 @@ std::vector<std::uint8_t> encodePng(const std::uint8_t* rgba, int w, int h) {
 void writePng(int w, int h, const RowSource& rows, const std::string& path) {
     if (w <= 0 || h <= 0) throw RenderError("cannot write an empty picture to '" + path + "'");
     if (path.empty()) throw RenderError("screenshot path is empty");
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!f) throw RenderError("cannot write '" + path + "': cannot open the file");
+    std::unique_ptr<FILE, int (*)(FILE*)> f(openRegularForWriting(path), std::fclose);
     bool written = true;
     try {
         encodePng(w, h, rows, [&](const std::uint8_t* p, size_t n) {

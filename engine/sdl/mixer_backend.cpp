@@ -18,6 +18,7 @@
 
 #include "engine/sdl/sdl_audio.hpp"
 #include "engine/audio/sound_file.hpp"
+#include "engine/core/file_read.hpp"
 #include "engine/core/log.hpp"
 
 namespace eng {
@@ -73,9 +74,8 @@ public:
     }
 
     bool load(const std::string& path, bool stream, LoadedSound& out, std::string& error) override {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) {
-            error = path + ": no such file";
+        if (std::string problem = regularFileProblem(path, kMaxSoundFileBytes); !problem.empty()) {
+            error = path + ": " + problem;
             return false;
         }
         std::string ignored;

@@ -7,11 +7,14 @@
 
 #include <cstring>
 
+#include "engine/core/file_read.hpp"
 #include "engine/render/asset_error.hpp"
 
 namespace eng {
 
 PixelBuffer loadImagePixels(const std::string& fullPath) {
+    if (std::string problem = regularFileProblem(fullPath, kMaxImageFileBytes); !problem.empty())
+        throw AssetError("cannot load image '" + fullPath + "': it " + problem);
     SDL_Surface* raw = IMG_Load(fullPath.c_str());
     if (!raw) throw AssetError("cannot load image '" + fullPath + "': " + IMG_GetError());
     // PNGs with alpha usually decode straight to RGBA32: convert only when they do not, so
@@ -88,6 +91,8 @@ PngRowReader::~PngRowReader() {
 }
 
 bool PngRowReader::open() {
+    if (std::string problem = regularFileProblem(path_, kMaxImageFileBytes); !problem.empty())
+        throw AssetError("cannot load image '" + path_ + "': it " + problem);
     file_ = std::fopen(path_.c_str(), "rb");
     if (!file_) throw AssetError("cannot load image '" + path_ + "': cannot open the file");
     unsigned char sig[8] = {};

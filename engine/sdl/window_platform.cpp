@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "engine/sdl/exit_signals.hpp"
 #include "engine/sdl/headless_backend.hpp"
 #include "engine/sdl/sdl_audio.hpp"
 #include "engine/storage/kv_store.hpp"
@@ -109,9 +110,9 @@ bool SdlWindowPlatform::step(FrameClient& client) {
 }
 
 void SdlWindowPlatform::waitEvent(std::optional<double> timeoutMs) {
-    // SDL's wait on the X connection restarts when a signal interrupts it, so the quit
-    // that SIGINT or SIGTERM asks for would wait for the next window event: a wait
-    // without limit wakes twice a second to look. Rounded up, so that a wait never ends
+    // SDL's wait on the X connection restarts when a signal interrupts it, so the exit
+    // that SIGTERM, SIGINT or SIGHUP asks for would wait for the next window event: a
+    // wait without limit wakes twice a second to look. Rounded up, so that a wait never ends
     // just short of the due time.
     constexpr double kSignalCheckMs = 500;
     const double ms = std::ceil(std::min(timeoutMs.value_or(kSignalCheckMs), kSignalCheckMs));
@@ -128,6 +129,11 @@ EventSource::Pumped SdlWindowPlatform::pumpEvents() {
     while (!quit_ && SDL_PollEvent(&e)) {
         ++p.events;
         handle(e);
+    }
+    // An exit signal ends the game as closing the window does.
+    if (!quit_ && exitSignal() != 0) {
+        Runtime::get().dispatchSystem({"applicationExit"});
+        quit_ = true;
     }
     p.quit = quit_;
     return p;

@@ -41,12 +41,14 @@ bool isDamageCode(int rc) {
     }
 }
 
-/// What stands at `path` when it is something other than a regular file (a link is
-/// followed): "a directory", "a named pipe" ...; empty for a regular file or nothing.
+/// What stands at `path` when it is something other than a regular file (a link is not
+/// followed): "a directory", "a named pipe", "a symbolic link" ...; empty for a regular
+/// file or nothing.
 std::string nonRegularKind(const fs::path& path) {
     std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
+    const fs::file_status st = fs::symlink_status(path, ec);
     switch (st.type()) {
+        case fs::file_type::symlink: return "a symbolic link";
         case fs::file_type::not_found:
         case fs::file_type::none:
         case fs::file_type::regular: return {};
@@ -60,6 +62,10 @@ std::string nonRegularKind(const fs::path& path) {
 }
 
 const char* const kSideFiles[] = {"-journal", "-wal", "-shm"};
+
+/// The store's one table, as the schema records it.
+constexpr const char* kTableSql =
+    "CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID";
 
 /// False for a file that has bytes but not the database header. Such a file is moved aside
 /// before the library opens it, so that a journal beside it stays as it was.
@@ -114,6 +120,13 @@ void KvStore::close() {
 // Opens the file; a damaged one is moved aside once and a fresh file opened instead.
 bool KvStore::open() {
     const std::string where = path_.string();
+    // A link may lead out of the data folder or into another program's file: the store
+    // never writes through one, and leaves it where it is.
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(path_, ec))) {
+        log::error("store: " + where + " is a symbolic link, which the store does not follow");
+        return false;
+    }
     // Looked at before anything opens it: opening a named pipe would block start-up, and
     // a directory in the place of the file or its journal fails every write.
     std::string odd = nonRegularKind(path_);
@@ -131,7 +144,8 @@ bool KvStore::open() {
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
         Outcome outcome;
-        int rc = sqlite3_open_v2(where.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        int rc = sqlite3_open_v2(where.c_str(), &db_,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
         if (rc == SQLITE_OK) {
             sqlite3_extended_result_codes(db_, 1);
             sqlite3_busy_timeout(db_, 2000);
@@ -192,17 +206,37 @@ KvStore::Outcome KvStore::prepare() {
         log::warn(std::string("store: cannot set the journal mode: ") + sqlite3_errmsg(db_));
     if (!exec("PRAGMA synchronous=FULL")) return failure();
 
-    sqlite3_stmt* find = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kv'",
-                           -1, &find, nullptr) != SQLITE_OK)
-        return failure();
-    rc = sqlite3_step(find);
-    sqlite3_finalize(find);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return failure();
-    const bool existed = rc == SQLITE_ROW;
-    if (!existed &&
-        !exec("CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID"))
-        return failure();
+    // Made, or found exactly as made, in one write transaction: a game starting at the same
+    // moment waits for it (the busy time-out) and then finds the table, never half a
+    // schema. Anything else in the schema (another program's tables, a trigger that
+    // undoes writes) says the file is not a store of ours. A file open read-only is only
+    // looked at: its values are still read for the run.
+    const bool readOnly = sqlite3_db_readonly(db_, "main") == 1;
+    if (!readOnly && !exec("BEGIN IMMEDIATE")) return failure();
+    auto abandon = [&](Outcome why) {
+        if (!readOnly) exec("ROLLBACK");
+        return why;
+    };
+    sqlite3_stmt* schema = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT type, name, sql FROM sqlite_master", -1, &schema, nullptr) != SQLITE_OK)
+        return abandon(failure());
+    int entries = 0;
+    std::string strange;
+    while ((rc = sqlite3_step(schema)) == SQLITE_ROW) {
+        ++entries;
+        auto column = [schema](int i) {
+            const unsigned char* t = sqlite3_column_text(schema, i);
+            return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+        };
+        if (strange.empty() && !(column(0) == "table" && column(1) == "kv" && column(2) == kTableSql))
+            strange = column(0) + " " + Store::quotedKey(column(1));
+    }
+    sqlite3_finalize(schema);
+    if (rc != SQLITE_DONE) return abandon(failure());
+    if (!strange.empty())
+        return abandon({OpenResult::Damaged, "its schema is not the store's (it holds the " + strange + ")"});
+    if (entries == 0 && !readOnly && !exec(kTableSql)) return abandon(failure());
+    if (!readOnly && !exec("COMMIT")) return abandon(failure());
 
     const bool ready =
         sqlite3_prepare_v2(db_, "SELECT value FROM kv WHERE key = ?1", -1, &select_, nullptr) == SQLITE_OK &&
@@ -274,7 +308,15 @@ bool KvStore::writeText(const std::string& key, const std::string* text) {
     sqlite3_clear_bindings(stmt);
     // A failed write in autocommit mode normally rolls back by itself; make sure.
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    return written;
+    if (!written) return false;
+    // Read back: the file is acknowledged as holding exactly what was written, or not at all.
+    std::string back;
+    const ReadResult r = readText(key, back);
+    const bool holds = text ? r == ReadResult::Found && back == *text : r == ReadResult::Missing;
+    if (!holds && r != ReadResult::Failed)
+        log::error("store: key " + key + " (kept for this run only) reads back " +
+                   (r == ReadResult::Found ? "another value" : "as missing") + " after it was written");
+    return holds;
 }
 
 std::shared_ptr<Store> openStore(const fs::path& dir) { return std::make_shared<KvStore>(dir); }

@@ -477,8 +477,15 @@ int Driver::run(std::istream& in, std::ostream& out) {
         else
             std::_Exit(0);
     };
+    auto exiting = [this, &out] {
+        if (!exitRequested || !exitRequested()) return false;
+        out.flush();
+        eng::Runtime::get().dispatchSystem({"applicationExit"});
+        return true;
+    };
     for (;;) {
         const auto got = reader.next(line);
+        if (exiting()) return 0;
         if (got == driver::LineReader::Result::End) break;
         std::optional<std::string> response =
             got == driver::LineReader::Result::TooLong

@@ -12,11 +12,13 @@
 #include <string>
 #include <string_view>
 
+#include "driver/LineReader.hpp"
+
 namespace zen {
 
 class Driver {
 public:
-    static constexpr size_t kMaxLineBytes = 16u * 1024u * 1024u;
+    static constexpr size_t kMaxLineBytes = driver::kMaxLineBytes;
     static constexpr int kMaxDepth = 512;
 
     /// Turns the event log on and attaches the observers that report into it; addresses
@@ -27,8 +29,14 @@ public:
     Driver& operator=(const Driver&) = delete;
 
     /// Answers request lines until end of input. End of input ends the process as `quit`
-    /// does (onQuit); when onQuit returns, so does run, with the exit code 0.
+    /// does (onQuit); when onQuit returns, so does run, with the exit code 0. Once
+    /// exitRequested holds (looked at after each line and at end of input), run sends the
+    /// application its exit event, so that the game stores what it holds, and returns 0
+    /// without onQuit.
     int run(std::istream& in, std::ostream& out);
+
+    /// Whether the process was asked to exit (an exit signal); none by default.
+    std::function<bool()> exitRequested;
 
     /// Answers one request line (without its line end); nothing for a blank line.
     std::optional<std::string> handleLine(std::string_view line);

@@ -8,6 +8,10 @@
 
 namespace zen::driver {
 
+/// The longest request line a driver reads, on every platform; a longer one is refused
+/// without being held whole.
+inline constexpr size_t kMaxLineBytes = 16u * 1024u * 1024u;
+
 /// Reads lines of any length, keeping at most `maxBytes` of one line in memory: a longer
 /// line is read to its end and reported as too long, so the next line starts clean.
 class LineReader {

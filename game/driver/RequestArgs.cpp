@@ -79,7 +79,7 @@ double Args::ms(const char* name) {
     const Json& v = required(name);
     const double d = v.is_number() ? v.get<double>() : NAN;
     if (!std::isfinite(d) || d < 0 || d > kMaxMs)
-        fail(std::string("field '") + name + "' must be a number of ms from 0 to 1e9, not " + describe(v));
+        fail(std::string("field '") + name + "' must be a number of ms from 0 to 3600000 (one hour), not " + describe(v));
     return d;
 }
 

@@ -24,8 +24,10 @@ public:
 
 class Args {
 public:
-    static constexpr int64_t kMaxCount = 10'000'000;
-    static constexpr double kMaxMs = 1e9;
+    /// A count of frames runs for minutes at most (about 4.6 hours of virtual time).
+    static constexpr int64_t kMaxCount = 1'000'000;
+    /// One hour of virtual time.
+    static constexpr double kMaxMs = 3'600'000;
 
     /// `request` is a JSON object with a text `cmd`.
     explicit Args(const Json& request);
@@ -40,11 +42,11 @@ public:
 
     /// A JSON integer (not a boolean, not 2.5 or 1e20) from lo to hi.
     int64_t integer(const char* name, int64_t lo, int64_t hi);
-    /// The count `n`: an integer from 0 to 10 000 000.
+    /// The count `n`: an integer from 0 to 1 000 000.
     int64_t count(const char* name) { return integer(name, 0, kMaxCount); }
     /// Any finite JSON number.
     double number(const char* name);
-    /// A time in ms: a finite number from 0 to 10^9.
+    /// A time in ms: a finite number from 0 to 3 600 000 (one hour).
     double ms(const char* name);
     bool boolean(const char* name);
     std::string text(const char* name);

@@ -42,7 +42,10 @@ double numberOrThrow(const std::string& s) {
 }  // namespace
 
 std::string BitmapString::numberText(double v) {
-    return eng::Value(v).debugString();  // whole numbers as plain digits
+    // Whole numbers within 64 bits as plain digits, however large.
+    constexpr double kTwo63 = 9223372036854775808.0;
+    if (v == std::floor(v) && v >= -kTwo63 && v < kTwo63) return std::to_string(static_cast<int64_t>(v));
+    return eng::Value(v).debugString();
 }
 
 BitmapString::BitmapString(const BitmapStringOptions& options)

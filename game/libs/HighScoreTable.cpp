@@ -18,8 +18,9 @@ HighScoreTable::HighScoreTable(std::shared_ptr<Setting> setting)
     if (entries_.size() > kSize) entries_.resize(kSize);
 }
 
-int HighScoreTable::add(const Entry& game) {
+int HighScoreTable::add(Entry game) {
     if (game.score <= 0) return 0;
+    game.date = Entry::clampDate(game.date);
     const auto at = std::upper_bound(entries_.begin(), entries_.end(), game.score,
                                      [](int64_t score, const Entry& e) { return score > e.score; });
     const auto place = static_cast<size_t>(at - entries_.begin());

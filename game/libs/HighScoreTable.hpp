@@ -29,8 +29,8 @@ public:
     /// Best first, at most kSize.
     const std::vector<Entry>& entries() const { return entries_; }
     /// Enters a finished game and stores the table: its 1-based place, or 0 when it does
-    /// not enter (nothing is stored then).
-    int add(const Entry& game);
+    /// not enter (nothing is stored then). A date outside 1970..9999 is clamped into it.
+    int add(Entry game);
 
     /// "YYYY-MM-DD" of a time in seconds since 1970, in UTC.
     static std::string formatDate(int64_t seconds);

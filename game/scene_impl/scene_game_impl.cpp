@@ -230,8 +230,8 @@ void SCENE_GAME_IMPL::resetMoveDataAndScore(const Params& params) {
 void SCENE_GAME_IMPL::resetGUI(const Next& next, const Params&) {
     text("txt_score")->setText(std::to_string(saved_score));
     text("txt_level")->setText(std::to_string(saved_level));
-    text("txt_best")->setTextf(best_format, static_cast<int>(score_system->getBestScore()));
-    text("txt_target")->setTextf(target_format, static_cast<int>(target_score));
+    text("txt_best")->setTextf(best_format, score_system->getBestScore());
+    text("txt_target")->setTextf(target_format, target_score);
     next();
 }
 
@@ -360,7 +360,7 @@ void SCENE_GAME_IMPL::onNoMoreMove(const NoMoreMove& end) {
     const int64_t bonus = calBonusScore(n);
     auto message = text("txt_no_more_move");
     message->setAlpha(1);
-    message->setTextf(format_no_more_move, static_cast<int>(n), static_cast<int>(bonus));
+    message->setTextf(format_no_more_move, n, bonus);
     const eng::Point centre = getView()->localToContent(board_x, board_y);
     ManageScore(bonus, centre.x, centre.y);
 }

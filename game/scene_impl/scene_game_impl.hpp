@@ -13,6 +13,8 @@
 // the main menu, the next stage or the game-over screen.
 #pragma once
 
+#include <cinttypes>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -43,9 +45,10 @@ class SCENE_GAME_IMPL : public SceneImpl,
                         public GridOwner,
                         public std::enable_shared_from_this<SCENE_GAME_IMPL> {
 public:
-    static constexpr const char* target_format = "Target: %05d";
-    static constexpr const char* best_format = "Best: %05d";
-    static constexpr const char* format_no_more_move = "%d item remain\n bonus %04d";
+    // Every number shown is formatted from its full 64-bit value.
+    static constexpr const char* target_format = "Target: %05" PRId64;
+    static constexpr const char* best_format = "Best: %05" PRId64;
+    static constexpr const char* format_no_more_move = "%" PRId64 " item remain\n bonus %04" PRId64;
 
     static constexpr int kPraiseFrom = 4;               ///< blocks in a group for a praise word
     static constexpr int kFirstTarget = 1000;
@@ -87,8 +90,8 @@ public:
     void destroy() override;
 
     // ---- Board owner -------------------------------------------------------------------
-    int savedScore() const override { return static_cast<int>(saved_score); }
-    int savedLevel() const override { return static_cast<int>(saved_level); }
+    int64_t savedScore() const override { return saved_score; }
+    int64_t savedLevel() const override { return saved_level; }
     void pushNewBoardSnapshot(const SavedMove& snapshot) override;
 
     // ---- The board's signals, heard while the game runs ---------------------------------

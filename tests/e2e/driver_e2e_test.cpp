@@ -3,9 +3,14 @@
 // that is answered line by line while the game goes on.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -193,6 +198,81 @@ TEST_F(DriverE2ETest, AStoredValueSurvivesARestartOnTheSameFolder) {
     EXPECT_EQ(got["persisted"], value);
     // What the game itself stored on the first run is there too.
     EXPECT_EQ(g->ok({{"cmd", "store_get"}, {"key", "music_enable"}})["persisted"], 1);
+}
+
+// A second game on a data folder another game holds says so, with its own exit status,
+// and changes nothing; once the first has ended, a game starts there again.
+TEST_F(DriverE2ETest, ASecondGameOnTheSameFolderStopsAndChangesNothing) {
+    auto first = start();
+    toMenu(*first);
+    EXPECT_EQ(first->ok({{"cmd", "store_set"}, {"key", "e2e_value"}, {"value", 1090}})["persisted"], true);
+    auto listing = [this] {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& e : fs::directory_iterator(data)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            files.emplace_back(e.path().filename().string(), std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const auto before = listing();
+    {
+        auto second = start();
+        EXPECT_EQ(second->exitCode(), 3);
+        EXPECT_TRUE(second->noMoreOutput());
+    }
+    std::ifstream log(root / "stderr.log");
+    const std::string err{std::istreambuf_iterator<char>(log), {}};
+    EXPECT_NE(err.find("the game is already running on the data folder"), std::string::npos) << err;
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(first->ok({{"cmd", "store_get"}, {"key", "e2e_value"}})["persisted"], 1090);
+    EXPECT_EQ(first->quit(), 0);
+    auto again = start();
+    EXPECT_EQ(again->ok({{"cmd", "store_get"}, {"key", "e2e_value"}})["persisted"], 1090);
+}
+
+// A script that is a folder, a device or a pipe is refused at once with the reason: it
+// would never end as a file of lines does.
+TEST_F(DriverE2ETest, AScriptThatIsNoRegularFileIsRefusedAtOnce) {
+    ASSERT_EQ(mkfifo((root / "pipe").c_str(), 0644), 0);
+    struct Case {
+        std::string script;
+        const char* reason;
+    };
+    const Case cases[] = {{root.string(), "is a directory"},
+                          {"/dev/zero", "is a character device"},
+                          {(root / "pipe").string(), "is a named pipe"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const fs::path err = root / "script.err";
+        const std::vector<std::string> args = {ZEN_TEST_BIN, "--headless", "--script", c.script, "--data-dir",
+                                               data.string(), "--assets", ZEN_TEST_ASSETS};
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) dup2(fd, STDERR_FILENO);
+            std::vector<char*> argv;
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = -1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                FAIL() << "the game did not end";
+            }
+            usleep(10000);
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        std::ifstream in(err);
+        const std::string said{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_NE(said.find("cannot read script " + c.script + ": " + c.reason), std::string::npos) << said;
+    }
 }
 
 TEST_F(DriverE2ETest, ADamagedDatabaseIsSetAsideAndTheGameStarts) {

@@ -737,6 +737,27 @@ TEST_F(GameFlowTest, PauseThenNewGameStartsAtStageOneAtOnce) {
     EXPECT_EQ(shown("txt_best"), "Best: 04245");
 }
 
+// The best is shown from its full value, at least five digits: not through a 32-bit
+// number, which showed 2^31 as -2147483648.
+struct BestCase {
+    int64_t best;
+    const char* shown;
+};
+class GameFlowBestTest : public GameFlowTest, public ::testing::WithParamInterface<BestCase> {};
+
+TEST_P(GameFlowBestTest, TheBestIsShownWhateverItsSize) {
+    g->setting->set("HighScoreSetting_score", Table::record({{"KEY_BEST", GetParam().best}, {"id", "score"}}));
+    play();
+    EXPECT_EQ(shown("txt_best"), GetParam().shown);
+    EXPECT_EQ(shown("txt_target"), "Target: 01000");
+}
+
+INSTANTIATE_TEST_SUITE_P(Bests, GameFlowBestTest,
+                         ::testing::Values(BestCase{20, "Best: 00020"}, BestCase{2147483648, "Best: 2147483648"},
+                                           BestCase{4294967303, "Best: 4294967303"},
+                                           BestCase{1'000'000'000'000'000, "Best: 1000000000000000"}),
+                         [](const ::testing::TestParamInfo<BestCase>& i) { return std::to_string(i.param.best); });
+
 TEST_F(GameFlowTest, LeavingDuringTheEntryBuildsNoBoardAndKeepsTheSavedGame) {
     storeGame(boardRecord(columnGroup(4)), 300, 2);
     g->goTo(zen::NavEvent::Play);

@@ -206,6 +206,8 @@ public:
         EXPECT_EQ(r.value("ok", false), true) << r.dump();
         return exitCode();
     }
+    /// Sends the process a signal; false when it is gone.
+    bool sendSignal(int sig) { return !reaped_ && kill(pid_, sig) == 0; }
     /// End of input, which ends the game as `quit` does.
     void closeInput() {
         if (in_ >= 0) close(in_);

@@ -598,14 +598,18 @@ TEST_F(GameStory, PauseThenNewGameStartsOverAtOnceKeepingTheBest) {
 struct KillCase {
     const char* name;
     bool suspendFirst;
+    int signal;  // 0: the driver's quit, which ends the process like a kill
 };
 void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
 class GameStoryKilled : public GameStory, public ::testing::WithParamInterface<KillCase> {};
 
-// Three moves, maybe a suspend, then the process is killed. The next run (on another seed,
-// so a new deal would differ) finds the last stored state: the last finished move after a
-// suspend, otherwise the board as dealt.
+// Three moves, maybe a suspend, then the process ends: killed, or asked to by an exit
+// signal. The next run (on another seed, so a new deal would differ) finds the last stored
+// state: the last finished move after a suspend or an exit signal, which the game stores
+// before it ends; otherwise the board as dealt.
 TEST_P(GameStoryKilled, TheNextRunFindsTheLastStoredState) {
+    const KillCase& c = GetParam();
+    const bool catchable = c.signal != 0 && c.signal != SIGKILL;
     Matrix dealt, third;
     int scoreAfterSecond = 0, scoreAfterThird = 0;
     {
@@ -616,7 +620,7 @@ TEST_P(GameStoryKilled, TheNextRunFindsTheLastStoredState) {
         const json s = playMoves(*g, 1);
         third = matrixOf(s);
         scoreAfterThird = s["game"]["score"];
-        if (GetParam().suspendFirst) {
+        if (c.suspendFirst) {
             g->app("suspend");
             const json undos = g->storeGet("MoveData")["persisted"]["undos"];
             ASSERT_EQ(undos.size(), 2u) << "the two newest saved moves";
@@ -624,23 +628,31 @@ TEST_P(GameStoryKilled, TheNextRunFindsTheLastStoredState) {
             EXPECT_EQ(undos[1]["score"], scoreAfterThird);
             EXPECT_EQ(matrixOfSavedBoard(undos[1]["data"]), third);
         }
-        EXPECT_EQ(g->quit(), 0);
+        if (c.signal == 0) {
+            EXPECT_EQ(g->quit(), 0);
+        } else {
+            ASSERT_TRUE(g->sendSignal(c.signal));
+            EXPECT_EQ(g->exitCode(), 128 + c.signal);
+        }
     }
     RunOptions other;
     other.seed = "8";
     auto g = start(other);
     ASSERT_NO_FATAL_FAILURE(toMenu(*g));
     const json back = play(*g);
-    const bool restored = GetParam().suspendFirst;
+    const bool restored = c.suspendFirst || catchable;
     EXPECT_EQ(matrixOf(back), restored ? third : dealt);
     EXPECT_EQ(back["game"]["score"], restored ? scoreAfterThird : 0);
     EXPECT_EQ(back["game"]["level"], 1);
     EXPECT_EQ(g->storeGet("HighScoreSetting_score")["persisted"]["KEY_BEST"], restored ? scoreAfterThird : 0)
-        << "the counters store themselves on suspend only";
+        << "the counters store themselves on suspend and exit only";
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, GameStoryKilled,
-                         ::testing::Values(KillCase{"SuspendedThenKilled", true}, KillCase{"KilledOnly", false}),
+                         ::testing::Values(KillCase{"SuspendedThenKilled", true, 0}, KillCase{"KilledOnly", false, 0},
+                                           KillCase{"SigKill", false, SIGKILL}, KillCase{"SigTerm", false, SIGTERM},
+                                           KillCase{"SigInt", false, SIGINT}, KillCase{"SigHup", false, SIGHUP},
+                                           KillCase{"SuspendedThenSigTerm", true, SIGTERM}),
                          [](const ::testing::TestParamInfo<KillCase>& i) { return std::string(i.param.name); });
 
 // ---- Records and the leaderboards ----------------------------------------------------

@@ -80,8 +80,8 @@ uint64_t seedFor(int style) {
 struct Owner : zen::GridOwner {
     int score = 120, level = 3;
     std::vector<zen::SavedMove> snapshots;
-    int savedScore() const override { return score; }
-    int savedLevel() const override { return level; }
+    int64_t savedScore() const override { return score; }
+    int64_t savedLevel() const override { return level; }
     void pushNewBoardSnapshot(const zen::SavedMove& s) override { snapshots.push_back(s); }
 };
 

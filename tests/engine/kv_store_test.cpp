@@ -305,7 +305,19 @@ TEST_F(KvStoreTest, EveryKindOfUnusableFileIsSetAsideOnce) {
         {"write version flipped", [&] { flipHeader(18); }, "allows no writing", fs::file_type::regular, nullptr},
         {"read version flipped", [&] { flipHeader(19); }, "not a database", fs::file_type::regular, nullptr},
         {"a view named kv", [this] { rawSql(dbPath(), "CREATE VIEW kv AS SELECT 1 AS key, 2 AS value;"); },
-         "kv already exists", fs::file_type::regular, nullptr},
+         "schema is not the store's (it holds the view \"kv\")", fs::file_type::regular, nullptr},
+        {"a trigger that deletes every write",
+         [this] {
+             { KvStore(dir).set("old", 1); }
+             rawSql(dbPath(), "CREATE TRIGGER lose AFTER INSERT ON kv BEGIN DELETE FROM kv; END;");
+         },
+         "it holds the trigger \"lose\"", fs::file_type::regular, nullptr},
+        {"another program's table beside ours",
+         [this] {
+             { KvStore(dir).set("old", 1); }
+             rawSql(dbPath(), "CREATE TABLE accounts (id INTEGER);");
+         },
+         "it holds the table \"accounts\"", fs::file_type::regular, nullptr},
         {"a directory for the journal",
          [this] {
              { KvStore(dir).set("old", 1); }
@@ -415,4 +427,62 @@ TEST(UserDataDir, FollowsTheDesktopConventions) {
     EXPECT_EQ(eng::userDataDir(), fs::path("/home/player/.local/share/zenbloc"));
     oldXdg ? setenv("XDG_DATA_HOME", savedXdg.c_str(), 1) : unsetenv("XDG_DATA_HOME");
     oldHome ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
+}
+
+// A link at the store's file may lead out of the data folder or into another program's
+// database: the store refuses it, writes nothing through it and leaves it in place.
+TEST_F(KvStoreTest, ALinkAtTheStoresFileIsNeverFollowed) {
+    struct Case {
+        const char* name;
+        bool targetExists;
+    };
+    for (const Case c : {Case{"dangling", false}, Case{"to another program's database", true}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "data");
+        const fs::path target = dir / "other.db";
+        if (c.targetExists) rawSql(target, "CREATE TABLE accounts (id INTEGER); INSERT INTO accounts VALUES (7);");
+        const std::string before = c.targetExists ? readFile(target) : "";
+        fs::create_symlink(target, dir / "data" / KvStore::kFileName);
+        logs.clear();
+        {
+            KvStore store(dir / "data");
+            EXPECT_FALSE(store.isPersistent());
+            EXPECT_FALSE(store.set("k", 1));
+            EXPECT_EQ(store.get("k").asNumber(), 1) << "kept for the run";
+        }
+        EXPECT_TRUE(logged("is a symbolic link")) << (logs.empty() ? "no log" : logs.front());
+        EXPECT_EQ(fs::exists(target), c.targetExists);
+        if (c.targetExists) {
+            EXPECT_EQ(readFile(target), before);
+        }
+        EXPECT_TRUE(fs::is_symlink(dir / "data" / KvStore::kFileName));
+        EXPECT_FALSE(fs::exists(dir / "data" / "zenbloc.db.corrupt-1"));
+    }
+}
+
+// A write is acknowledged only when the file holds it afterwards: a trigger put into the
+// file while the store is open (one found at start sets the file aside) cannot make a
+// lost or changed value count as written.
+TEST_F(KvStoreTest, AWriteIsAcknowledgedOnlyWhenTheFileHoldsIt) {
+    struct Case {
+        const char* name;
+        const char* trigger;
+    };
+    const Case cases[] = {
+        {"deletes", "CREATE TRIGGER t AFTER INSERT ON kv BEGIN DELETE FROM kv WHERE key = NEW.key; END;"},
+        {"changes", "CREATE TRIGGER t AFTER INSERT ON kv BEGIN UPDATE kv SET value = '0' WHERE key = NEW.key; END;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        KvStore store(dir);
+        ASSERT_TRUE(store.set("before", 1));
+        rawSql(dbPath(), c.trigger);
+        logs.clear();
+        EXPECT_FALSE(store.set("k", 7));
+        EXPECT_EQ(store.get("k").asNumber(), 7) << "kept for the run";
+        EXPECT_NE(store.persisted("k").asNumber(-1), 7);
+        EXPECT_TRUE(logged("after it was written")) << (logs.empty() ? "no log" : logs.front());
+    }
 }

@@ -93,7 +93,7 @@ TEST(SoundFile, UnreadableFilesGiveAClearError) {
     const std::string text = "this is not a sound file at all, just words";
     const Case cases[] = {
         {"missing", (dir.path / "absent.wav").string(), "no such file"},
-        {"directory", dir.path.string(), "not a file"},
+        {"directory", dir.path.string(), "is a directory, not a regular file"},
         {"empty", dir.file("empty.wav", {}), "empty"},
         {"text", dir.file("text.mp3", Bytes(text.begin(), text.end())), "not a WAV or MP3"},
         {"no data chunk", dir.file("nodata.wav", noData), "no data chunk"},

@@ -111,6 +111,18 @@ TEST_F(BitmapStringTest, CountsStepByStepAndLandsOnTheTarget) {
     }
 }
 
+TEST(BitmapStringNumber, WholeNumbersShowAllTheirDigits) {
+    struct Case {
+        double v;
+        const char* text;
+    };
+    for (const Case c : {Case{0, "0"}, Case{-3, "-3"}, Case{2147483648.0, "2147483648"},
+                         Case{1e15, "1000000000000000"}, Case{1e17, "100000000000000000"},
+                         Case{9007199254740993.0, "9007199254740992"}, Case{2.5, "2.5"}}) {
+        EXPECT_EQ(BitmapString::numberText(c.v), c.text) << c.v;
+    }
+}
+
 TEST_F(BitmapStringTest, ASecondCountStartsFromTheShownNumberAndTheFirstNeverResumes) {
     BitmapString s({.updateable = true});
     s.setUpdatableValue(987, 500, 50);

@@ -3,9 +3,13 @@
 // the driver's JSON convention, the event log, alerts, bridges and the looking commands.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -233,24 +237,26 @@ TEST_F(DriverTest, EveryFieldIsChecked) {
         std::string error;  // part of the message
     };
     const std::vector<Case> cases = {
-        // counts: JSON integers from 0 to 10 000 000
+        // counts: JSON integers from 0 to 1 000 000
         {R"({"cmd": "frames"})", "missing field 'n'"},
         {R"({"cmd": "frames", "n": true})", "whole number"},
         {R"({"cmd": "frames", "n": 2.5})", "whole number"},
         {R"({"cmd": "frames", "n": 1.0})", "whole number"},
         {R"({"cmd": "frames", "n": 1e20})", "whole number"},
         {R"({"cmd": "frames", "n": -1})", "whole number"},
-        {R"({"cmd": "frames", "n": 10000001})", "whole number"},
+        {R"({"cmd": "frames", "n": 1000001})", "from 0 to 1000000"},
+        {R"({"cmd": "frames", "n": 10000000})", "from 0 to 1000000"},
         {R"({"cmd": "frames", "n": 18446744073709551615})", "whole number"},
         {R"({"cmd": "frames", "n": "3"})", "whole number"},
         {R"({"cmd": "frames", "n": null})", "whole number"},
-        // times: finite numbers from 0 to 1e9
+        // times: finite numbers from 0 to one hour
         {R"({"cmd": "advance"})", "missing field 'ms'"},
-        {R"({"cmd": "advance", "ms": -0.5})", "from 0 to 1e9"},
-        {R"({"cmd": "advance", "ms": 1000000000.5})", "from 0 to 1e9"},
+        {R"({"cmd": "advance", "ms": -0.5})", "from 0 to 3600000 (one hour)"},
+        {R"({"cmd": "advance", "ms": 3600000.5})", "from 0 to 3600000 (one hour)"},
+        {R"({"cmd": "advance", "ms": 10000000})", "from 0 to 3600000 (one hour)"},
         {R"({"cmd": "advance", "ms": 1e400})", "number overflow"},
-        {R"({"cmd": "advance", "ms": false})", "from 0 to 1e9"},
-        {R"({"cmd": "advance", "ms": "10"})", "from 0 to 1e9"},
+        {R"({"cmd": "advance", "ms": false})", "from 0 to 3600000 (one hour)"},
+        {R"({"cmd": "advance", "ms": "10"})", "from 0 to 3600000 (one hour)"},
         // input
         {R"({"cmd": "touch", "phase": "pressed", "x": 1, "y": 1})", "one of began, moved, ended, cancelled"},
         {R"({"cmd": "touch", "phase": "began", "y": 1})", "missing field 'x'"},
@@ -530,6 +536,45 @@ TEST_F(DriverTest, StoreValuesRoundTripInTheDriversConvention) {
     EXPECT_EQ(ok(R"({"cmd": "store_get", "key": "never_stored"})")["value"], nullptr);
 }
 
+// Records of very many keys, set and read back from a fresh start: the request's object,
+// the stored text and the answer are each read and written in time linear in their size.
+// Ten times the keys must take about ten times as long, not a hundred times (quadratic,
+// 10^5 keys took minutes); the ratio holds in every build and under load.
+TEST_F(DriverTest, RecordsOfManyKeysAreSetAndReadInLinearTime) {
+    struct Case {
+        const char* name;
+        std::function<std::string(int)> keyOf;
+    };
+    const Case cases[] = {{"text keys", [](int i) { return "key" + std::to_string(i); }},
+                          {"sparse number keys", [](int i) { return std::to_string(i * 7 + 2); }}};
+    constexpr int kSmall = 3000, kLarge = 30000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto roundTrip = [&](int keys) {
+            json record = json::object();
+            for (int i = 0; i < keys; ++i) record[c.keyOf(i)] = i;
+            const std::string line = json({{"cmd", "store_set"}, {"key", "big"}, {"value", record}}).dump();
+            const auto began = std::chrono::steady_clock::now();
+            EXPECT_EQ(ok(line)["persisted"], true);
+            Setting::closeShared();
+            Setting::openShared(dir);
+            const json got = ok(R"({"cmd": "store_get", "key": "big"})");
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            EXPECT_EQ(got["value"], record);
+            EXPECT_EQ(got["persisted"], record);
+            return seconds;
+        };
+        roundTrip(kSmall);  // warms the allocator and the file
+        // The quickest of three runs of each size, so that a stall of the machine does not count.
+        double small = 1e9, large = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            small = std::min(small, roundTrip(kSmall));
+            large = std::min(large, roundTrip(kLarge));
+        }
+        EXPECT_LT(large, 35 * small) << kSmall << " keys: " << small << " s, " << kLarge << " keys: " << large << " s";
+    }
+}
+
 TEST_F(DriverTest, StoreGetTellsTheRunsValueFromTheFilesValue) {
     // A table the game changed in place after storing it: the run sees the change, a
     // restart would not.
@@ -746,6 +791,15 @@ TEST_F(DriverTest, ScreenshotWritesAPngOrSaysWhyNot) {
     EXPECT_EQ(std::string(sig + 1, 3), "PNG");
     const std::string bad = (dir / "no" / "such" / "folder" / "shot.png").string();
     EXPECT_NE(refused(json({{"cmd", "screenshot"}, {"path", bad}}).dump()).find("shot.png"), std::string::npos);
+    // Only a regular file, or a new one: a pipe would never answer, a device would take
+    // the picture into another stream.
+    const std::string pipe = (dir / "pipe.png").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    for (const std::string& odd : {pipe, std::string("/dev/stdout"), std::string("/dev/null"), dir.string()}) {
+        const std::string error = refused(json({{"cmd", "screenshot"}, {"path", odd}}).dump());
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << odd << " -> " << error;
+    }
+    EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
 }
 
 }  // namespace

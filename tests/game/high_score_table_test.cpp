@@ -2,6 +2,7 @@
 // what is kept across a restart, damaged stored rows, and the dates it shows.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "flow_fixtures.hpp"
@@ -74,10 +75,42 @@ TEST_F(HighScoreTableTest, DamagedStoredRowsAreDroppedAndTheRestSorted) {
     rows->push(eng::Table::record({{"score", 2.5}, {"level", 1}, {"date", 5}}));
     rows->push(eng::Table::record({{"score", 300}, {"level", 0}, {"date", 5}}));
     rows->push(eng::Table::record({{"score", 700}, {"level", 2}, {"date", 9}}));
+    for (double date : {-86400.0, 9.1e18, -9223372036854775808.0, 9223372036854775808.0, 253402300800.0})
+        rows->push(eng::Table::record({{"score", 800}, {"level", 2}, {"date", date}}));
+    rows->push(eng::Table::record({{"score", 200}, {"level", 2}, {"date", 253402300799.0}}));
     store().set(HighScoreTable::kKey, rows);
-    EXPECT_EQ(scores(HighScoreTable()), (std::vector<int64_t>{700, 100}));
+    EXPECT_EQ(scores(HighScoreTable()), (std::vector<int64_t>{700, 200, 100}));
     store().set(HighScoreTable::kKey, "garbage");
     EXPECT_TRUE(HighScoreTable().entries().empty());
+}
+
+// A wall clock outside what a date can be at game over: the game's row is kept with its
+// date clamped into 1970..9999, and every other row stays.
+TEST_F(HighScoreTableTest, DatesOutsideTheCalendarAreClampedWhenWritten) {
+    struct Case {
+        int64_t clock;
+        int64_t date;
+        const char* shown;
+    };
+    const Case cases[] = {{-86400, 0, "1970-01-01"},
+                          {INT64_MIN, 0, "1970-01-01"},
+                          {9'100'000'000'000'000'000, Entry::kMaxDate, "9999-12-31"},
+                          {INT64_MAX, Entry::kMaxDate, "9999-12-31"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clock);
+        store().set(HighScoreTable::kKey, eng::Value());
+        {
+            HighScoreTable t;
+            t.add({300, 2, 1766534400});
+            EXPECT_EQ(t.add({500, 3, c.clock}), 1);
+        }
+        restart();
+        const HighScoreTable again;
+        ASSERT_EQ(again.entries().size(), 2u);
+        EXPECT_EQ(again.entries()[0], (Entry{500, 3, c.date}));
+        EXPECT_EQ(again.entries()[1], (Entry{300, 2, 1766534400}));
+        EXPECT_EQ(HighScoreTable::formatDate(again.entries()[0].date), c.shown);
+    }
 }
 
 TEST(HighScoreTableDate, FormatsDaysInUtc) {

@@ -65,7 +65,8 @@ ScoreRecordRead decodeScoreRecord(const eng::Value& stored, const std::string& i
 eng::TablePtr encodeScoreTable(const std::vector<ScoreTableEntry>& entries) {
     auto rows = eng::Table::make();
     for (const ScoreTableEntry& e : entries)
-        rows->push(eng::Table::record({{"score", e.score}, {"level", e.level}, {"date", e.date}}));
+        rows->push(eng::Table::record(
+            {{"score", e.score}, {"level", e.level}, {"date", ScoreTableEntry::clampDate(e.date)}}));
     return rows;
 }
 
@@ -82,7 +83,7 @@ ScoreTableRead decodeScoreTable(const eng::Value& stored) {
         const eng::Value row = rows->at(i);
         const auto score = wholeAtLeast(row["score"], 1);
         const auto level = wholeAtLeast(row["level"], 1);
-        const auto date = wholeAtLeast(row["date"], 0);
+        const auto date = row["date"].wholeNumberIn(0, ScoreTableEntry::kMaxDate);
         if (!row.isTable() || !score || !level || !date) {
             problems.add("row " + std::to_string(i) + " is damaged (" + save::briefText(row) + "); dropped");
             continue;

@@ -52,18 +52,24 @@ struct ScoreRecordRead {
 ScoreRecordRead decodeScoreRecord(const eng::Value& stored, const std::string& id);
 
 struct ScoreTableEntry {
+    /// The last second of the year 9999: the latest date a row holds.
+    static constexpr int64_t kMaxDate = 253'402'300'799;
+
     int64_t score = 0;
     int64_t level = 1;
-    int64_t date = 0;  ///< seconds since 1970
+    int64_t date = 0;  ///< seconds since 1970, 0..kMaxDate
     bool operator==(const ScoreTableEntry&) const = default;
+
+    /// A wall clock as a row's date: before 1970 is 1970-01-01, after kMaxDate is kMaxDate.
+    static int64_t clampDate(int64_t seconds) { return seconds < 0 ? 0 : seconds > kMaxDate ? kMaxDate : seconds; }
 };
 
-/// The stored form of the table, a new list each call.
+/// The stored form of the table, a new list each call; dates are clamped (clampDate).
 eng::TablePtr encodeScoreTable(const std::vector<ScoreTableEntry>& entries);
 
 /// The table read back: its sound rows in their stored order; a row that is not a record,
-/// or whose score or stage is not a whole number of at least 1 or whose date is not one of
-/// at least 0 (all below 9e15), is dropped with a problem. A stored value that is not a
+/// or whose score or stage is not a whole number of at least 1 (below 9e15) or whose date
+/// is not a whole number from 0 to kMaxDate, is dropped with a problem, and only that row. A stored value that is not a
 /// list gives no rows and one problem; an absent one no rows and none.
 struct ScoreTableRead {
     std::vector<ScoreTableEntry> entries;

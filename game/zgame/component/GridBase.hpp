@@ -46,8 +46,8 @@ class GridOwner {
 public:
     virtual ~GridOwner() = default;
     /// The score and the stage with which the current board began.
-    virtual int savedScore() const = 0;
-    virtual int savedLevel() const = 0;
+    virtual int64_t savedScore() const = 0;
+    virtual int64_t savedLevel() const = 0;
     /// A new board was dealt. `snapshot` holds the new board, savedScore() and
     /// savedLevel(); the owner pushes it onto its saved-game stack (addStackItem) and
     /// stores the stack at once (save).
