@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 
@@ -99,11 +101,30 @@ bool SdlWindowPlatform::openUrl(const std::string& url) { return SDL_OpenURL(url
 
 bool SdlWindowPlatform::copyToClipboard(const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; }
 
+namespace {
+
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+}  // namespace
+
 bool SdlWindowPlatform::step(FrameClient& client) {
     client_ = &client;
     if (!loop_) {
-        loop_ = std::make_unique<FrameLoop>(Runtime::get(), *this,
-                                            [this] { return runShownFrame(*client_, forceDraw_); });
+        // ZENBLOC_FRAME_LOG set: each drawn frame's wall and CPU time go to standard error,
+        // for tools that measure the window from outside.
+        loop_ = std::make_unique<FrameLoop>(Runtime::get(), *this, [this, log = std::getenv("ZENBLOC_FRAME_LOG") != nullptr] {
+            if (!log) return runShownFrame(*client_, forceDraw_);
+            const auto wall0 = std::chrono::steady_clock::now();
+            const double cpu0 = threadCpuMs();
+            const bool drew = runShownFrame(*client_, forceDraw_);
+            const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
+            if (drew) std::fprintf(stderr, "frame drawn wall %.3f ms cpu %.3f ms\n", wall, threadCpuMs() - cpu0);
+            return drew;
+        });
     }
     return loop_->step(true);
 }
