@@ -176,6 +176,7 @@ void SdlWindowPlatform::handle(const SDL_Event& e) {
     auto resume = [&] {
         if (suspended_) system("applicationResume");
         suspended_ = false;
+        window_->showAgain();
         forceDraw_ = true;
     };
     using Phase = TouchEvent::Phase;
@@ -193,11 +194,17 @@ void SdlWindowPlatform::handle(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED: {
                     const OutputSize os = window_->outputSize();
                     client_->resize(os.width, os.height);
+                    window_->showAgain();
                     forceDraw_ = true;
                     break;
                 }
                 case SDL_WINDOWEVENT_EXPOSED:
-                case SDL_WINDOWEVENT_SHOWN: forceDraw_ = true; break;
+                case SDL_WINDOWEVENT_SHOWN:
+                    // Shown at once, not after the next frame's work: the picture drawn
+                    // last is shown again, or drawn when it cannot be.
+                    window_->showAgain();
+                    if (!window_->presentAgain()) forceDraw_ = true;
+                    break;
                 default: break;
             }
             break;
