@@ -98,9 +98,10 @@ public:
     /// Sets every pixel of `area` to `color`, whatever the clip (by default a filled
     /// rectangle, which is the same for an opaque colour).
     virtual void clearArea(const ClipRect& area, DrawColor color);
-    /// Whether `drawQuad` with these arguments, drawn under a clip, gives inside the clip
-    /// exactly the pixels it gives unclipped. A quad that does not is drawn again whole.
-    virtual bool clipsExactly(TextureId, const SrcRect&, const Vec2 (&)[4]) const { return true; }
+    /// Whether `drawQuad` with these arguments in the coming frame gives, drawn under a
+    /// clip, inside the clip exactly the pixels it gives unclipped. A quad that does not is
+    /// drawn again whole; one whose answer changed from the last frame is drawn again.
+    virtual bool clipsExactly(TextureId, const SrcRect&, const Vec2 (&)[4]) { return true; }
     /// Shows what was drawn, where only `areas` changed since the last present.
     virtual void presentAreas(std::span<const ClipRect> areas);
     /// What has been drawn since the last present.

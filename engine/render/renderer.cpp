@@ -628,6 +628,7 @@ void Renderer::emitQuad(TextureId tex, const SrcRect& src, const Vec2 (&corners)
     c.exact = tex == 0 || backend_.clipsExactly(tex, src, corners);
     std::uint64_t h = 14695981039346656037ull;
     mix(h, tex);
+    mix(h, c.exact);
     for (float v : {src.x, src.y, src.w, src.h, mod.r, mod.g, mod.b, mod.a}) mix(h, v);
     for (const Vec2& p : corners) {
         mix(h, p.x);

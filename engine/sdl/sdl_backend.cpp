@@ -359,7 +359,7 @@ void SdlRendererBackend::clearArea(const ClipRect& area, DrawColor color) {
     applyClip();
 }
 
-bool SdlRendererBackend::clipsExactly(TextureId id, const SrcRect& src, const Vec2 (&q)[4]) const {
+bool SdlRendererBackend::clipsExactly(TextureId id, const SrcRect& src, const Vec2 (&q)[4]) {
     // Only the scaled copy of copyAligned is cut inexactly; the rest is drawn pixel by
     // pixel. The copy's rounding is repeated here.
     if (!software_ || !upright(q)) return true;
@@ -371,10 +371,14 @@ bool SdlRendererBackend::clipsExactly(TextureId id, const SrcRect& src, const Ve
     const int dw = static_cast<int>(std::lround(q[2].x)) - dx, dh = static_cast<int>(std::lround(q[2].y)) - dy;
     if (dw <= 0 || dh <= 0 || (dw == rw && dh == rh) || rw <= 0 || rh <= 0) return true;
     const ScaledKey key{id, rx, ry, rw, rh, dw, dh};
-    if (scaled_.count(key)) return true;
+    const std::uint64_t drawnIn = frame_ + 1;  // asked before the frame begins
+    // A picture left in place is not drawn again, yet its copy must stay.
+    if (auto copy = scaled_.find(key); copy != scaled_.end()) {
+        copy->second.lastFrame = drawnIn;
+        return true;
+    }
     // A copy is made when the size was seen in this frame or the one before, and fits.
     const auto seen = seen_.find(key);
-    const std::uint64_t drawnIn = frame_ + 1;  // asked before the frame begins
     return seen != seen_.end() && seen->second + 1 >= drawnIn &&
            scaledPixels_ + static_cast<long long>(dw) * dh <= kMaxScaledPixels;
 }

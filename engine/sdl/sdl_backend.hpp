@@ -40,8 +40,9 @@ public:
     void beginFrame() override;
     void clearArea(const ClipRect& area, DrawColor color) override;
     /// False for a picture the software renderer scales as it copies (no copy at its size
-    /// yet): SDL rounds the scaled source of a cut picture anew.
-    bool clipsExactly(TextureId tex, const SrcRect& src, const Vec2 (&corners)[4]) const override;
+    /// yet): SDL rounds the scaled source of a cut picture anew, and the copy's pixels may
+    /// differ from it by a step. A copy answered for is kept as if drawn.
+    bool clipsExactly(TextureId tex, const SrcRect& src, const Vec2 (&corners)[4]) override;
     PixelBuffer readPixels() override;
     /// Reads back a band of rows at a time.
     void readRows(const RowSink& sink) override;
