@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #include "engine/core/file_paths.hpp"
 #include "engine/core/log.hpp"
@@ -229,15 +231,28 @@ void Renderer::captureToPng(const DisplayObject& root, const std::string& path) 
 
 namespace {
 
-// FNV-1a over the bytes of each value mixed in.
+// Mixes the bytes of each value in, eight at a time: a multiply and a shift per word keep
+// the fingerprint of a whole display list cheap enough for every frame.
+void mixWord(std::uint64_t& h, std::uint64_t w) {
+    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+}
+void mixBytes(std::uint64_t& h, const void* data, size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; i += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p + i, std::min<size_t>(8, n - i));
+        mixWord(h, w);
+    }
+}
 template <class T>
 void mix(std::uint64_t& h, const T& v) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&v);
-    for (size_t i = 0; i < sizeof(T); ++i) h = (h ^ p[i]) * 1099511628211ull;
+    static_assert(std::is_trivially_copyable_v<T>);
+    mixBytes(h, &v, sizeof(T));
 }
 void mix(std::uint64_t& h, const std::string& s) {
     mix(h, s.size());
-    for (unsigned char ch : s) h = (h ^ ch) * 1099511628211ull;
+    mixBytes(h, s.data(), s.size());
 }
 void mix(std::uint64_t& h, const Color& c) {
     mix(h, c.r);
@@ -604,6 +619,13 @@ ClipRect pixelBox(std::span<const Vec2> pts, const std::optional<ClipRect>& clip
     return clip ? intersect(box, *clip) : box;
 }
 
+void mixClip(std::uint64_t& h, const std::optional<ClipRect>& clip) {
+    if (clip)
+        mix(h, *clip);
+    else
+        mixWord(h, ~std::uint64_t{0});
+}
+
 }  // namespace
 
 void Renderer::emitClip(std::optional<ClipRect> clip) {
@@ -627,16 +649,11 @@ void Renderer::emitQuad(TextureId tex, const SrcRect& src, const Vec2 (&corners)
     c.box = pixelBox(corners, c.clip, {viewport_.outputWidth(), viewport_.outputHeight()});
     c.exact = tex == 0 || backend_.clipsExactly(tex, src, corners);
     std::uint64_t h = 14695981039346656037ull;
-    mix(h, tex);
-    mix(h, c.exact);
-    for (float v : {src.x, src.y, src.w, src.h, mod.r, mod.g, mod.b, mod.a}) mix(h, v);
-    for (const Vec2& p : corners) {
-        mix(h, p.x);
-        mix(h, p.y);
-    }
-    mix(h, c.clip.has_value());
-    if (c.clip)
-        for (int v : {c.clip->x, c.clip->y, c.clip->w, c.clip->h}) mix(h, v);
+    mixWord(h, static_cast<std::uint64_t>(tex) << 1 | (c.exact ? 1 : 0));
+    mix(h, src);
+    mix(h, corners);
+    mix(h, mod);
+    mixClip(h, c.clip);
     c.key = h;
     now_->calls.push_back(c);
 }
@@ -656,14 +673,9 @@ void Renderer::emitTriangles(std::span<const Vec2> points, DrawColor color) {
     c.box = pixelBox(points.first(c.count), c.clip, {viewport_.outputWidth(), viewport_.outputHeight()});
     std::uint64_t h = 14695981039346656037ull;
     mix(h, c.count);
-    for (float v : {color.r, color.g, color.b, color.a}) mix(h, v);
-    for (const Vec2& p : points.first(c.count)) {
-        mix(h, p.x);
-        mix(h, p.y);
-    }
-    mix(h, c.clip.has_value());
-    if (c.clip)
-        for (int v : {c.clip->x, c.clip->y, c.clip->w, c.clip->h}) mix(h, v);
+    mix(h, color);
+    mixBytes(h, points.data(), c.count * sizeof(Vec2));
+    mixClip(h, c.clip);
     c.key = h;
     now_->calls.push_back(c);
 }

@@ -53,7 +53,8 @@ bool drawInSoftware() {
 
 }  // namespace
 
-SdlWindowPlatform::SdlWindowPlatform(const Options& opts) {
+SdlWindowPlatform::SdlWindowPlatform(const Options& opts)
+    : frameLog_(std::getenv("ZENBLOC_FRAME_LOG") != nullptr), started_(std::chrono::steady_clock::now()) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     const std::string instead = "; run it headless instead, e.g. zenbloc --headless --driver";
@@ -114,19 +115,21 @@ double threadCpuMs() {
 bool SdlWindowPlatform::step(FrameClient& client) {
     client_ = &client;
     if (!loop_) {
-        // ZENBLOC_FRAME_LOG set: each drawn frame's wall and CPU time go to standard error,
-        // for tools that measure the window from outside.
-        loop_ = std::make_unique<FrameLoop>(Runtime::get(), *this, [this, log = std::getenv("ZENBLOC_FRAME_LOG") != nullptr] {
-            if (!log) return runShownFrame(*client_, forceDraw_);
+        loop_ = std::make_unique<FrameLoop>(Runtime::get(), *this, [this] {
+            if (!frameLog_) return runShownFrame(*client_, forceDraw_);
             const auto wall0 = std::chrono::steady_clock::now();
             const double cpu0 = threadCpuMs();
             const bool drew = runShownFrame(*client_, forceDraw_);
             const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
-            if (drew) std::fprintf(stderr, "frame drawn wall %.3f ms cpu %.3f ms\n", wall, threadCpuMs() - cpu0);
+            if (drew) std::fprintf(stderr, "frame drawn wall %.3f ms cpu %.3f ms at %.1f ms\n", wall, threadCpuMs() - cpu0, sinceStart());
             return drew;
         });
     }
     return loop_->step(true);
+}
+
+double SdlWindowPlatform::sinceStart() const {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count();
 }
 
 void SdlWindowPlatform::waitEvent(std::optional<double> timeoutMs) {
@@ -188,6 +191,7 @@ void SdlWindowPlatform::handle(const SDL_Event& e) {
         case SDL_APP_WILLENTERBACKGROUND: suspend(); break;
         case SDL_APP_DIDENTERFOREGROUND: resume(); break;
         case SDL_WINDOWEVENT:
+            if (frameLog_) std::fprintf(stderr, "window event %d at %.1f ms\n", e.window.event, sinceStart());
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_MINIMIZED: suspend(); break;
                 case SDL_WINDOWEVENT_RESTORED: resume(); break;
