@@ -2,7 +2,9 @@
 """Measures the window build under a virtual X display (Xvfb), several runs on fresh
 X servers, and prints the median, min and max of each figure:
 
-  first frame     ms from start to the first non-blank pixels on screen
+  first frame     ms from start to the first non-blank pixels on screen, with a new store
+                  (the first start ever) and, after the run, once more with the store the
+                  run left (a later start)
   idle cpu        % of one core over 5 s of the main menu, 5 s after it settled
   game idle cpu   % of one core over 5 s of the game screen, 3 s after it opened
   pop N cpu       ms of CPU over the 3 s after clicking a group of N blocks (the first
@@ -211,6 +213,28 @@ def play_out(env, wid, ww, wh, sweeps=8):
         time.sleep(2)
 
 
+def start_game(binary, data, env, screen, screen_w, screen_h):
+    """Starts the window; returns it and the ms until its first non-blank pixels."""
+    t0 = time.monotonic()
+    game = subprocess.Popen([binary, "--seed", "1", "--data-dir", data], env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    while time.monotonic() - t0 < 20:
+        if screen.any_lit(screen_w // 2, screen_h // 2):
+            return game, (time.monotonic() - t0) * 1000
+        time.sleep(0.002)
+    stop(game)
+    raise RuntimeError("nothing was drawn within 20 s")
+
+
+def stop(game):
+    game.terminate()
+    try:
+        game.wait(5)
+    except subprocess.TimeoutExpired:
+        game.kill()
+        game.wait()
+
+
 def one_run(binary, play, screen_w=1280, screen_h=1024):
     n = free_display()
     display = f":{n}"
@@ -227,18 +251,8 @@ def one_run(binary, play, screen_w=1280, screen_h=1024):
         screen = Screen(display)
         env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER=os.environ.get("SDL_AUDIODRIVER", "dummy"),
                    ZENBLOC_FRAME_LOG="1")
-        t0 = time.monotonic()
-        game = subprocess.Popen([binary, "--seed", "1", "--data-dir", data], env=env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        game, first = start_game(binary, data, env, screen, screen_w, screen_h)
         frames = FrameLog(game.stderr)
-        first = None
-        while time.monotonic() - t0 < 20:
-            if screen.any_lit(screen_w // 2, screen_h // 2):
-                first = (time.monotonic() - t0) * 1000
-                break
-            time.sleep(0.002)
-        if first is None:
-            raise RuntimeError("nothing was drawn within 20 s")
         time.sleep(5)  # the menu settles
         idle = cpu_percent(game.pid, 5)
         mem_start = memory_kb(game.pid)
@@ -261,14 +275,12 @@ def one_run(binary, play, screen_w=1280, screen_h=1024):
             play_out(env, wid, ww, wh)
             mem_game = memory_kb(game.pid)
             r.update({"rss after game MB": mem_game["VmRSS"] / 1024, "peak after game MB": mem_game["VmHWM"] / 1024})
+        stop(game)
+        game, r["first frame, later start ms"] = start_game(binary, data, env, screen, screen_w, screen_h)
         return r
     finally:
         if game:
-            game.terminate()
-            try:
-                game.wait(5)
-            except subprocess.TimeoutExpired:
-                game.kill()
+            stop(game)
         xvfb.terminate()
         xvfb.wait()
         shutil.rmtree(data, ignore_errors=True)
