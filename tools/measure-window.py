@@ -1,17 +1,25 @@
 #!/usr/bin/env python3
 """Measures the window build under a virtual X display (Xvfb), several runs on fresh
-X servers, and prints the median of each figure:
+X servers, and prints the median, min and max of each figure:
 
-  first frame   ms from start to the first non-blank pixels on screen
-  idle cpu      % of one core over 5 s of the main menu, 5 s after it settled
-  game idle cpu % of one core over 5 s of the game screen, 3 s after it opened
-  move cpu      % of one core over the 3 s after tapping a group of blocks
-  rss / peak    resident memory (VmRSS / VmHWM) after start-up, after the move, and after
-                playing on: eight sweeps of clicks over every cell of the board, bottom row
-                first (a game of a stage or more; clicks during a move's animation are lost)
+  first frame     ms from start to the first non-blank pixels on screen, with a new store
+                  (the first start ever) and, after the run, once more with the store the
+                  run left (a later start)
+  idle cpu        % of one core over 5 s of the main menu, 5 s after it settled
+  game idle cpu   % of one core over 5 s of the game screen, 3 s after it opened
+  pop N cpu       ms of CPU over the 3 s after clicking a group of N blocks (the first
+                  move, N = 4), and the longest drawn frame of those 3 s (wall ms, as the
+                  game's ZENBLOC_FRAME_LOG reports each frame it drew)
+  big pop N       the same for a group of N = 14, reached by a fixed line of moves
+  rss / peak      resident memory (VmRSS / VmHWM) after start-up, after the pops, and after
+                  playing on: eight sweeps of clicks over every cell of the board, bottom row
+                  first (clicks during a move's animation are lost); --no-play skips it
+
+The group sizes are those of the board dealt by seed 1; before the window runs, the same
+moves are played headless (the driver) and each group's size is checked.
 
 Needs Xvfb and xdotool (Debian packages xvfb, xdotool); says so and exits 0 when they
-are missing. Usage: tools/measure-window.py [--runs N] [--bin PATH]
+are missing. Usage: tools/measure-window.py [--runs N] [--bin PATH] [--no-play]
 """
 import argparse
 import ctypes
@@ -22,6 +30,8 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
+import json
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -117,6 +127,80 @@ def cell_centre(col, row):
     return 94 + (col - 1) * 68, 389.5 + (row - 11) * 68
 
 
+# Moves on the board dealt by seed 1, as (column, row) of a cell of the group: the first
+# pops a group of 4; after the next 21, a group of 14 is at column 1, row 19.
+FIRST_POP = ((3, 15), 4)
+TO_BIG_POP = [(2, 18), (9, 17), (2, 18), (7, 17), (8, 17), (3, 13), (2, 17), (8, 17), (7, 18), (7, 19),
+              (6, 18), (6, 19), (1, 19), (5, 20), (6, 16), (2, 19), (4, 17), (8, 18), (5, 15), (5, 19)]
+BIG_POP = ((1, 19), 14)
+MOVE_PAUSE_S = 1.5  # a move's burst and fall are over by then
+
+
+def group_size(matrix, col, row):
+    """Size of the group holding the cell in the driver's matrix (columns of rows 11-20)."""
+    kind = matrix[col - 1][row - 11]
+    if not kind:
+        return 0
+    seen, todo = {(col, row)}, [(col, row)]
+    while todo:
+        c, r = todo.pop()
+        for nc, nr in ((c + 1, r), (c - 1, r), (c, r + 1), (c, r - 1)):
+            if 1 <= nc <= 10 and 11 <= nr <= 20 and (nc, nr) not in seen and matrix[nc - 1][nr - 11] == kind:
+                seen.add((nc, nr))
+                todo.append((nc, nr))
+    return len(seen) if len(seen) >= 2 else 0
+
+
+def check_moves(binary):
+    """Plays the measured moves headless with seed 1; raises unless every click pops a
+    group and the two measured groups have their stated sizes."""
+    data = tempfile.mkdtemp(prefix="zen-measure-")
+    lines = [{"cmd": "advance", "ms": 3000}, {"cmd": "tap_control", "name": "btn_play"}, {"cmd": "advance", "ms": 3000}]
+    moves = [FIRST_POP[0]] + TO_BIG_POP + [BIG_POP[0]]
+    for col, row in moves:
+        lines += [{"cmd": "state"}, {"cmd": "tap_cell", "col": col, "row": row}, {"cmd": "advance", "ms": 1500}]
+    try:
+        out = subprocess.run([binary, "--headless", "--driver", "--seed", "1", "--data-dir", data],
+                             input="".join(json.dumps(l) + "\n" for l in lines), capture_output=True, text=True,
+                             timeout=120).stdout
+    finally:
+        shutil.rmtree(data, ignore_errors=True)
+    states = [a for a in map(json.loads, out.splitlines()) if "grid" in a]
+    if len(states) != len(moves):
+        raise RuntimeError("the headless game did not answer every move")
+    sizes = [group_size(s["grid"]["matrix"], col, row) for s, (col, row) in zip(states, moves)]
+    if 0 in sizes or sizes[0] != FIRST_POP[1] or sizes[-1] != BIG_POP[1]:
+        raise RuntimeError("the moves no longer pop the groups measured: sizes %s" % sizes)
+
+
+class FrameLog:
+    """Reads the game's drawn-frame lines (ZENBLOC_FRAME_LOG) as they come."""
+
+    def __init__(self, stream):
+        self.frames = []  # (monotonic time read, wall ms)
+        self.thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
+        self.thread.start()
+
+    def _read(self, stream):
+        for line in stream:
+            parts = line.split()
+            if len(parts) >= 4 and parts[:3] == ["frame", "drawn", "wall"]:
+                self.frames.append((time.monotonic(), float(parts[3])))
+
+    def longest(self, t0, t1):
+        return max((ms for t, ms in list(self.frames) if t0 <= t <= t1), default=0.0)
+
+
+def pop_cost(game, frames, env, wid, ww, wh, cell, seconds=3):
+    """CPU ms over `seconds` after clicking `cell`, and the longest drawn frame in them."""
+    t0, c0 = time.monotonic(), cpu_ticks(game.pid)
+    click(env, wid, ww, wh, *cell_centre(*cell))
+    time.sleep(seconds)
+    t1, c1 = time.monotonic(), cpu_ticks(game.pid)
+    time.sleep(0.1)  # the last frame's line
+    return 1000.0 * (c1 - c0) / CLK_TCK, frames.longest(t0, t1)
+
+
 def play_out(env, wid, ww, wh, sweeps=8):
     """Clicks every cell, bottom row first, `sweeps` times: a group under the click pops,
     a lone block or an empty cell does nothing. Once no group is left the stage ends; a
@@ -129,7 +213,29 @@ def play_out(env, wid, ww, wh, sweeps=8):
         time.sleep(2)
 
 
-def one_run(binary, screen_w=1280, screen_h=1024):
+def start_game(binary, data, env, screen, screen_w, screen_h):
+    """Starts the window; returns it and the ms until its first non-blank pixels."""
+    t0 = time.monotonic()
+    game = subprocess.Popen([binary, "--seed", "1", "--data-dir", data], env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    while time.monotonic() - t0 < 20:
+        if screen.any_lit(screen_w // 2, screen_h // 2):
+            return game, (time.monotonic() - t0) * 1000
+        time.sleep(0.002)
+    stop(game)
+    raise RuntimeError("nothing was drawn within 20 s")
+
+
+def stop(game):
+    game.terminate()
+    try:
+        game.wait(5)
+    except subprocess.TimeoutExpired:
+        game.kill()
+        game.wait()
+
+
+def one_run(binary, play, screen_w=1280, screen_h=1024):
     n = free_display()
     display = f":{n}"
     xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", f"{screen_w}x{screen_h}x24", "-nolisten", "tcp"],
@@ -143,18 +249,10 @@ def one_run(binary, screen_w=1280, screen_h=1024):
                 raise RuntimeError("Xvfb did not start")
             time.sleep(0.02)
         screen = Screen(display)
-        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER=os.environ.get("SDL_AUDIODRIVER", "dummy"))
-        t0 = time.monotonic()
-        game = subprocess.Popen([binary, "--seed", "1", "--data-dir", data], env=env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        first = None
-        while time.monotonic() - t0 < 20:
-            if screen.any_lit(screen_w // 2, screen_h // 2):
-                first = (time.monotonic() - t0) * 1000
-                break
-            time.sleep(0.002)
-        if first is None:
-            raise RuntimeError("nothing was drawn within 20 s")
+        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER=os.environ.get("SDL_AUDIODRIVER", "dummy"),
+                   ZENBLOC_FRAME_LOG="1")
+        game, first = start_game(binary, data, env, screen, screen_w, screen_h)
+        frames = FrameLog(game.stderr)
         time.sleep(5)  # the menu settles
         idle = cpu_percent(game.pid, 5)
         mem_start = memory_kb(game.pid)
@@ -162,23 +260,27 @@ def one_run(binary, screen_w=1280, screen_h=1024):
         click(env, wid, ww, wh, 400, 706)  # Play
         time.sleep(3)
         game_idle = cpu_percent(game.pid, 5)
-        # Column 1, rows 14 and 15 of the board dealt by seed 1 are one group of two.
-        click(env, wid, ww, wh, 94, 593.5)
-        move = cpu_percent(game.pid, 3)
+        pop_cpu, pop_frame = pop_cost(game, frames, env, wid, ww, wh, FIRST_POP[0])
+        for cell in TO_BIG_POP:
+            click(env, wid, ww, wh, *cell_centre(*cell))
+            time.sleep(MOVE_PAUSE_S)
+        big_cpu, big_frame = pop_cost(game, frames, env, wid, ww, wh, BIG_POP[0])
         mem_move = memory_kb(game.pid)
-        play_out(env, wid, ww, wh)
-        mem_game = memory_kb(game.pid)
-        return {"first frame ms": first, "idle cpu %": idle, "game idle cpu %": game_idle, "move cpu %": move,
-                "rss after start MB": mem_start["VmRSS"] / 1024, "peak after start MB": mem_start["VmHWM"] / 1024,
-                "rss after move MB": mem_move["VmRSS"] / 1024, "peak after move MB": mem_move["VmHWM"] / 1024,
-                "rss after game MB": mem_game["VmRSS"] / 1024, "peak after game MB": mem_game["VmHWM"] / 1024}
+        r = {"first frame ms": first, "idle cpu %": idle, "game idle cpu %": game_idle,
+             "pop %d cpu ms" % FIRST_POP[1]: pop_cpu, "pop %d longest frame ms" % FIRST_POP[1]: pop_frame,
+             "pop %d cpu ms" % BIG_POP[1]: big_cpu, "pop %d longest frame ms" % BIG_POP[1]: big_frame,
+             "rss after start MB": mem_start["VmRSS"] / 1024, "peak after start MB": mem_start["VmHWM"] / 1024,
+             "rss after pops MB": mem_move["VmRSS"] / 1024, "peak after pops MB": mem_move["VmHWM"] / 1024}
+        if play:
+            play_out(env, wid, ww, wh)
+            mem_game = memory_kb(game.pid)
+            r.update({"rss after game MB": mem_game["VmRSS"] / 1024, "peak after game MB": mem_game["VmHWM"] / 1024})
+        stop(game)
+        game, r["first frame, later start ms"] = start_game(binary, data, env, screen, screen_w, screen_h)
+        return r
     finally:
         if game:
-            game.terminate()
-            try:
-                game.wait(5)
-            except subprocess.TimeoutExpired:
-                game.kill()
+            stop(game)
         xvfb.terminate()
         xvfb.wait()
         shutil.rmtree(data, ignore_errors=True)
@@ -188,19 +290,25 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--bin", default=os.path.join(HERE, "..", "build", "bin", "zenbloc"))
+    ap.add_argument("--no-play", action="store_true", help="skip playing on after the pops")
     args = ap.parse_args()
     missing = [t for t in ("Xvfb", "xdotool") if not shutil.which(t)]
     if missing:
         print("measure-window: skipped, %s not installed (Debian packages xvfb, xdotool)" % ", ".join(missing))
         return 0
+    binary = os.path.abspath(args.bin)
+    check_moves(binary)
+    print("groups popped: %d blocks (first move), %d blocks (after %d more moves)"
+          % (FIRST_POP[1], BIG_POP[1], len(TO_BIG_POP)))
     runs = []
     for i in range(args.runs):
-        r = one_run(os.path.abspath(args.bin))
+        r = one_run(binary, not args.no_play)
         print("run %d: %s" % (i + 1, ", ".join("%s %.1f" % kv for kv in r.items())), flush=True)
         runs.append(r)
-    print("median of %d runs:" % len(runs))
+    print("%d runs:%s median      min      max" % (len(runs), " " * 17))
     for key in runs[0]:
-        print("  %-20s %8.1f" % (key, statistics.median(r[key] for r in runs)))
+        values = [r[key] for r in runs]
+        print("  %-26s %8.1f %8.1f %8.1f" % (key, statistics.median(values), min(values), max(values)))
     return 0
 
 

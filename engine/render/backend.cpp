@@ -43,6 +43,15 @@ void RenderBackend::fillConvexPolygon(std::span<const Vec2> points, DrawColor co
 
 namespace eng {
 
+void RenderBackend::clearArea(const ClipRect& area, DrawColor color) {
+    setClip(area);
+    fillRect(static_cast<float>(area.x), static_cast<float>(area.y), static_cast<float>(area.w),
+             static_cast<float>(area.h), color);
+    setClip(std::nullopt);
+}
+
+void RenderBackend::presentAreas(std::span<const ClipRect>) { present(); }
+
 void RenderBackend::readRows(const RowSink& sink) {
     const PixelBuffer px = readPixels();
     if (px.height > 0) sink(px.rgba.data(), px.height);

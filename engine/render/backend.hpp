@@ -84,8 +84,26 @@ public:
 
     /// Limits drawing to `clip` (nullopt: the whole output).
     virtual void setClip(std::optional<ClipRect> clip) = 0;
+    /// Begins a frame and fills the whole output with `color`.
     virtual void clear(DrawColor color) = 0;
     virtual void present() = 0;
+
+    // Partial frames, for a backend whose output keeps its pixels from one frame to the
+    // next: only the rectangles that changed are drawn again and shown.
+
+    /// Whether the output still holds the last frame's pixels when the next one begins.
+    virtual bool keepsPicture() const { return false; }
+    /// Begins a frame that draws over the last one without clearing it.
+    virtual void beginFrame() {}
+    /// Sets every pixel of `area` to `color`, whatever the clip (by default a filled
+    /// rectangle, which is the same for an opaque colour).
+    virtual void clearArea(const ClipRect& area, DrawColor color);
+    /// Whether `drawQuad` with these arguments in the coming frame gives, drawn under a
+    /// clip, inside the clip exactly the pixels it gives unclipped. A quad that does not is
+    /// drawn again whole; one whose answer changed from the last frame is drawn again.
+    virtual bool clipsExactly(TextureId, const SrcRect&, const Vec2 (&)[4]) { return true; }
+    /// Shows what was drawn, where only `areas` changed since the last present.
+    virtual void presentAreas(std::span<const ClipRect> areas);
     /// What has been drawn since the last present.
     virtual PixelBuffer readPixels() = 0;
     /// The same, handed to `sink` a band of rows at a time, top to bottom, so that the

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #include "engine/core/file_paths.hpp"
 #include "engine/core/log.hpp"
@@ -9,6 +11,25 @@
 #include "engine/render/screenshot.hpp"
 
 namespace eng {
+
+// One drawing call of a gathered frame, with the output pixels it may touch.
+struct Renderer::DrawCall {
+    TextureId tex = 0;
+    bool triangles = false;  // points[first, first + count) as a triangle list; else a quad
+    bool exact = true;       // draws under a clip exactly what it draws unclipped
+    SrcRect src;
+    Vec2 corners[4];
+    DrawColor color;
+    std::optional<ClipRect> clip;
+    std::uint32_t first = 0, count = 0;
+    ClipRect box;  // empty: touches nothing
+    std::uint64_t key = 0;  // everything above that decides its pixels
+};
+
+struct Renderer::Gathered {
+    std::vector<DrawCall> calls;
+    std::vector<Vec2> points;
+};
 
 namespace {
 
@@ -145,18 +166,35 @@ void Renderer::draw(const DisplayObject& root) {
     if (out.width != viewport_.outputWidth() || out.height != viewport_.outputHeight())
         viewport_.setOutputSize(out.width, out.height);
     clip_ = {};
-    backend_.setClip(std::nullopt);
-    backend_.clear(clear_);
+    gathering_ = partial_ && backend_.keepsPicture();
+    if (gathering_) {
+        if (!now_) now_ = std::make_unique<Gathered>();
+        now_->calls.clear();
+        now_->points.clear();
+        gatherClip_.reset();
+    } else {
+        havePrevious_ = false;
+        areas_.assign(1, ClipRect{0, 0, out.width, out.height});
+        backend_.setClip(std::nullopt);
+        backend_.clear(clear_);
+    }
 
     const double s = viewport_.scale();
     Affine base = Affine::translate(viewport_.offsetX(), viewport_.offsetY()) * Affine::scale(s, s);
     double alpha = 1;
-    for (const Group* p = root.parent(); p; p = p->parent()) {
-        if (!p->isVisible) return;
+    bool shown = true;
+    for (const Group* p = root.parent(); p && shown; p = p->parent()) {
+        shown = p->isVisible;
         alpha *= p->alpha;
     }
-    if (root.parent()) base = base * root.parent()->contentTransform();
-    drawNode(root, base, alpha);
+    if (shown) {
+        if (root.parent()) base = base * root.parent()->contentTransform();
+        drawNode(root, base, alpha);
+    }
+    if (gathering_) {
+        drawGathered(out);
+        gathering_ = false;
+    }
     backend_.setClip(std::nullopt);
 
     // Forget the layouts of texts that were not drawn this frame.
@@ -166,7 +204,16 @@ void Renderer::draw(const DisplayObject& root) {
 
 void Renderer::renderFrame(const DisplayObject& root) {
     draw(root);
-    backend_.present();
+    backend_.presentAreas(areas_);
+}
+
+void Renderer::setPartialFrames(bool on) {
+    partial_ = on;
+    if (!on) {
+        havePrevious_ = false;
+        now_.reset();
+        last_.reset();
+    }
 }
 
 PixelBuffer Renderer::capture(const DisplayObject& root) {
@@ -184,16 +231,29 @@ void Renderer::captureToPng(const DisplayObject& root, const std::string& path) 
 
 namespace {
 
-// FNV-1a over the bytes of each value mixed in.
+// Mixes the bytes of each value in, eight at a time: a multiply and a shift per word keep
+// the fingerprint of a whole display list cheap enough for every frame.
+void mixWord(std::uint64_t& h, std::uint64_t w) {
+    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+}
+void mixBytes(std::uint64_t& h, const void* data, size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; i += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p + i, std::min<size_t>(8, n - i));
+        mixWord(h, w);
+    }
+}
 template <class T>
 void mix(std::uint64_t& h, const T& v) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&v);
+    static_assert(std::is_trivially_copyable_v<T>);
     // NOLINTNEXTLINE(bugprone-sizeof-expression): a pointer is mixed in by its address, the object's identity
-    for (size_t i = 0; i < sizeof(T); ++i) h = (h ^ p[i]) * 1099511628211ull;
+    mixBytes(h, &v, sizeof(T));
 }
 void mix(std::uint64_t& h, const std::string& s) {
     mix(h, s.size());
-    for (unsigned char ch : s) h = (h ^ ch) * 1099511628211ull;
+    mixBytes(h, s.data(), s.size());
 }
 void mix(std::uint64_t& h, const Color& c) {
     mix(h, c.r);
@@ -328,12 +388,12 @@ void Renderer::drawNode(const DisplayObject& obj, const Affine& parent, double p
 
 void Renderer::applyClip() {
     if (!clip_.active) {
-        backend_.setClip(std::nullopt);
+        emitClip(std::nullopt);
         return;
     }
     const int x0 = static_cast<int>(std::lround(clip_.x0)), y0 = static_cast<int>(std::lround(clip_.y0));
     const int x1 = static_cast<int>(std::lround(clip_.x1)), y1 = static_cast<int>(std::lround(clip_.y1));
-    backend_.setClip(ClipRect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)});
+    emitClip(ClipRect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)});
 }
 
 void Renderer::drawGroup(const Group& g, const Ctx& c) {
@@ -386,7 +446,7 @@ void Renderer::quad(const Texture& tex, const SrcRect& src, const Affine& t, dou
         cy1 = clip_.y1;
     }
     if (x1 < cx0 || y1 < cy0 || x0 > cx1 || y0 > cy1) return;
-    backend_.drawQuad(tex.id, src, corners, mod);
+    emitQuad(tex.id, src, corners, mod);
     ++stats_.quads;
 }
 
@@ -442,7 +502,7 @@ void Renderer::drawRect(const RectShape& r, const Ctx& c) {
     if (fill.a > 0) {
         roundedOutline(0, 0, w, h, radius, segs, outline);
         toOutput(outline);
-        backend_.fillConvexPolygon(scratch_, fill);
+        emitPolygon(scratch_, fill);
         ++stats_.shapes;
     }
     const DrawColor stroke = modulate(r.stroke, c.alpha);
@@ -453,7 +513,7 @@ void Renderer::drawRect(const RectShape& r, const Ctx& c) {
     roundedOutline(-half, -half, w + half, h + half, radius > 0 ? radius + half : 0, segs, outline);
     if (w - sw <= 0 || h - sw <= 0) {
         toOutput(outline);
-        backend_.fillConvexPolygon(scratch_, stroke);
+        emitPolygon(scratch_, stroke);
         ++stats_.shapes;
         return;
     }
@@ -467,7 +527,7 @@ void Renderer::drawRect(const RectShape& r, const Ctx& c) {
         const Vec2 i0 = toVec(c.t.apply(inner[i].x, inner[i].y)), i1 = toVec(c.t.apply(inner[j].x, inner[j].y));
         tris.insert(tris.end(), {o0, o1, i0, i0, o1, i1});
     }
-    backend_.fillTriangles(tris, stroke);
+    emitTriangles(tris, stroke);
     ++stats_.shapes;
 }
 
@@ -513,10 +573,243 @@ void Renderer::drawConfetti(const ConfettiSystem& cs, const Ctx& c) {
         const Affine t = c.t * Affine::translate(p.x, p.y) * Affine::rotateDeg(p.rotation);
         Vec2 corners[4];
         if (!boxCorners(t, -w / 2, -p.height / 2, w, p.height, corners)) continue;
-        backend_.drawQuad(0, {}, corners, {p.r, p.g, p.b, static_cast<float>(p.a * c.alpha)});
+        emitQuad(0, {}, corners, {p.r, p.g, p.b, static_cast<float>(p.a * c.alpha)});
         ++stats_.particles;
         ++stats_.shapes;
     }
+}
+
+// ---------------------------------------------------------------- partial frames
+
+namespace {
+
+bool isEmpty(const ClipRect& r) { return r.w <= 0 || r.h <= 0; }
+
+ClipRect intersect(const ClipRect& a, const ClipRect& b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+ClipRect unite(const ClipRect& a, const ClipRect& b) {
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    return {x0, y0, std::max(a.x + a.w, b.x + b.w) - x0, std::max(a.y + a.h, b.y + b.h) - y0};
+}
+
+bool contains(const ClipRect& outer, const ClipRect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+long long area(const ClipRect& r) { return static_cast<long long>(r.w) * r.h; }
+
+// Whole pixels around points, one more on every side for the rasteriser's rounding, cut to
+// the clip and the output.
+ClipRect pixelBox(std::span<const Vec2> pts, const std::optional<ClipRect>& clip, OutputSize out) {
+    if (pts.empty()) return {};
+    float x0 = pts[0].x, x1 = x0, y0 = pts[0].y, y1 = y0;
+    for (const Vec2& p : pts) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    const int ix0 = static_cast<int>(std::floor(x0)) - 1, iy0 = static_cast<int>(std::floor(y0)) - 1;
+    ClipRect box{ix0, iy0, static_cast<int>(std::ceil(x1)) + 1 - ix0, static_cast<int>(std::ceil(y1)) + 1 - iy0};
+    box = intersect(box, {0, 0, out.width, out.height});
+    return clip ? intersect(box, *clip) : box;
+}
+
+void mixClip(std::uint64_t& h, const std::optional<ClipRect>& clip) {
+    if (clip)
+        mix(h, *clip);
+    else
+        mixWord(h, ~std::uint64_t{0});
+}
+
+}  // namespace
+
+void Renderer::emitClip(std::optional<ClipRect> clip) {
+    if (gathering_)
+        gatherClip_ = clip;
+    else
+        backend_.setClip(clip);
+}
+
+void Renderer::emitQuad(TextureId tex, const SrcRect& src, const Vec2 (&corners)[4], DrawColor mod) {
+    if (!gathering_) {
+        backend_.drawQuad(tex, src, corners, mod);
+        return;
+    }
+    DrawCall c;
+    c.tex = tex;
+    c.src = src;
+    std::copy(std::begin(corners), std::end(corners), c.corners);
+    c.color = mod;
+    c.clip = gatherClip_;
+    c.box = pixelBox(corners, c.clip, {viewport_.outputWidth(), viewport_.outputHeight()});
+    c.exact = tex == 0 || backend_.clipsExactly(tex, src, corners);
+    std::uint64_t h = 14695981039346656037ull;
+    mixWord(h, static_cast<std::uint64_t>(tex) << 1 | (c.exact ? 1 : 0));
+    mix(h, src);
+    mix(h, corners);
+    mix(h, mod);
+    mixClip(h, c.clip);
+    c.key = h;
+    now_->calls.push_back(c);
+}
+
+void Renderer::emitTriangles(std::span<const Vec2> points, DrawColor color) {
+    if (!gathering_) {
+        backend_.fillTriangles(points, color);
+        return;
+    }
+    DrawCall c;
+    c.triangles = true;
+    c.color = color;
+    c.clip = gatherClip_;
+    c.first = static_cast<std::uint32_t>(now_->points.size());
+    c.count = static_cast<std::uint32_t>(points.size() - points.size() % 3);
+    now_->points.insert(now_->points.end(), points.begin(), points.begin() + c.count);
+    c.box = pixelBox(points.first(c.count), c.clip, {viewport_.outputWidth(), viewport_.outputHeight()});
+    std::uint64_t h = 14695981039346656037ull;
+    mix(h, c.count);
+    mix(h, color);
+    mixBytes(h, points.data(), c.count * sizeof(Vec2));
+    mixClip(h, c.clip);
+    c.key = h;
+    now_->calls.push_back(c);
+}
+
+void Renderer::emitPolygon(std::span<const Vec2> points, DrawColor color) {
+    if (!gathering_) {
+        backend_.fillConvexPolygon(points, color);
+        return;
+    }
+    // The same fan of triangles as the backend's polygon.
+    if (points.size() < 3) return;
+    std::vector<Vec2>& tris = fan_;
+    tris.clear();
+    for (size_t i = 1; i + 1 < points.size(); ++i) tris.insert(tris.end(), {points[0], points[i], points[i + 1]});
+    emitTriangles(tris, color);
+}
+
+void Renderer::replay(const DrawCall& call, std::optional<ClipRect> clip) {
+    backend_.setClip(clip);
+    if (call.triangles)
+        backend_.fillTriangles(std::span<const Vec2>(now_->points).subspan(call.first, call.count), call.color);
+    else
+        backend_.drawQuad(call.tex, call.src, call.corners, call.color);
+}
+
+void Renderer::drawGathered(OutputSize out) {
+    const bool whole = !havePrevious_ || !last_ || out.width != lastSize_.width || out.height != lastSize_.height ||
+                       clear_.r != lastClear_.r || clear_.g != lastClear_.g || clear_.b != lastClear_.b ||
+                       clear_.a != lastClear_.a;
+    if (whole) {
+        areas_.assign(1, ClipRect{0, 0, out.width, out.height});
+        backend_.setClip(std::nullopt);
+        backend_.clear(clear_);
+        for (const DrawCall& c : now_->calls) replay(c, c.clip);
+    } else {
+        findChangedAreas(out);
+        backend_.beginFrame();
+        for (const ClipRect& a : areas_) {
+            backend_.clearArea(a, clear_);
+            for (const DrawCall& c : now_->calls) {
+                if (isEmpty(intersect(c.box, a))) continue;
+                replay(c, c.clip ? intersect(*c.clip, a) : a);
+            }
+        }
+    }
+    std::swap(now_, last_);  // the next frame is compared with this one
+    havePrevious_ = true;
+    lastSize_ = out;
+    lastClear_ = clear_;
+}
+
+void Renderer::findChangedAreas(OutputSize out) {
+    // Calls are matched in order: a
+    // call of the new frame matches the first unmatched equal call of the old one after
+    // the previous match. Where no unmatched call lies, every pixel is made by the same
+    // calls in the same order as before, so it keeps its value.
+    const std::vector<DrawCall>& before = last_->calls;
+    const std::vector<DrawCall>& after = now_->calls;
+    areas_.clear();
+    byKey_.clear();
+    for (std::uint32_t i = 0; i < before.size(); ++i) byKey_[before[i].key].indices.push_back(i);
+    matched_.assign(before.size(), 0);
+    long long lastMatch = -1;
+    for (const DrawCall& c : after) {
+        if (auto it = byKey_.find(c.key); it != byKey_.end()) {
+            KeySlot& slot = it->second;
+            while (slot.next < slot.indices.size() && slot.indices[slot.next] <= lastMatch) ++slot.next;
+            if (slot.next < slot.indices.size()) {
+                lastMatch = slot.indices[slot.next++];
+                matched_[static_cast<size_t>(lastMatch)] = 1;
+                continue;
+            }
+        }
+        addArea(c.box, out);
+    }
+    for (size_t i = 0; i < before.size(); ++i)
+        if (!matched_[i]) addArea(before[i].box, out);
+    // A call the backend cannot cut exactly is drawn again whole wherever any of it is.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const DrawCall& c : after) {
+            if (c.exact || isEmpty(c.box)) continue;
+            bool touched = false, inside = false;
+            for (const ClipRect& a : areas_) {
+                if (isEmpty(intersect(a, c.box))) continue;
+                touched = true;
+                inside = inside || contains(a, c.box);
+            }
+            if (touched && !inside) {
+                addArea(c.box, out);
+                grew = true;
+            }
+        }
+    }
+}
+
+void Renderer::addArea(ClipRect r, OutputSize out) {
+    r = intersect(r, {0, 0, out.width, out.height});
+    if (isEmpty(r)) return;
+    // Areas that overlap, or lie within a few pixels of each other, become one, so that
+    // the areas never overlap and stay few.
+    constexpr int kNear = 8;
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < areas_.size(); ++i) {
+            const ClipRect& a = areas_[i];
+            const ClipRect grown{a.x - kNear, a.y - kNear, a.w + 2 * kNear, a.h + 2 * kNear};
+            if (isEmpty(intersect(grown, r))) continue;
+            r = unite(r, a);
+            areas_.erase(areas_.begin() + static_cast<std::ptrdiff_t>(i));
+            merged = true;
+            break;
+        }
+    }
+    areas_.push_back(r);
+    // Past a dozen areas, the two whose union adds the fewest pixels become one.
+    constexpr size_t kMaxAreas = 12;
+    if (areas_.size() <= kMaxAreas) return;
+    size_t bi = 0, bj = 1;
+    long long best = -1;
+    for (size_t i = 0; i < areas_.size(); ++i)
+        for (size_t j = i + 1; j < areas_.size(); ++j) {
+            const long long extra = area(unite(areas_[i], areas_[j])) - area(areas_[i]) - area(areas_[j]);
+            if (best < 0 || extra < best) {
+                best = extra;
+                bi = i;
+                bj = j;
+            }
+        }
+    const ClipRect u = unite(areas_[bi], areas_[bj]);
+    areas_.erase(areas_.begin() + static_cast<std::ptrdiff_t>(bj));
+    areas_.erase(areas_.begin() + static_cast<std::ptrdiff_t>(bi));
+    addArea(u, out);
 }
 
 }  // namespace eng

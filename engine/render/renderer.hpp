@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -36,10 +38,20 @@ public:
     void setClearColor(DrawColor c) { clear_ = c; }
 
     /// Clears and draws `root` and everything in it, without presenting. Follows a
-    /// change of the backend's output size into the viewport first.
+    /// change of the backend's output size into the viewport first. On a backend that
+    /// keeps its picture, only the areas where what is drawn differs from the last frame
+    /// are cleared and drawn again (see lastAreas), with the same pixels as a whole frame.
     void draw(const DisplayObject& root);
-    /// draw, then present.
+    /// draw, then present (only the areas drawn again, where the backend can).
     void renderFrame(const DisplayObject& root);
+    /// Whether frames may be drawn in part on a backend that keeps its picture (the
+    /// default); off, every frame is drawn whole.
+    void setPartialFrames(bool on);
+    /// The next frame is drawn whole.
+    void invalidate() { havePrevious_ = false; }
+    /// The areas of output pixels the last draw cleared and drew again: the whole output
+    /// for a whole frame, none when nothing changed.
+    const std::vector<ClipRect>& lastAreas() const { return areas_; }
     /// draw, then read back exactly what the output shows.
     PixelBuffer capture(const DisplayObject& root);
     /// draw, then write what the output shows to a PNG file, read back and encoded a band
@@ -97,6 +109,17 @@ private:
     void drawParticles(const ParticleSystem& ps, const Ctx& c, const Color& tint);
     void drawConfetti(const ConfettiSystem& cs, const Ctx& c);
     void applyClip();
+    /// Sends a drawing call to the backend, or records it while a frame is gathered.
+    void emitQuad(TextureId tex, const SrcRect& src, const Vec2 (&corners)[4], DrawColor mod);
+    void emitTriangles(std::span<const Vec2> points, DrawColor color);
+    void emitPolygon(std::span<const Vec2> points, DrawColor color);
+    void emitClip(std::optional<ClipRect> clip);
+    /// Draws the gathered frame: whole, or the areas where it differs from the last one.
+    void drawGathered(OutputSize out);
+    void findChangedAreas(OutputSize out);
+    void addArea(ClipRect r, OutputSize out);
+    struct DrawCall;
+    void replay(const DrawCall& call, std::optional<ClipRect> clip);
     void keyNode(const DisplayObject& obj, double parentAlpha, std::uint64_t& h) const;
 
     /// A texture, or nullptr after logging (once) why it is missing.
@@ -121,6 +144,24 @@ private:
     bool havePicture_ = false;
     std::uint64_t drawnFrames_ = 0;
     mutable std::uint64_t nonce_ = 0;  // makes every frame with moving particles new
+
+    // Partial frames: the drawing calls of this frame and of the last one drawn.
+    struct Gathered;
+    std::unique_ptr<Gathered> now_, last_;
+    bool partial_ = true;
+    bool gathering_ = false;
+    bool havePrevious_ = false;
+    OutputSize lastSize_;
+    DrawColor lastClear_;
+    std::optional<ClipRect> gatherClip_;
+    std::vector<ClipRect> areas_;
+    struct KeySlot {
+        std::vector<std::uint32_t> indices;  // calls of the frame before with one key, in order
+        size_t next = 0;
+    };
+    std::unordered_map<std::uint64_t, KeySlot> byKey_;
+    std::vector<char> matched_;
+    std::vector<Vec2> fan_;
 };
 
 }  // namespace eng

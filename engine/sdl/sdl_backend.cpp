@@ -22,6 +22,9 @@ std::string sdlError(const char* what) { return std::string(what) + ": " + SDL_G
 // Two triangles over the four corners of a quad.
 constexpr int kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
 
+// Pixels of all scaled copies together.
+constexpr long long kMaxScaledPixels = 24LL << 20;
+
 }  // namespace
 
 // ---------------------------------------------------------------- shared SDL renderer code
@@ -147,9 +150,8 @@ SdlRendererBackend::Scaled* SdlRendererBackend::scaledCopy(const ScaledKey& key,
         seen->second = frame_;
         return nullptr;
     }
-    constexpr long long kMaxPixels = 24LL << 20;
     const long long pixels = static_cast<long long>(key.w) * key.h;
-    if (scaledPixels_ + pixels > kMaxPixels) return nullptr;
+    if (scaledPixels_ + pixels > kMaxScaledPixels) return nullptr;
     SDL_Texture* copy = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, key.w, key.h);
     if (!copy) return nullptr;
     SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
@@ -228,12 +230,15 @@ void SdlRendererBackend::drawQuad(TextureId id, const SrcRect& src, const Vec2 (
     SDL_RenderGeometry(renderer_, tex, v, 4, kQuadIndices, 6);
 }
 
+bool SdlRendererBackend::upright(const Vec2 (&q)[4]) {
+    return q[0].y == q[1].y && q[2].y == q[3].y && q[0].x == q[3].x && q[1].x == q[2].x && q[1].x > q[0].x &&
+           q[3].y > q[0].y;
+}
+
 bool SdlRendererBackend::copyAligned(TextureId id, Tex& tex, const SrcRect& src, const Vec2 (&q)[4],
                                      const SDL_Color& mod) {
     // Only upright, unmirrored rectangles: the common case of every unrotated picture.
-    if (q[0].y != q[1].y || q[2].y != q[3].y || q[0].x != q[3].x || q[1].x != q[2].x || q[1].x <= q[0].x ||
-        q[3].y <= q[0].y)
-        return false;
+    if (!upright(q)) return false;
     float x0 = q[0].x, y0 = q[0].y, x1 = q[2].x, y1 = q[2].y;
     // Whether the caller's whole source rectangle is opaque (asked of the uncut one, so
     // that the answer is cached once per frame rectangle).
@@ -320,24 +325,62 @@ void SdlRendererBackend::applyClip() {
     SDL_RenderSetClipRect(renderer_, &r);
 }
 
-void SdlRendererBackend::clear(DrawColor color) {
+void SdlRendererBackend::beginFrame() {
     // A frame begins: copies unused for a second go, and so do sizes seen only once.
     ++frame_;
-    if (frame_ % 30 == 0) {
-        for (auto it = scaled_.begin(); it != scaled_.end();) {
-            if (it->second.lastFrame + 60 >= frame_) {
-                ++it;
-                continue;
-            }
-            SDL_DestroyTexture(it->second.sdl);
-            scaledPixels_ -= static_cast<long long>(it->first.w) * it->first.h;
-            it = scaled_.erase(it);
+    if (frame_ % 30 != 0) return;
+    for (auto it = scaled_.begin(); it != scaled_.end();) {
+        if (it->second.lastFrame + 60 >= frame_) {
+            ++it;
+            continue;
         }
-        std::erase_if(seen_, [&](const auto& e) { return e.second + 1 < frame_; });
+        SDL_DestroyTexture(it->second.sdl);
+        scaledPixels_ -= static_cast<long long>(it->first.w) * it->first.h;
+        it = scaled_.erase(it);
     }
+    std::erase_if(seen_, [&](const auto& e) { return e.second + 1 < frame_; });
+}
+
+void SdlRendererBackend::clear(DrawColor color) {
+    beginFrame();
     const SDL_Color c = toSdl(color);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
     SDL_RenderClear(renderer_);
+}
+
+void SdlRendererBackend::clearArea(const ClipRect& area, DrawColor color) {
+    const SDL_Color c = toSdl(color);
+    const SDL_Rect r{area.x, area.y, area.w, area.h};
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRect(renderer_, &r);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    applyClip();
+}
+
+bool SdlRendererBackend::clipsExactly(TextureId id, const SrcRect& src, const Vec2 (&q)[4]) {
+    // Only the scaled copy of copyAligned is cut inexactly; the rest is drawn pixel by
+    // pixel. The copy's rounding is repeated here.
+    if (!software_ || !upright(q)) return true;
+    const auto it = textures_.find(id);
+    if (it == textures_.end()) return true;
+    const int rx = static_cast<int>(std::lround(src.x)), ry = static_cast<int>(std::lround(src.y));
+    const int rw = static_cast<int>(std::lround(src.w)), rh = static_cast<int>(std::lround(src.h));
+    const int dx = static_cast<int>(std::lround(q[0].x)), dy = static_cast<int>(std::lround(q[0].y));
+    const int dw = static_cast<int>(std::lround(q[2].x)) - dx, dh = static_cast<int>(std::lround(q[2].y)) - dy;
+    if (dw <= 0 || dh <= 0 || (dw == rw && dh == rh) || rw <= 0 || rh <= 0) return true;
+    const ScaledKey key{id, rx, ry, rw, rh, dw, dh};
+    const std::uint64_t drawnIn = frame_ + 1;  // asked before the frame begins
+    // A picture left in place is not drawn again, yet its copy must stay.
+    if (auto copy = scaled_.find(key); copy != scaled_.end()) {
+        copy->second.lastFrame = drawnIn;
+        return true;
+    }
+    // A copy is made when the size was seen in this frame or the one before, and fits.
+    const auto seen = seen_.find(key);
+    return seen != seen_.end() && seen->second + 1 >= drawnIn &&
+           scaledPixels_ + static_cast<long long>(dw) * dh <= kMaxScaledPixels;
 }
 
 void SdlRendererBackend::present() { SDL_RenderPresent(renderer_); }
@@ -426,6 +469,29 @@ SdlWindowBackend::~SdlWindowBackend() {
     releaseRenderer();
     if (window_) SDL_DestroyWindow(window_);
     if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlWindowBackend::presentAreas(std::span<const ClipRect> areas) {
+    drewPicture_ = true;
+    if (!software() || showWhole_) {
+        showWhole_ = false;
+        present();
+        return;
+    }
+    // The window's surface holds the whole picture; only the changed areas go to the screen.
+    SDL_RenderFlush(sdlRenderer());
+    if (areas.empty()) return;
+    std::vector<SDL_Rect> rects;
+    rects.reserve(areas.size());
+    for (const ClipRect& a : areas) rects.push_back({a.x, a.y, a.w, a.h});
+    if (SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) != 0) present();
+}
+
+bool SdlWindowBackend::presentAgain() {
+    if (!software() || !drewPicture_) return false;
+    showWhole_ = false;
+    present();
+    return true;
 }
 
 Vec2 SdlWindowBackend::windowToOutput(float x, float y) const {

@@ -35,6 +35,14 @@ public:
     void setClip(std::optional<ClipRect> clip) override;
     void clear(DrawColor color) override;
     void present() override;
+    /// SDL's software renderer draws into a surface that keeps its pixels.
+    bool keepsPicture() const override { return software_; }
+    void beginFrame() override;
+    void clearArea(const ClipRect& area, DrawColor color) override;
+    /// False for a picture the software renderer scales as it copies (no copy at its size
+    /// yet): SDL rounds the scaled source of a cut picture anew, and the copy's pixels may
+    /// differ from it by a step. A copy answered for is kept as if drawn.
+    bool clipsExactly(TextureId tex, const SrcRect& src, const Vec2 (&corners)[4]) override;
     PixelBuffer readPixels() override;
     /// Reads back a band of rows at a time.
     void readRows(const RowSink& sink) override;
@@ -45,6 +53,7 @@ public:
 
 protected:
     SdlRendererBackend() = default;
+    bool software() const { return software_; }
     /// Takes ownership of a renderer made by the subclass.
     void adoptRenderer(SDL_Renderer* renderer);
     /// Destroys every texture and the renderer; subclasses call it before they destroy
@@ -61,6 +70,8 @@ private:
     };
     /// Whether every pixel of `r` (inside the texture) is fully opaque; cached per rectangle.
     static bool rectOpaque(Tex& t, int x, int y, int w, int h);
+    /// Whether a quad is an upright, unmirrored rectangle.
+    static bool upright(const Vec2 (&q)[4]);
     /// Draws an upright, unmirrored textured rectangle as a plain copy; false for any
     /// other quad.
     bool copyAligned(TextureId id, Tex& tex, const SrcRect& src, const Vec2 (&corners)[4], const SDL_Color& mod);
@@ -92,7 +103,7 @@ private:
     TextureId next_ = 1;
     bool software_ = false;
     std::optional<ClipRect> clip_;
-    std::uint64_t frame_ = 0;  // counts clears
+    std::uint64_t frame_ = 0;  // counts frames begun
     std::unordered_map<ScaledKey, Scaled, ScaledKeyHash> scaled_;
     std::unordered_map<ScaledKey, std::uint64_t, ScaledKeyHash> seen_;  // frame of a first use
     long long scaledPixels_ = 0;
@@ -113,6 +124,14 @@ public:
 
     SDL_Window* window() const { return window_; }
     bool accelerated() const { return accelerated_; }
+    /// Shows only the areas given, when drawing in software; the whole output after
+    /// showAgain or on the GPU.
+    void presentAreas(std::span<const ClipRect> areas) override;
+    /// The window was shown or exposed: the next present shows the whole picture.
+    void showAgain() { showWhole_ = true; }
+    /// Shows the last picture drawn again, whole, without drawing; false when there is
+    /// none to show (on the GPU, or before the first frame), and the picture must be drawn.
+    bool presentAgain();
     /// Window coordinates (as mouse and touch events give them) to output pixels.
     Vec2 windowToOutput(float x, float y) const;
 
@@ -120,6 +139,8 @@ private:
     SDL_Window* window_ = nullptr;
     bool accelerated_ = false;
     bool ownsVideo_ = false;
+    bool showWhole_ = true;
+    bool drewPicture_ = false;  // a frame was drawn into the window's surface
 };
 
 }  // namespace eng

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 
@@ -52,7 +54,8 @@ bool drawInSoftware() {
 
 }  // namespace
 
-SdlWindowPlatform::SdlWindowPlatform(const Options& opts) {
+SdlWindowPlatform::SdlWindowPlatform(const Options& opts)
+    : frameLog_(std::getenv("ZENBLOC_FRAME_LOG") != nullptr), started_(std::chrono::steady_clock::now()) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     const std::string instead = "; run it headless instead, e.g. zenbloc --headless --driver";
@@ -100,13 +103,34 @@ bool SdlWindowPlatform::openUrl(const std::string& url) { return SDL_OpenURL(url
 
 bool SdlWindowPlatform::copyToClipboard(const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; }
 
+namespace {
+
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+}  // namespace
+
 bool SdlWindowPlatform::step(FrameClient& client) {
     client_ = &client;
     if (!loop_) {
-        loop_ = std::make_unique<FrameLoop>(Runtime::get(), *this,
-                                            [this] { return runShownFrame(*client_, forceDraw_); });
+        loop_ = std::make_unique<FrameLoop>(Runtime::get(), *this, [this] {
+            if (!frameLog_) return runShownFrame(*client_, forceDraw_);
+            const auto wall0 = std::chrono::steady_clock::now();
+            const double cpu0 = threadCpuMs();
+            const bool drew = runShownFrame(*client_, forceDraw_);
+            const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
+            if (drew) std::fprintf(stderr, "frame drawn wall %.3f ms cpu %.3f ms at %.1f ms\n", wall, threadCpuMs() - cpu0, sinceStart());
+            return drew;
+        });
     }
     return loop_->step(true);
+}
+
+double SdlWindowPlatform::sinceStart() const {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count();
 }
 
 void SdlWindowPlatform::waitEvent(std::optional<double> timeoutMs) {
@@ -161,6 +185,7 @@ void SdlWindowPlatform::handle(const SDL_Event& e) {
     auto resume = [&] {
         if (suspended_) system("applicationResume");
         suspended_ = false;
+        window_->showAgain();
         forceDraw_ = true;
     };
     using Phase = TouchEvent::Phase;
@@ -172,17 +197,24 @@ void SdlWindowPlatform::handle(const SDL_Event& e) {
         case SDL_APP_WILLENTERBACKGROUND: suspend(); break;
         case SDL_APP_DIDENTERFOREGROUND: resume(); break;
         case SDL_WINDOWEVENT:
+            if (frameLog_) std::fprintf(stderr, "window event %d at %.1f ms\n", e.window.event, sinceStart());
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_MINIMIZED: suspend(); break;
                 case SDL_WINDOWEVENT_RESTORED: resume(); break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED: {
                     const OutputSize os = window_->outputSize();
                     client_->resize(os.width, os.height);
+                    window_->showAgain();
                     forceDraw_ = true;
                     break;
                 }
                 case SDL_WINDOWEVENT_EXPOSED:
-                case SDL_WINDOWEVENT_SHOWN: forceDraw_ = true; break;
+                case SDL_WINDOWEVENT_SHOWN:
+                    // Shown at once, not after the next frame's work: the picture drawn
+                    // last is shown again, or drawn when it cannot be.
+                    window_->showAgain();
+                    if (!window_->presentAgain()) forceDraw_ = true;
+                    break;
                 default: break;
             }
             break;

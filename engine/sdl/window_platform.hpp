@@ -4,6 +4,7 @@
 // event queue while nothing does, up to the next timer.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -58,6 +59,12 @@ private:
     void handle(const SDL_Event& e);
     void deliverTouch(TouchEvent::Phase phase, float wx, float wy, int id);
     void toggleFullscreen();
+    double sinceStart() const;  // wall ms since the window was asked for
+
+    // ZENBLOC_FRAME_LOG set: each drawn frame's wall and CPU time, and each window event,
+    // go to standard error, for tools that measure the window from outside.
+    bool frameLog_ = false;
+    std::chrono::steady_clock::time_point started_;
 
     std::unique_ptr<SdlWindowBackend> window_;
     std::unique_ptr<FrameLoop> loop_;
