@@ -50,6 +50,7 @@
       zenbloc.started = true;
       zenbloc.startedAt = performance.now();
       loading.style.display = "none";
+      keepOffline(zenbloc.density);
     },
     // One driver request line in, its response line out (`?driver` pages only).
     driver(line) {
@@ -78,6 +79,57 @@
   if (!(probe.getContext("webgl") || probe.getContext("experimental-webgl"))) {
     fail("This browser has WebGL switched off or missing, which the game needs to draw. Please turn it on or use another browser.");
     return;
+  }
+
+  // The pack's WebP pictures, decoded by the browser (off the main thread) into
+  // `zenPictures` by their paths, for the program to upload as textures.
+  function decodePictures() {
+    const pictures = (globalThis.zenPictures = new Map());
+    const found = [];
+    const walk = (dir) => {
+      for (const name of Module.FS.readdir(dir)) {
+        if (name === "." || name === "..") continue;
+        const path = dir + "/" + name;
+        if (Module.FS.isDir(Module.FS.stat(path).mode)) walk(path);
+        else if (name.endsWith(".png")) found.push(path);
+      }
+    };
+    walk("/assets");
+    const webp = (b) => b.length > 12 && b[0] === 0x52 && b[1] === 0x49 && b[8] === 0x57 && b[9] === 0x45;
+    return Promise.all(found.map((path) => {
+      const bytes = Module.FS.readFile(path);
+      if (!webp(bytes)) return null;
+      return createImageBitmap(new Blob([bytes], { type: "image/webp" }),
+                               { premultiplyAlpha: "none", colorSpaceConversion: "none" })
+        .then((bitmap) => pictures.set(path, bitmap));
+    }));
+  }
+
+  // The service worker keeps this build's files for the screen's density, once the menu
+  // shows (its downloads do not compete with the page's). `zenbloc.offline` resolves when
+  // the files are kept.
+  function keepOffline(density) {
+    if (!("serviceWorker" in navigator)) return;
+    zenbloc.offline = navigator.serviceWorker.register("sw.js?density=" + density, { updateViaCache: "none" })
+      .then(() => navigator.serviceWorker.ready)
+      .catch((e) => console.info("offline copy: " + e));
+  }
+
+  // A new version downloaded in the background takes over at the start of the page, before
+  // any game: the waiting worker is activated and the page loads again from its files.
+  // Resolves to true when the page reloads.
+  function takeOverUpdate() {
+    if (!("serviceWorker" in navigator) || !navigator.serviceWorker.controller) return Promise.resolve(false);
+    return navigator.serviceWorker.getRegistration().then((reg) => {
+      if (!reg || !reg.waiting) return false;
+      return new Promise((reloading) => {
+        navigator.serviceWorker.addEventListener("controllerchange", () => {
+          location.reload();
+          reloading(true);
+        });
+        reg.waiting.postMessage("take-over");
+      });
+    }, () => false);
   }
 
   let packing = false;
@@ -111,11 +163,15 @@
       if (!packing || left !== 0) return;
       packing = false;
       fill.style.width = "100%";
-      Module.callMain(args());
+      decodePictures().then(() => Module.callMain(args()),
+                            () => fail("The game's pictures could not be decoded by this browser. Please open it in a current browser."));
     },
   };
-  const program = document.createElement("script");
-  program.src = "zenbloc.js";
-  program.onerror = () => fail("The game could not be loaded. Please reload the page.");
-  document.body.appendChild(program);
+  takeOverUpdate().then((reloading) => {
+    if (reloading) return;
+    const program = document.createElement("script");
+    program.src = "zenbloc.js";
+    program.onerror = () => fail("The game could not be loaded. Please reload the page.");
+    document.body.appendChild(program);
+  });
 })();

@@ -9,6 +9,7 @@ import { createInterface } from "node:readline";
 import { readFileSync } from "node:fs";
 import { gzipSync } from "node:zlib";
 import { launch, serve } from "./harness.mjs";
+import { offlineCases } from "./offline.mjs";
 
 const [site, nativeBinary] = process.argv.slice(2);
 if (!site || !nativeBinary) {
@@ -519,9 +520,14 @@ cases.push(
   }],
 );
 
+cases.push(...offlineCases({ site, check, openPage, waitState, findGroup }));
+
+// WEB_TESTS=pattern runs only the cases whose names match it.
+const only = process.env.WEB_TESTS ? new RegExp(process.env.WEB_TESTS) : null;
+const chosen = only ? cases.filter(([name]) => only.test(name)) : cases;
 const server = await serve(site);
 let failed = 0;
-for (const [name, run] of cases) {
+for (const [name, run] of chosen) {
   const browser = await launch();
   const started = Date.now();
   try {
@@ -536,5 +542,5 @@ for (const [name, run] of cases) {
 }
 await server.close();
 for (const [name, figure] of Object.entries(budgets)) console.log(`budget ${name}: ${figure}`);
-console.log(failed ? `${failed} of ${cases.length} browser tests failed` : `all ${cases.length} browser tests passed`);
+console.log(failed ? `${failed} of ${chosen.length} browser tests failed` : `all ${chosen.length} browser tests passed`);
 process.exit(failed ? 1 : 0);
