@@ -63,7 +63,8 @@ export function offlineCases({ site, check, openPage, waitState, findGroup }) {
   async function visit(context, url, path = "index.html") {
     const page = await openPage(context, url + path);
     await page.evaluate(() => window.zenbloc.offline);
-    check(await page.evaluate(() => navigator.serviceWorker.controller !== null), "the service worker controls the page");
+    // Active, the worker claims the page (controllerchange may follow a moment later).
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 5000 });
     return page;
   }
 
