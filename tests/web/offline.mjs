@@ -85,6 +85,36 @@ export function offlineCases({ site, check, openPage, waitState, findGroup }) {
   });
 
   return [
+    ["a second start fetches none of the game's files; an idle menu asks for no animation frame and a touch wakes it", async (_, context) => {
+      await context.addInitScript(() => {
+        let asked = 0;
+        const real = window.requestAnimationFrame.bind(window);
+        window.requestAnimationFrame = (f) => { ++asked; return real(f); };
+        window.framesAsked = () => asked;
+      });
+      const server = await serve(site);
+      try {
+        await (await visit(context, server.url)).close();
+        server.requests.length = 0;
+        const page = await openPage(context, server.url + "index.html");
+        await waitState(page, (s) => s.scene === "scene_menu", "the menu");
+        const files = server.requests.filter((p) => p !== "/sw.js");  // the browser's look for a new build
+        check(files.length === 0, "the second start fetched " + files.join(", "));
+        await page.waitForTimeout(2500);  // the menu's entrance ends
+        const [asked, drawn] = await page.evaluate(() => [window.framesAsked(), window.zenbloc.state().presents]);
+        await page.waitForTimeout(1000);
+        const idle = await page.evaluate(() => window.framesAsked());
+        check(idle === asked, `the idle menu asked for ${idle - asked} animation frames in 1 s`);
+        const s = await page.evaluate(() => window.zenbloc.state());
+        const c = s.controls.btn_setting;
+        await page.touchscreen.tap((s.offset_x + c.x * s.scale) / 3, (s.offset_y + c.y * s.scale) / 3);
+        await waitState(page, (st) => st.presents > drawn, "a frame drawn for the touch", 1000);
+        check(page.errors.length === 0, "errors: " + page.errors.join("; "));
+      } finally {
+        await server.close();
+      }
+    }],
+
     ["after one visit, a page opened with the network off plays a game to game over", async (_, context) => {
       const server = await serve(site);
       const first = await visit(context, server.url);

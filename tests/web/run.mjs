@@ -428,7 +428,7 @@ const cases = [
 ];
 
 cases.push(
-  ["budgets: a first visit downloads at most 8 MB, the program at most 1.5 MB (gzip)", async (url, context) => {
+  ["budgets: a first visit downloads at most 3.6 MB, the program at most 1.5 MB (gzip)", async (url, context) => {
     server.requests.length = 0;
     const page = await openPage(context, url + "index.html");
     await waitState(page, (st) => st.scene === "scene_menu", "the menu");
@@ -438,7 +438,7 @@ cases.push(
     const program = gzipSize("zenbloc.wasm") + gzipSize("zenbloc.js");
     check(fetched.includes("assets-hi.data") && !fetched.includes("assets-lo.data"), "a dense screen fetches only the @2x art");
     budgets.download = `${(total / 1e6).toFixed(2)} MB (${fetched.length} files), program ${(program / 1e6).toFixed(2)} MB`;
-    check(total <= 8e6, "the first visit downloads " + budgets.download);
+    check(total <= 3.6e6, "the first visit downloads " + budgets.download);
     check(program <= 1.5e6, "the program is " + budgets.download);
   }],
 
