@@ -85,7 +85,7 @@ export function offlineCases({ site, check, openPage, waitState, findGroup }) {
   });
 
   return [
-    ["a second start fetches none of the game's files; an idle menu asks for no animation frame and a touch wakes it", async (_, context) => {
+    ["a second start fetches none of the game's files and no /v1/ call is kept; an idle menu asks for no animation frame and a touch wakes it", async (_, context) => {
       await context.addInitScript(() => {
         let asked = 0;
         const real = window.requestAnimationFrame.bind(window);
@@ -110,6 +110,13 @@ export function offlineCases({ site, check, openPage, waitState, findGroup }) {
         await page.touchscreen.tap((s.offset_x + c.x * s.scale) / 3, (s.offset_y + c.y * s.scale) / 3);
         await waitState(page, (st) => st.presents > drawn, "a frame drawn for the touch", 1000);
         check(page.errors.length === 0, "errors: " + page.errors.join("; "));
+        // The leaderboard's calls always go to the server (here one without them: 404) and
+        // are never kept.
+        for (let i = 0; i < 2; ++i) await page.evaluate(() => fetch("v1/scores?top=10").then((r) => r.status));
+        check(server.requests.filter((p) => p === "/v1/scores").length === 2, "a /v1/ call was answered without the server");
+        const kept = await page.evaluate(async () => (await Promise.all((await caches.keys()).map(async (k) =>
+          (await (await caches.open(k)).keys()).map((r) => r.url)))).flat());
+        check(!kept.some((u) => u.includes("/v1/")), "a /v1/ call was kept: " + kept.join(", "));
       } finally {
         await server.close();
       }
