@@ -132,6 +132,33 @@
     }, () => false);
   }
 
+  // The pack of the density this screen most likely shows, fetched while the program
+  // loads (the program decides the density; a wrong guess is dropped). The loading bar
+  // follows its bytes. Resolves to {density, bytes} or null.
+  function prefetchPack() {
+    if (driven || typeof fetch !== "function") return Promise.resolve(null);
+    const density = (window.devicePixelRatio || 1) >= 2 ? "hi" : "lo";
+    return fetch("assets-" + density + ".data").then(async (response) => {
+      if (!response.ok || !response.body) return null;
+      const size = Number(response.headers.get("content-length")) || 0;
+      const reader = response.body.getReader();
+      const parts = [];
+      let got = 0;
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        parts.push(value);
+        got += value.length;
+        if (size) fill.style.width = Math.min(100, (100 * got) / size) + "%";
+      }
+      const bytes = new Uint8Array(got);
+      let at = 0;
+      for (const part of parts) { bytes.set(part, at); at += part.length; }
+      return { density, bytes: bytes.buffer };
+    }).catch(() => null);
+  }
+  const prefetched = prefetchPack();
+
   let packing = false;
   window.Module = {
     canvas,
@@ -153,11 +180,17 @@
       }
       const density = Module._zen_web_prefers_double(w, h) ? "hi" : "lo";
       zenbloc.density = density;
-      packing = true;
-      const s = document.createElement("script");
-      s.src = "assets-" + density + ".js";
-      s.onerror = () => fail("The game's pictures and sounds could not be loaded. Please reload the page.");
-      document.body.appendChild(s);
+      prefetched.then((pack) => {
+        // The packer's loader takes the fetched bytes instead of fetching them again.
+        if (pack && pack.density === density) {
+          Module.getPreloadedPackage = (name, size) => (pack.bytes.byteLength === size ? pack.bytes : null);
+        }
+        packing = true;
+        const s = document.createElement("script");
+        s.src = "assets-" + density + ".js";
+        s.onerror = () => fail("The game's pictures and sounds could not be loaded. Please reload the page.");
+        document.body.appendChild(s);
+      });
     },
     monitorRunDependencies(left) {
       if (!packing || left !== 0) return;

@@ -437,6 +437,8 @@ cases.push(
     const total = Object.values(sizes).reduce((a, b) => a + b, 0);
     const program = gzipSize("zenbloc.wasm") + gzipSize("zenbloc.js");
     check(fetched.includes("assets-hi.data") && !fetched.includes("assets-lo.data"), "a dense screen fetches only the @2x art");
+    const packFetches = server.requests.filter((p) => p === "/assets-hi.data").length;
+    check(packFetches === 1, `the pack was fetched ${packFetches} times`);
     budgets.download = `${(total / 1e6).toFixed(2)} MB (${fetched.length} files), program ${(program / 1e6).toFixed(2)} MB`;
     check(total <= 3.6e6, "the first visit downloads " + budgets.download);
     check(program <= 1.5e6, "the program is " + budgets.download);
