@@ -133,12 +133,13 @@
   }
 
   // The pack of the density this screen most likely shows, fetched while the program
-  // loads (the program decides the density; a wrong guess is dropped). The loading bar
-  // follows its bytes. Resolves to {density, bytes} or null.
+  // loads; the loading bar follows its bytes. The program decides the density: a wrong
+  // guess is cancelled. {density, bytes (resolves to an ArrayBuffer or null), cancel} or null.
   function prefetchPack() {
-    if (driven || typeof fetch !== "function") return Promise.resolve(null);
+    if (driven || typeof fetch !== "function" || typeof AbortController !== "function") return null;
     const density = (window.devicePixelRatio || 1) >= 2 ? "hi" : "lo";
-    return fetch("assets-" + density + ".data").then(async (response) => {
+    const abort = new AbortController();
+    const bytes = fetch("assets-" + density + ".data", { signal: abort.signal }).then(async (response) => {
       if (!response.ok || !response.body) return null;
       const size = Number(response.headers.get("content-length")) || 0;
       const reader = response.body.getReader();
@@ -151,11 +152,12 @@
         got += value.length;
         if (size) fill.style.width = Math.min(100, (100 * got) / size) + "%";
       }
-      const bytes = new Uint8Array(got);
+      const all = new Uint8Array(got);
       let at = 0;
-      for (const part of parts) { bytes.set(part, at); at += part.length; }
-      return { density, bytes: bytes.buffer };
+      for (const part of parts) { all.set(part, at); at += part.length; }
+      return all.buffer;
     }).catch(() => null);
+    return { density, bytes, cancel: () => abort.abort() };
   }
   const prefetched = prefetchPack();
 
@@ -180,17 +182,21 @@
       }
       const density = Module._zen_web_prefers_double(w, h) ? "hi" : "lo";
       zenbloc.density = density;
-      prefetched.then((pack) => {
+      const load = (bytes) => {
         // The packer's loader takes the fetched bytes instead of fetching them again.
-        if (pack && pack.density === density) {
-          Module.getPreloadedPackage = (name, size) => (pack.bytes.byteLength === size ? pack.bytes : null);
-        }
+        if (bytes) Module.getPreloadedPackage = (name, size) => (bytes.byteLength === size ? bytes : null);
         packing = true;
         const s = document.createElement("script");
         s.src = "assets-" + density + ".js";
         s.onerror = () => fail("The game's pictures and sounds could not be loaded. Please reload the page.");
         document.body.appendChild(s);
-      });
+      };
+      if (prefetched && prefetched.density === density) {
+        prefetched.bytes.then(load);
+      } else {
+        if (prefetched) prefetched.cancel();
+        load(null);
+      }
     },
     monitorRunDependencies(left) {
       if (!packing || left !== 0) return;
