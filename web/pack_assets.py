@@ -10,9 +10,10 @@ icons (icon/) are served as files and left out. Writes OUT_PREFIX.data and OUT_P
 
 Every file keeps the name the game asks for, but the pictures are WebP and the sounds
 MP3, which the browser decodes: the atlases and font pages (the large pictures) in lossy
-WebP at a quality that cannot be told apart at the screen's size (the colour of
-transparent pixels kept, so that edges blend as before); the other pictures in lossless WebP; WAV sounds as MP3 at 96 kbit/s (the encoder's
-delay and padding are recorded in the file, so a sound keeps its exact length).
+WebP at quality 90 with a lightly quantised alpha, the colour of transparent pixels kept
+so that edges blend as before; the other pictures in lossless WebP; WAV sounds as MP3 at
+96 kbit/s (the encoder's delay and padding are recorded in the file, so a sound keeps its
+exact length).
 """
 import concurrent.futures
 import os
