@@ -122,6 +122,25 @@ export function offlineCases({ site, check, openPage, waitState, findGroup }) {
       }
     }],
 
+    ["a screen whose density the page guesses wrong still loads the pack the program picks", async (_, context) => {
+      const server = await serve(site);
+      try {
+        const page = await context.newPage();
+        // A small window at ratio 3: the page guesses the dense pack, the program picks the other.
+        await page.setViewportSize({ width: 160, height: 240 });
+        page.errors = [];
+        page.on("pageerror", (e) => page.errors.push(e.message));
+        await page.goto(server.url + "index.html");
+        await page.waitForFunction(() => window.zenbloc && window.zenbloc.started, null, { timeout: 30000 });
+        check(await page.evaluate(() => window.zenbloc.density) === "lo", "the program picks the plain pack for a small window");
+        await waitState(page, (s) => s.scene === "scene_menu", "the menu");
+        check(server.requests.includes("/assets-lo.data"), "the plain pack was loaded");
+        check(page.errors.length === 0, "errors: " + page.errors.join("; "));
+      } finally {
+        await server.close();
+      }
+    }],
+
     ["after one visit, a page opened with the network off plays a game to game over", async (_, context) => {
       const server = await serve(site);
       const first = await visit(context, server.url);
