@@ -1,7 +1,7 @@
 # The two commands of the README: `make play` and `make test`.
 JOBS ?= $(shell n=$$(nproc); [ $$n -gt 6 ] && n=6; echo $$n)
 
-.PHONY: play test test-unit test-e2e tidy bench deps build build-asan test-asan build-clang test-clang fuzz web test-web clean
+.PHONY: play test test-unit test-e2e tidy bench bench-web deps build build-asan test-asan build-clang test-clang fuzz web test-web clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -71,6 +71,12 @@ PLAYWRIGHT_VERSION = 1.66.1
 test-web: web
 	@bash tools/web-test-deps.sh build-web/node $(PLAYWRIGHT_VERSION)
 	NODE_PATH=$(CURDIR)/build-web/node/node_modules node tests/web/run.mjs build-web/site build/bin/zenbloc
+
+# The web build's start-up and idle figures in headless Chromium on a phone profile
+# (medians of 5 runs; a slow phone is a 4x CPU throttle and a 9 Mbit/s, 40 ms line).
+bench-web: web
+	@bash tools/web-test-deps.sh build-web/node $(PLAYWRIGHT_VERSION)
+	NODE_PATH=$(CURDIR)/build-web/node/node_modules node bench/web/bench.mjs build-web/site
 
 clean:
 	rm -rf build build-asan build-clang build-fuzz build-web

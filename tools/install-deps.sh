@@ -12,7 +12,7 @@ packages=(
   libclang-rt-dev clang-tidy
 )
 if [[ "${1:-}" == "web" ]]; then
-  packages+=(emscripten binaryen libstb-dev nodejs chromium python3)
+  packages+=(emscripten binaryen libstb-dev nodejs chromium python3 webp lame)
   # Some Node.js builds carry their own npm and conflict with Debian's package of it.
   command -v npm >/dev/null || packages+=(npm)
 fi

@@ -50,6 +50,7 @@
       zenbloc.started = true;
       zenbloc.startedAt = performance.now();
       loading.style.display = "none";
+      keepOffline(zenbloc.density);
     },
     // One driver request line in, its response line out (`?driver` pages only).
     driver(line) {
@@ -80,6 +81,86 @@
     return;
   }
 
+  // The pack's WebP pictures, decoded by the browser (off the main thread) into
+  // `zenPictures` by their paths, for the program to upload as textures.
+  function decodePictures() {
+    const pictures = (globalThis.zenPictures = new Map());
+    const found = [];
+    const walk = (dir) => {
+      for (const name of Module.FS.readdir(dir)) {
+        if (name === "." || name === "..") continue;
+        const path = dir + "/" + name;
+        if (Module.FS.isDir(Module.FS.stat(path).mode)) walk(path);
+        else if (name.endsWith(".png")) found.push(path);
+      }
+    };
+    walk("/assets");
+    const webp = (b) => b.length > 12 && b[0] === 0x52 && b[1] === 0x49 && b[8] === 0x57 && b[9] === 0x45;
+    return Promise.all(found.map((path) => {
+      const bytes = Module.FS.readFile(path);
+      if (!webp(bytes)) return null;
+      return createImageBitmap(new Blob([bytes], { type: "image/webp" }),
+                               { premultiplyAlpha: "none", colorSpaceConversion: "none" })
+        .then((bitmap) => pictures.set(path, bitmap));
+    }));
+  }
+
+  // The service worker keeps this build's files for the screen's density, once the menu
+  // shows (its downloads do not compete with the page's). `zenbloc.offline` resolves when
+  // the files are kept.
+  function keepOffline(density) {
+    if (!("serviceWorker" in navigator)) return;
+    zenbloc.offline = navigator.serviceWorker.register("sw.js?density=" + density, { updateViaCache: "none" })
+      .then(() => navigator.serviceWorker.ready)
+      .catch((e) => console.info("offline copy: " + e));
+  }
+
+  // A new version downloaded in the background takes over at the start of the page, before
+  // any game: the waiting worker is activated and the page loads again from its files.
+  // Resolves to true when the page reloads.
+  function takeOverUpdate() {
+    if (!("serviceWorker" in navigator) || !navigator.serviceWorker.controller) return Promise.resolve(false);
+    return navigator.serviceWorker.getRegistration().then((reg) => {
+      if (!reg || !reg.waiting) return false;
+      return new Promise((reloading) => {
+        navigator.serviceWorker.addEventListener("controllerchange", () => {
+          location.reload();
+          reloading(true);
+        });
+        reg.waiting.postMessage("take-over");
+      });
+    }, () => false);
+  }
+
+  // The pack of the density this screen most likely shows, fetched while the program
+  // loads; the loading bar follows its bytes. The program decides the density: a wrong
+  // guess is cancelled. {density, bytes (resolves to an ArrayBuffer or null), cancel} or null.
+  function prefetchPack() {
+    if (driven || typeof fetch !== "function" || typeof AbortController !== "function") return null;
+    const density = (window.devicePixelRatio || 1) >= 2 ? "hi" : "lo";
+    const abort = new AbortController();
+    const bytes = fetch("assets-" + density + ".data", { signal: abort.signal }).then(async (response) => {
+      if (!response.ok || !response.body) return null;
+      const size = Number(response.headers.get("content-length")) || 0;
+      const reader = response.body.getReader();
+      const parts = [];
+      let got = 0;
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        parts.push(value);
+        got += value.length;
+        if (size) fill.style.width = Math.min(100, (100 * got) / size) + "%";
+      }
+      const all = new Uint8Array(got);
+      let at = 0;
+      for (const part of parts) { all.set(part, at); at += part.length; }
+      return all.buffer;
+    }).catch(() => null);
+    return { density, bytes, cancel: () => abort.abort() };
+  }
+  const prefetched = prefetchPack();
+
   let packing = false;
   window.Module = {
     canvas,
@@ -101,21 +182,35 @@
       }
       const density = Module._zen_web_prefers_double(w, h) ? "hi" : "lo";
       zenbloc.density = density;
-      packing = true;
-      const s = document.createElement("script");
-      s.src = "assets-" + density + ".js";
-      s.onerror = () => fail("The game's pictures and sounds could not be loaded. Please reload the page.");
-      document.body.appendChild(s);
+      const load = (bytes) => {
+        // The packer's loader takes the fetched bytes instead of fetching them again.
+        if (bytes) Module.getPreloadedPackage = (name, size) => (bytes.byteLength === size ? bytes : null);
+        packing = true;
+        const s = document.createElement("script");
+        s.src = "assets-" + density + ".js";
+        s.onerror = () => fail("The game's pictures and sounds could not be loaded. Please reload the page.");
+        document.body.appendChild(s);
+      };
+      if (prefetched && prefetched.density === density) {
+        prefetched.bytes.then(load);
+      } else {
+        if (prefetched) prefetched.cancel();
+        load(null);
+      }
     },
     monitorRunDependencies(left) {
       if (!packing || left !== 0) return;
       packing = false;
       fill.style.width = "100%";
-      Module.callMain(args());
+      decodePictures().then(() => Module.callMain(args()),
+                            () => fail("The game's pictures could not be decoded by this browser. Please open it in a current browser."));
     },
   };
-  const program = document.createElement("script");
-  program.src = "zenbloc.js";
-  program.onerror = () => fail("The game could not be loaded. Please reload the page.");
-  document.body.appendChild(program);
+  takeOverUpdate().then((reloading) => {
+    if (reloading) return;
+    const program = document.createElement("script");
+    program.src = "zenbloc.js";
+    program.onerror = () => fail("The game could not be loaded. Please reload the page.");
+    document.body.appendChild(program);
+  });
 })();

@@ -42,7 +42,7 @@ set_target_properties(zenbloc PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZEN_WEB_OUT}
 target_link_options(zenbloc PRIVATE
   ${ZEN_WEB_FLAGS} -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
   -sMAX_WEBGL_VERSION=1 -sMIN_WEBGL_VERSION=1 -sFORCE_FILESYSTEM=1 -sINVOKE_RUN=0
-  -sEXPORTED_RUNTIME_METHODS=callMain,UTF8ToString,stringToUTF8,lengthBytesUTF8,FS_createPath,FS_createDataFile,addRunDependency,removeRunDependency
+  -sEXPORTED_RUNTIME_METHODS=FS,callMain,UTF8ToString,stringToUTF8,lengthBytesUTF8,FS_createPath,FS_createDataFile,addRunDependency,removeRunDependency
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free
   -sDYNAMIC_EXECUTION=0 -sTEXTDECODER=2)
 
@@ -70,6 +70,7 @@ endforeach()
 # The page: its own files, and the icons drawn by the asset tool.
 file(GLOB ZEN_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.html ${CMAKE_SOURCE_DIR}/web/*.js
      ${CMAKE_SOURCE_DIR}/web/*.webmanifest)
+list(REMOVE_ITEM ZEN_PAGE_FILES ${CMAKE_SOURCE_DIR}/web/sw.js)
 set(ZEN_PAGE_OUT)
 foreach(f ${ZEN_PAGE_FILES})
   get_filename_component(name ${f} NAME)
@@ -83,5 +84,24 @@ foreach(icon app-192 app-512)
                      DEPENDS ${ZEN_NATIVE_ASSETS}/.stamp)
   list(APPEND ZEN_PAGE_OUT ${ZEN_WEB_OUT}/${icon}.png)
 endforeach()
+# The icon a launcher may cut to its own shape, and the game's loading picture, shown by
+# the page while the program loads.
+add_custom_command(OUTPUT ${ZEN_WEB_OUT}/app-maskable-512.png
+                   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/web/maskable_icon.py
+                           ${ZEN_NATIVE_ASSETS}/icon/app-512.png ${ZEN_WEB_OUT}/app-maskable-512.png
+                   DEPENDS ${ZEN_NATIVE_ASSETS}/.stamp ${CMAKE_SOURCE_DIR}/web/maskable_icon.py)
+add_custom_command(OUTPUT ${ZEN_WEB_OUT}/loading.png
+                   COMMAND ${CMAKE_COMMAND} -E copy ${ZEN_NATIVE_ASSETS}/img/loading@2x.png ${ZEN_WEB_OUT}/loading.png
+                   DEPENDS ${ZEN_NATIVE_ASSETS}/.stamp)
+list(APPEND ZEN_PAGE_OUT ${ZEN_WEB_OUT}/app-maskable-512.png ${ZEN_WEB_OUT}/loading.png)
 add_custom_target(site ALL DEPENDS ${ZEN_PACKS} ${ZEN_PAGE_OUT})
+
 add_dependencies(zenbloc site)
+
+# The service worker, with the hashes of every file it keeps: a new build of any of them
+# gives a new worker.
+add_custom_command(OUTPUT ${ZEN_WEB_OUT}/sw.js
+                   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/web/precache.py ${ZEN_WEB_OUT} ${CMAKE_SOURCE_DIR}/web/sw.js
+                   DEPENDS zenbloc ${ZEN_PACKS} ${ZEN_PAGE_OUT} ${CMAKE_SOURCE_DIR}/web/sw.js ${CMAKE_SOURCE_DIR}/web/precache.py
+                   COMMENT "Writing the service worker of the build")
+add_custom_target(service_worker ALL DEPENDS ${ZEN_WEB_OUT}/sw.js)

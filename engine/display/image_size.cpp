@@ -1,8 +1,10 @@
 #include "engine/display/image_size.hpp"
 #include "engine/system/context.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <unordered_map>
@@ -45,18 +47,36 @@ Point imageSizeOrDefault(const std::string& path) {
     return kDefaultImageSize;
 }
 
-std::optional<Point> readPngSize(const std::string& fullPath) {
-    // Signature (8 bytes), then the IHDR chunk: length (4), type (4), width (4), height (4).
-    static constexpr std::array<unsigned char, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+std::optional<Point> readPictureSize(const std::string& fullPath) {
     if (!regularFileProblem(fullPath, kMaxImageFileBytes).empty()) return std::nullopt;
     std::ifstream in(fullPath, std::ios::binary);
     if (!in) return std::nullopt;
-    std::array<unsigned char, 24> head{};
-    if (!in.read(reinterpret_cast<char*>(head.data()), head.size())) return std::nullopt;
-    for (size_t i = 0; i < kSignature.size(); ++i)
-        if (head[i] != kSignature[i]) return std::nullopt;
-    if (head[12] != 'I' || head[13] != 'H' || head[14] != 'D' || head[15] != 'R') return std::nullopt;
-    const uint32_t w = be32(&head[16]), h = be32(&head[20]);
+    std::array<unsigned char, 30> head{};
+    in.read(reinterpret_cast<char*>(head.data()), head.size());
+    const auto got = static_cast<size_t>(in.gcount());
+    const auto is = [&](size_t at, const char* tag) { return got >= at + 4 && std::memcmp(&head[at], tag, 4) == 0; };
+    uint32_t w = 0, h = 0;
+    static constexpr std::array<unsigned char, 8> kPng{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (got >= 24 && std::equal(kPng.begin(), kPng.end(), head.begin())) {
+        // PNG: the signature (8 bytes), then the IHDR chunk: length, type, width, height.
+        if (!is(12, "IHDR")) return std::nullopt;
+        w = be32(&head[16]);
+        h = be32(&head[20]);
+    } else if (is(0, "RIFF") && is(8, "WEBP") && got >= 30) {
+        // WebP: its first chunk holds the size, by the kind of file.
+        const auto le24 = [&](size_t at) { return uint32_t(head[at]) | uint32_t(head[at + 1]) << 8 | uint32_t(head[at + 2]) << 16; };
+        if (is(12, "VP8X")) {  // extended: canvas width and height less one, 24 bits each
+            w = le24(24) + 1;
+            h = le24(27) + 1;
+        } else if (is(12, "VP8L") && head[20] == 0x2F) {  // lossless: 14 bits each, less one
+            const uint32_t bits = le24(21) | uint32_t(head[24]) << 24;
+            w = (bits & 0x3FFF) + 1;
+            h = ((bits >> 14) & 0x3FFF) + 1;
+        } else if (is(12, "VP8 ") && head[23] == 0x9D && head[24] == 0x01 && head[25] == 0x2A) {  // lossy key frame
+            w = (uint32_t(head[26]) | uint32_t(head[27]) << 8) & 0x3FFF;
+            h = (uint32_t(head[28]) | uint32_t(head[29]) << 8) & 0x3FFF;
+        }
+    }
     if (w == 0 || h == 0) return std::nullopt;
     return Point{double(w), double(h)};
 }
@@ -66,9 +86,9 @@ ImageSizeProvider pngSizeProvider(std::string assetRoot) {
     auto cache = std::make_shared<std::unordered_map<std::string, std::optional<Point>>>();
     return [root = std::move(assetRoot), cache](const std::string& path) -> std::optional<Point> {
         if (auto it = cache->find(path); it != cache->end()) return it->second;
-        std::optional<Point> size = readPngSize(root + path);
+        std::optional<Point> size = readPictureSize(root + path);
         if (!size) {
-            if (auto twice = readPngSize(root + doubleResPath(path))) size = Point{twice->x / 2, twice->y / 2};
+            if (auto twice = readPictureSize(root + doubleResPath(path))) size = Point{twice->x / 2, twice->y / 2};
         }
         (*cache)[path] = size;
         return size;

@@ -30,9 +30,9 @@ Point imageSizeOrDefault(const std::string& path);
 /// The longest side, in pixels, of a picture the game decodes.
 inline constexpr int kMaxPictureSide = 8192;
 
-/// Pixel width and height from a PNG file's header; nullopt when the file is missing or is
-/// not a PNG.
-std::optional<Point> readPngSize(const std::string& fullPath);
+/// Pixel width and height from the header of a PNG or WebP file (the web build's packs
+/// hold WebP pictures); nullopt when the file is missing or is neither.
+std::optional<Point> readPictureSize(const std::string& fullPath);
 
 /// Sizes from the PNG files under `assetRoot`: the base file's pixel size, or half the
 /// size of its "@2x" variant when only that exists (sizes are in base-resolution units).

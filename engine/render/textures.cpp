@@ -20,7 +20,7 @@ namespace {
 void checkPictureSize(const std::string& fullPath) {
     // Read from the header before decoding: a picture that claims to be huge would
     // otherwise be allocated whole first.
-    if (const auto size = readPngSize(fullPath); size && (size->x > kMaxPictureSide || size->y > kMaxPictureSide))
+    if (const auto size = readPictureSize(fullPath); size && (size->x > kMaxPictureSide || size->y > kMaxPictureSide))
         throw AssetError("image '" + fullPath + "' is " + std::to_string(static_cast<long long>(size->x)) + " x " +
                          std::to_string(static_cast<long long>(size->y)) + " pixels; at most " +
                          std::to_string(kMaxPictureSide) + " on a side are accepted");

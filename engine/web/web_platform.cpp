@@ -2,6 +2,8 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+
 #include "engine/web/webaudio_backend.hpp"
 
 namespace {
@@ -23,7 +25,40 @@ EMSCRIPTEN_KEEPALIVE void zen_web_visibility(int hidden) {
     queue({eng::WebPlatform::Input::Visibility, hidden, 0, false, 0, 0, {}});
 }
 EMSCRIPTEN_KEEPALIVE void zen_web_resized() { queue({eng::WebPlatform::Input::Resize, 0, 0, false, 0, 0, {}}); }
+EMSCRIPTEN_KEEPALIVE void zen_web_animation_frame() {
+    if (current) current->animationFrame();
 }
+}
+
+// The played page's frames: one animation frame asked for at a time, and one timer for
+// the next wake of an idle page (a new wake replaces it; asking for a frame clears it).
+EM_JS(void, zen_web_frames, (int what, double ms), {
+    const F = globalThis.zenFrames || (globalThis.zenFrames = {
+        frame : 0, timer : 0,
+        request() {
+            if (F.timer) { clearTimeout(F.timer); F.timer = 0; }
+            if (!F.frame) F.frame = requestAnimationFrame(() => { F.frame = 0; _zen_web_animation_frame(); });
+        },
+        wakeIn(ms) {
+            if (F.timer) clearTimeout(F.timer);
+            F.timer = ms < 0 ? 0 : setTimeout(() => { F.timer = 0; F.request(); }, ms);
+        },
+        stop() {
+            if (F.frame) cancelAnimationFrame(F.frame);
+            if (F.timer) clearTimeout(F.timer);
+            F.frame = F.timer = 0;
+        },
+    });
+    if (what === 0) F.request();
+    else if (what === 1) F.wakeIn(ms);
+    else F.stop();
+});
+
+namespace {
+void requestFrame() { zen_web_frames(0, 0); }
+void wakeIn(double ms) { zen_web_frames(1, ms); }
+void stopFrames() { zen_web_frames(2, 0); }
+}  // namespace
 
 // The listeners of a played page. Pointer positions are given in the canvas's output pixels.
 EM_JS(void, zen_web_listen, (const char* selectorPtr), {
@@ -109,7 +144,7 @@ WebPlatform::WebPlatform(const Options& options) : driven_(options.driven), canv
 }
 
 WebPlatform::~WebPlatform() {
-    if (loop_) emscripten_cancel_main_loop();
+    if (animating_) stopFrames();
     current = nullptr;
 }
 
@@ -150,13 +185,27 @@ bool WebPlatform::step(FrameClient& client) {
 
 void WebPlatform::runAnimationFrames(FrameClient& client) {
     client_ = &client;
-    step(client);
-    emscripten_set_main_loop_arg(
-        [](void* self) {
-            auto* p = static_cast<WebPlatform*>(self);
-            p->step(*p->client_);
-        },
-        this, 0, 0);
+    animating_ = true;
+    animationFrame();
+}
+
+void WebPlatform::animationFrame() {
+    if (!animating_) return;
+    step(*client_);
+    if (loop_->moving() || !queued_.empty()) {
+        requestFrame();
+        return;
+    }
+    // Idle: no animation frame until something is due. A wake already due gets the next
+    // display frame; input asks for one itself (queue).
+    Runtime& rt = Runtime::get();
+    if (const auto wake = rt.nextWake()) wakeIn(std::max(0.0, *wake - rt.clockNow()));
+    else wakeIn(-1);
+}
+
+void WebPlatform::queue(Queued q) {
+    queued_.push_back(std::move(q));
+    if (animating_) requestFrame();
 }
 
 EventSource::Pumped WebPlatform::pumpEvents() {

@@ -45,8 +45,11 @@ public:
     bool copyToClipboard(const std::string& text) override;
     bool step(FrameClient& client) override;
 
-    /// Played pages: runs `client` once per animation frame from now on.
+    /// Played pages: runs `client` on animation frames from now on, while something moves;
+    /// an idle page asks for none until input, a timer or a sound's end is due.
     void runAnimationFrames(FrameClient& client);
+    /// One animation frame of a played page, then the next one asked for or a wake set.
+    void animationFrame();
 
     // The page never blocks: waiting and sleeping return at once.
     void waitEvent(std::optional<double>) override {}
@@ -68,7 +71,8 @@ public:
         double x = 0, y = 0;
         std::string key;
     };
-    void queue(Queued q) { queued_.push_back(std::move(q)); }
+    /// Queues what a listener reports and wakes an idle page for it.
+    void queue(Queued q);
 
 private:
     void deliver(const Queued& q);
@@ -80,7 +84,7 @@ private:
     FrameClient* client_ = nullptr;
     std::deque<Queued> queued_;
     std::deque<double> frameMs_;
-    bool suspended_ = false, mouseDown_ = false, forceDraw_ = true, ranFrame_ = false;
+    bool suspended_ = false, mouseDown_ = false, forceDraw_ = true, ranFrame_ = false, animating_ = false;
     std::vector<Point> touchStart_ = std::vector<Point>(16);
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace eng {
 
@@ -47,7 +48,8 @@ unsigned compile(GLenum kind, const char* source) {
     return s;
 }
 
-unsigned makeTexture(const std::uint8_t* rgba, int w, int h) {
+// A texture of the backend's sampling, bound, its pixels given by `upload`.
+unsigned makeTexture(const std::function<void()>& upload) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
@@ -55,9 +57,15 @@ unsigned makeTexture(const std::uint8_t* rgba, int w, int h) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    upload();
     return t;
+}
+
+unsigned makeTexture(const std::uint8_t* rgba, int w, int h) {
+    return makeTexture([&] {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    });
 }
 
 }  // namespace
@@ -129,14 +137,22 @@ WebGlBackend::~WebGlBackend() {
 }
 
 TextureId WebGlBackend::createTexture(const std::uint8_t* rgba, int w, int h) {
-    if (!rgba || w <= 0 || h <= 0) throw RenderError("texture of no pixels");
+    if (!rgba) throw RenderError("texture of no pixels");
+    return createTextureBy(w, h, [&] {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    });
+}
+
+TextureId WebGlBackend::createTextureBy(int w, int h, const std::function<void()>& upload) {
+    if (w <= 0 || h <= 0) throw RenderError("texture of no pixels");
     GLint max = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
     if (w > max || h > max)
         throw RenderError("texture of " + std::to_string(w) + "x" + std::to_string(h) +
                           " pixels is larger than WebGL allows (" + std::to_string(max) + ")");
     flush();
-    Tex t{makeTexture(rgba, w, h), w, h};
+    Tex t{makeTexture(upload), w, h};
     bound_ = t.gl;
     if (glGetError() == GL_OUT_OF_MEMORY) {
         glDeleteTextures(1, &t.gl);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +24,8 @@ public:
     WebGlBackend& operator=(const WebGlBackend&) = delete;
 
     TextureId createTexture(const std::uint8_t* rgba, int w, int h) override;
+    /// A texture of w x h pixels whose pixels `upload` gives to the bound GL texture.
+    TextureId createTextureBy(int w, int h, const std::function<void()>& upload);
     void destroyTexture(TextureId id) override;
     using RenderBackend::drawQuad;
     void drawQuad(TextureId tex, const SrcRect& src, const Vec2 (&corners)[4], DrawColor mod) override;
@@ -33,9 +36,10 @@ public:
     void present() override;
     PixelBuffer readPixels() override;
     OutputSize outputSize() const override;
-    /// PNG files through stb_image.
+    /// The page's decoded WebP pictures read back, PNG files through stb_image.
     PixelBuffer decodeImage(const std::string& fullPath) override;
-    /// Decoded by stb_image and uploaded from its buffer, with no copy in between.
+    /// The page's decoded WebP pictures uploaded as they are; PNG files decoded by
+    /// stb_image and uploaded from its buffer, with no copy in between.
     TextureId loadTexture(const std::string& fullPath, int& width, int& height) override;
 
     /// Frames presented so far (the page's idle check reads it).

@@ -16,9 +16,10 @@ const types = {
   ".data": "application/octet-stream", ".png": "image/png", ".webmanifest": "application/manifest+json",
 };
 
-/// Serves `root` on 127.0.0.1 at a free port; resolves to {url, close, requests}.
+/// Serves `root` on 127.0.0.1 at a free port; resolves to {url, close, requests, setRoot}
+/// (setRoot(dir) serves another folder from then on, as a deployment of a new build does).
 export function serve(root) {
-  const base = resolve(root);
+  let base = resolve(root);
   const requests = [];
   const server = createServer(async (req, res) => {
     const path = decodeURIComponent(new URL(req.url, "http://x").pathname);
@@ -34,7 +35,8 @@ export function serve(root) {
     }
   });
   return new Promise((ok) => server.listen(0, "127.0.0.1", () => {
-    ok({ url: `http://127.0.0.1:${server.address().port}/`, requests, close: () => new Promise((d) => server.close(d)) });
+    ok({ url: `http://127.0.0.1:${server.address().port}/`, requests, setRoot: (dir) => { base = resolve(dir); },
+         close: () => new Promise((d) => { server.close(d); server.closeAllConnections(); }) });
   }));
 }
 

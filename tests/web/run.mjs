@@ -9,6 +9,7 @@ import { createInterface } from "node:readline";
 import { readFileSync } from "node:fs";
 import { gzipSync } from "node:zlib";
 import { launch, serve } from "./harness.mjs";
+import { offlineCases } from "./offline.mjs";
 
 const [site, nativeBinary] = process.argv.slice(2);
 if (!site || !nativeBinary) {
@@ -427,7 +428,7 @@ const cases = [
 ];
 
 cases.push(
-  ["budgets: a first visit downloads at most 8 MB, the program at most 1.5 MB (gzip)", async (url, context) => {
+  ["budgets: a first visit downloads at most 3.6 MB, the program at most 1.5 MB (gzip)", async (url, context) => {
     server.requests.length = 0;
     const page = await openPage(context, url + "index.html");
     await waitState(page, (st) => st.scene === "scene_menu", "the menu");
@@ -436,8 +437,10 @@ cases.push(
     const total = Object.values(sizes).reduce((a, b) => a + b, 0);
     const program = gzipSize("zenbloc.wasm") + gzipSize("zenbloc.js");
     check(fetched.includes("assets-hi.data") && !fetched.includes("assets-lo.data"), "a dense screen fetches only the @2x art");
+    const packFetches = server.requests.filter((p) => p === "/assets-hi.data").length;
+    check(packFetches === 1, `the pack was fetched ${packFetches} times`);
     budgets.download = `${(total / 1e6).toFixed(2)} MB (${fetched.length} files), program ${(program / 1e6).toFixed(2)} MB`;
-    check(total <= 8e6, "the first visit downloads " + budgets.download);
+    check(total <= 3.6e6, "the first visit downloads " + budgets.download);
     check(program <= 1.5e6, "the program is " + budgets.download);
   }],
 
@@ -519,9 +522,14 @@ cases.push(
   }],
 );
 
+cases.push(...offlineCases({ site, check, openPage, waitState, findGroup }));
+
+// WEB_TESTS=pattern runs only the cases whose names match it.
+const only = process.env.WEB_TESTS ? new RegExp(process.env.WEB_TESTS) : null;
+const chosen = only ? cases.filter(([name]) => only.test(name)) : cases;
 const server = await serve(site);
 let failed = 0;
-for (const [name, run] of cases) {
+for (const [name, run] of chosen) {
   const browser = await launch();
   const started = Date.now();
   try {
@@ -536,5 +544,5 @@ for (const [name, run] of cases) {
 }
 await server.close();
 for (const [name, figure] of Object.entries(budgets)) console.log(`budget ${name}: ${figure}`);
-console.log(failed ? `${failed} of ${cases.length} browser tests failed` : `all ${cases.length} browser tests passed`);
+console.log(failed ? `${failed} of ${chosen.length} browser tests failed` : `all ${chosen.length} browser tests passed`);
 process.exit(failed ? 1 : 0);

@@ -1,0 +1,102 @@
+// The web build's start-up and idle figures on a phone (390 x 844 CSS pixels, ratio 3,
+// touch) in Debian's headless Chromium: node bench/web/bench.mjs SITE_DIR [RUNS]
+// Prints medians of RUNS (default 5) runs. "Slow phone" is a CPU throttled 4 times and a
+// line of 9 Mbit/s down, 2 Mbit/s up and 40 ms round trip. A benchmark, not a test: it
+// fails only when the page does not start.
+import { launch, serve } from "../../tests/web/harness.mjs";
+
+const [site, runsArg] = process.argv.slice(2);
+if (!site) {
+  console.error("usage: node bench/web/bench.mjs SITE_DIR [RUNS]");
+  process.exit(2);
+}
+const RUNS = Number(runsArg || 5);
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+// In every page: the time from navigation of the first animation frame that shows the
+// menu, and a count of the animation frames the page asks for.
+const marks = () => {
+  let asked = 0;
+  const real = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (f) => { ++asked; return real(f); };
+  window.framesAsked = () => asked;
+  const look = () => {
+    const z = window.zenbloc;
+    if (z && z.started) {
+      const st = z.state();
+      if (st.scene === "scene_menu" && st.presents > 0) { window.menuAt = performance.now(); return; }
+    }
+    real(look);
+  };
+  real(look);
+};
+
+async function slow(page, on) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate: on ? 4 : 1 });
+  await cdp.send("Network.enable");
+  await cdp.send("Network.emulateNetworkConditions", on
+    ? { offline: false, latency: 40, downloadThroughput: 9e6 / 8, uploadThroughput: 2e6 / 8 }
+    : { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  return cdp;
+}
+
+// Opens the page and resolves to the menu's first frame in ms from navigation.
+async function menuTime(context, url, throttled) {
+  const page = await context.newPage();
+  const cdp = await slow(page, throttled);
+  await page.goto(url);
+  await page.waitForFunction(() => window.menuAt !== undefined, null, { timeout: 120000, polling: 50 });
+  const at = await page.evaluate(() => window.menuAt);
+  return { page, cdp, at };
+}
+
+// Main-thread script and task time of the page over `ms`, in percent, and frames asked.
+async function idle(page, cdp, ms) {
+  await cdp.send("Performance.enable");
+  const metric = async () => Object.fromEntries((await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]));
+  const a = await metric(), fa = await page.evaluate(() => window.framesAsked());
+  await page.waitForTimeout(ms);
+  const b = await metric(), fb = await page.evaluate(() => window.framesAsked());
+  return { busy: (100 * (b.TaskDuration - a.TaskDuration)) / (ms / 1000), rafs: ((fb - fa) * 1000) / ms };
+}
+
+const server = await serve(site);
+const url = server.url + "index.html";
+const figures = { first: [], cachedSlow: [], cachedFast: [], idleRafs: [], idleBusy: [], idleBusySlow: [] };
+for (let run = 0; run < RUNS; ++run) {
+  const browser = await launch();
+  try {
+    const ctx = browser.context;
+    await ctx.addInitScript(marks);
+    const first = await menuTime(ctx, url, true);
+    figures.first.push(first.at);
+    await first.page.evaluate(() => window.zenbloc.offline);
+    await first.page.close();
+    const cachedSlow = await menuTime(ctx, url, true);
+    figures.cachedSlow.push(cachedSlow.at);
+    await cachedSlow.page.waitForTimeout(2000);  // the menu's entrance settles
+    const slowIdle = await idle(cachedSlow.page, cachedSlow.cdp, 2000);
+    figures.idleBusySlow.push(slowIdle.busy);
+    await cachedSlow.page.close();
+    const cachedFast = await menuTime(ctx, url, false);
+    figures.cachedFast.push(cachedFast.at);
+    await cachedFast.page.waitForTimeout(2000);
+    const fastIdle = await idle(cachedFast.page, cachedFast.cdp, 2000);
+    figures.idleRafs.push(fastIdle.rafs);
+    figures.idleBusy.push(fastIdle.busy);
+    await cachedFast.page.close();
+  } finally {
+    await browser.close();
+  }
+}
+await server.close();
+const line = (name, xs, unit, digits = 0) =>
+  console.log(`${name.padEnd(58)} ${median(xs).toFixed(digits).padStart(8)} ${unit}   (runs: ${xs.map((x) => x.toFixed(digits)).join(", ")})`);
+console.log(`web build on a phone, medians of ${RUNS} runs`);
+line("first visit, slow phone: navigation to the menu's first frame", figures.first, "ms");
+line("cached start, slow phone: navigation to the menu's first frame", figures.cachedSlow, "ms");
+line("cached start: navigation to the menu's first frame", figures.cachedFast, "ms");
+line("idle menu: animation frames asked for", figures.idleRafs, "per s", 1);
+line("idle menu: main-thread busy", figures.idleBusy, "%", 2);
+line("idle menu, slow phone: main-thread busy", figures.idleBusySlow, "%", 2);

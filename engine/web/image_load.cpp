@@ -1,0 +1,99 @@
+// Image files to textures in the web build. The page's packs carry their pictures as
+// WebP, which the page decodes with the browser's own decoder before the game starts
+// (`zenPictures`, ImageBitmaps by file path, straight alpha, no colour conversion): those
+// are uploaded to WebGL as they are. Any other picture (a PNG) is decoded by stb_image.
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+
+#include <GLES2/gl2.h>
+#include <emscripten.h>
+
+#include <cstring>
+
+#include "engine/render/textures.hpp"
+#include "engine/web/webgl_backend.hpp"
+
+// The size of the page's decoded picture of `path`; 0 when it has none.
+EM_JS(int, zen_picture_size, (const char* path, int* w, int* h), {
+    const p = globalThis.zenPictures && globalThis.zenPictures.get(UTF8ToString(path));
+    if (!p) return 0;
+    HEAP32[w >> 2] = p.width;
+    HEAP32[h >> 2] = p.height;
+    return 1;
+});
+
+// Uploads the decoded picture of `path` to the bound texture, then lets it go: each
+// picture becomes one texture, and the browser's copy is no longer needed.
+EM_JS(void, zen_picture_upload, (const char* path), {
+    const name = UTF8ToString(path), p = globalThis.zenPictures.get(name);
+    GLctx.texImage2D(GLctx.TEXTURE_2D, 0, GLctx.RGBA, GLctx.RGBA, GLctx.UNSIGNED_BYTE, p);
+});
+
+EM_JS(void, zen_picture_release, (const char* path), {
+    const name = UTF8ToString(path), p = globalThis.zenPictures.get(name);
+    if (p && p.close) p.close();
+    globalThis.zenPictures.delete(name);
+});
+
+namespace eng {
+
+namespace {
+
+struct Decoded {
+    stbi_uc* data = nullptr;
+    int w = 0, h = 0;
+    explicit Decoded(const std::string& fullPath) {
+        int n = 0;
+        data = stbi_load(fullPath.c_str(), &w, &h, &n, 4);
+        if (!data) throw AssetError("cannot load image '" + fullPath + "': " + stbi_failure_reason());
+    }
+    ~Decoded() { stbi_image_free(data); }
+    Decoded(const Decoded&) = delete;
+    Decoded& operator=(const Decoded&) = delete;
+};
+
+}  // namespace
+
+TextureId WebGlBackend::loadTexture(const std::string& fullPath, int& width, int& height) {
+    if (zen_picture_size(fullPath.c_str(), &width, &height)) {
+        const TextureId id = createTextureBy(width, height, [&] { zen_picture_upload(fullPath.c_str()); });
+        zen_picture_release(fullPath.c_str());
+        return id;
+    }
+    const Decoded d(fullPath);
+    width = d.w;
+    height = d.h;
+    return createTexture(d.data, d.w, d.h);
+}
+
+PixelBuffer WebGlBackend::decodeImage(const std::string& fullPath) {
+    PixelBuffer out;
+    if (zen_picture_size(fullPath.c_str(), &out.width, &out.height)) {
+        // The browser's pixels, read back exactly through a framebuffer of their texture.
+        const TextureId id = loadTexture(fullPath, out.width, out.height);
+        out.rgba.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 4);
+        GLuint fb = 0;
+        glGenFramebuffers(1, &fb);
+        glBindFramebuffer(GL_FRAMEBUFFER, fb);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures_.at(id).gl, 0);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (complete) {
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, out.width, out.height, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &fb);
+        destroyTexture(id);
+        if (!complete) throw AssetError("cannot read back the pixels of '" + fullPath + "'");
+        return out;
+    }
+    const Decoded d(fullPath);
+    out.width = d.w;
+    out.height = d.h;
+    out.rgba.assign(d.data, d.data + static_cast<size_t>(d.w) * static_cast<size_t>(d.h) * 4);
+    if (out.rgba.empty()) throw AssetError("image '" + fullPath + "' has no pixels");
+    return out;
+}
+
+}  // namespace eng
