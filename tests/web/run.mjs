@@ -9,6 +9,7 @@ import { createInterface } from "node:readline";
 import { readFileSync } from "node:fs";
 import { gzipSync } from "node:zlib";
 import { launch, serve } from "./harness.mjs";
+import { nothingLostCases } from "./nothing_lost.mjs";
 
 const [site, nativeBinary] = process.argv.slice(2);
 if (!site || !nativeBinary) {
@@ -298,17 +299,17 @@ const cases = [
   ["a move, then a reload at once: the saved game comes back", async (url, context) => {
     const page = await openPage(context, url + "index.html");
     await tapControl(page, "btn_play");
-    const dealt = await waitState(page, gameReady, "the board");
+    await waitState(page, gameReady, "the board");
     await popGroup(page);
-    const saved = await page.evaluate(() => localStorage.getItem("zenbloc/MoveData"));
-    check(saved, "the move is stored");
+    const moved = await waitState(page, gameReady, "the settled board");
     await page.reload();
     await page.waitForFunction(() => window.zenbloc && window.zenbloc.started, null, { timeout: 30000 });
-    check(await page.evaluate(() => localStorage.getItem("zenbloc/MoveData")) === saved, "the stored move survived");
+    check(await page.evaluate(() => localStorage.getItem("zenbloc/MoveData")) !== null, "the game is stored");
     await waitState(page, (s) => s.scene === "scene_menu", "the menu");
     await tapControl(page, "btn_play");
     const back = await waitState(page, gameReady, "the board");
-    check(JSON.stringify(back.grid.matrix) === JSON.stringify(dealt.grid.matrix), "the saved board came back");
+    check(JSON.stringify(back.grid.matrix) === JSON.stringify(moved.grid.matrix) && back.game.score === moved.game.score,
+          `the move came back: score ${back.game.score} of ${moved.game.score}`);
     check(page.errors.length === 0, "errors in the console: " + page.errors.join("; "));
   }],
 
@@ -426,6 +427,8 @@ const cases = [
   }],
 ];
 
+cases.push(...nothingLostCases({ openPage, waitState, tapControl, popGroup, gameReady, check, nativeBinary }));
+
 cases.push(
   ["budgets: a first visit downloads at most 8 MB, the program at most 1.5 MB (gzip)", async (url, context) => {
     server.requests.length = 0;
@@ -521,7 +524,10 @@ cases.push(
 
 const server = await serve(site);
 let failed = 0;
-for (const [name, run] of cases) {
+// ZEN_WEB_ONLY=TEXT runs only the cases whose name holds TEXT.
+const only = process.env.ZEN_WEB_ONLY || "";
+const chosen = cases.filter(([name]) => name.includes(only));
+for (const [name, run] of chosen) {
   const browser = await launch();
   const started = Date.now();
   try {
@@ -536,5 +542,5 @@ for (const [name, run] of cases) {
 }
 await server.close();
 for (const [name, figure] of Object.entries(budgets)) console.log(`budget ${name}: ${figure}`);
-console.log(failed ? `${failed} of ${cases.length} browser tests failed` : `all ${cases.length} browser tests passed`);
+console.log(failed ? `${failed} of ${chosen.length} browser tests failed` : `all ${chosen.length} browser tests passed`);
 process.exit(failed ? 1 : 0);
