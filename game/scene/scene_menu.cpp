@@ -25,8 +25,8 @@ scene_menu::scene_menu(eng::ScreenManager& screens) : SceneBase("SCENE_MENU", sc
          }},
         {"btn_fb",
          [this] {
-             if (!global().release_desktop) return fb_->post_to_wall();
-             // From the menu: the best score and the highest stage so far.
+             if (!global().released) return fb_->post_to_wall();
+             // From the menu: the best score and the highest level so far.
              fb_->share(HighScore("score").getBestScore(), std::max<int64_t>(1, HighScore("level").getBestScore()));
          }},
         {"btn_highscore",

@@ -1337,7 +1337,7 @@ TEST_F(GameStory, TheHighScoreTableKeepsTheTenBestAcrossARestart) {
                 const json rows = g->controls("SCENE_HIGHSCORE");
                 const std::string row = "txt_row" + std::to_string(game.lit) + "_";
                 EXPECT_EQ(rows[row + "score"]["text"], std::to_string(game.savedScore + 20));
-                EXPECT_EQ(rows[row + "stage"]["text"], "stage " + std::to_string(game.stage));
+                EXPECT_EQ(rows[row + "level"]["text"], "Level " + std::to_string(game.stage));
                 EXPECT_EQ(rows[row + "date"]["text"], "2023-11-14");
                 g->tapControl("btn_close", "SCENE_HIGHSCORE");
                 g->advance(400);

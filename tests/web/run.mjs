@@ -265,9 +265,12 @@ const cases = [
       await page.waitForTimeout(200);
       copied = await page.evaluate(() => navigator.clipboard.readText().catch(() => ""));
     }
-    check(copied.length > 0, "sharing put the post on the clipboard");
+    // The player's score and level with the game's own address, as the desktop shares them.
+    check(copied === "Zenbloc Aurelian: I scored 0 points and reached Level 1!\n" + url,
+          "sharing put the score and the page's address on the clipboard: " + JSON.stringify(copied));
     const after = await page.evaluate(() => window.zenbloc.state());
-    check(after.alerts.some((a) => a.message === "Message posted!"), "the game heard the post succeed");
+    check(after.alerts.some((a) => a.title === "Copied" && a.message === "Your score is on the clipboard, ready to paste."),
+          "the copy is said: " + JSON.stringify(after.alerts));
     check(foreign.length === 0, "requests outside the page: " + foreign.join(", "));
     check(page.errors.length === 0, "errors in the console: " + page.errors.join("; "));
   }],
