@@ -65,7 +65,7 @@ void SceneBase::onCreate(const eng::SceneEvent& event) {
 
     rect_alpha_ = eng::RectShape::create(m.W, m.H);
     rect_alpha_->name = "rect_alpha";
-    rect_alpha_->setPosition(m.CX, m.CY);
+    rect_cover_ = std::make_unique<ScreenCover>(rect_alpha_);
     rect_alpha_->setFillColor(0, 0, 0, 1);
     rect_alpha_->alpha = kDimAlpha;
     rect_alpha_->isVisible = false;
@@ -91,6 +91,7 @@ void SceneBase::onDestroy(const eng::SceneEvent& event) {
     }
     timers.stopAllTimers();
     transitions.cancelAllTransitions();
+    rect_cover_.reset();
     if (scene_impl) scene_impl->destroy(event);
     view()->removeSelf();
 }

@@ -25,6 +25,7 @@
 #include "engine/scene/screen_manager.hpp"
 #include "libs/extend/TimerLib.hpp"
 #include "libs/extend/TransitionLib.hpp"
+#include "libs/gui/ScreenCover.hpp"
 #include "scene_impl/SceneImpl.hpp"
 
 namespace zen {
@@ -231,6 +232,7 @@ private:
     std::map<std::string, eng::DisplayPtr> controls_;
     std::vector<std::string> entrance_controls_;
     std::shared_ptr<eng::RectShape> rect_alpha_;
+    std::unique_ptr<ScreenCover> rect_cover_;  // keeps the dim over the whole visible area
     int keyListener_ = 0;
     bool overlay_ = false;  ///< shown above another screen
     std::string focus_;

@@ -19,6 +19,7 @@
 #include "libs/apprater.hpp"
 #include "libs/event/EventBus.hpp"
 #include "libs/gui/ButtonOnOff.hpp"
+#include "libs/gui/PleaseWait.hpp"
 #include "scene/screens.hpp"
 #include "scene_impl/scene_gameover_impl.hpp"
 
@@ -260,6 +261,29 @@ TEST_F(ScreensTest, TheSwitchesSitEitherSideOfThePanelsCentreLine) {
 
 // ---------------------------------------------------------------------------------------
 // Pause
+
+// Fullscreen or a rotation widens the visible area: the pause's dim and the wait
+// indicator's dim cover all of it, the sides too, as they do at start.
+TEST_F(ScreensTest, AfterAResizeTheDimsCoverTheWholeVisibleArea) {
+    go(NavEvent::Play);
+    go(NavEvent::Pause);
+    advance(600);
+    zen::createPleaseWait(eng::stagePtr());
+    const zen::ScreenMetrics before = zen::metrics();
+    zen::metrics() = zen::computeMetrics(static_cast<int>(before.contentWidth), static_cast<int>(before.contentHeight),
+                                         2560, 1080, "Desktop");
+    const zen::ScreenMetrics& m = zen::metrics();
+    ASSERT_GT(m.W, before.contentWidth) << "a wide window shows more than the content's width";
+    eng::Runtime::get().dispatchResize();
+    for (const eng::DisplayPtr& dim : {eng::DisplayPtr(view("SCENE_GAME").rectAlpha()), eng::DisplayPtr(zen::pleaseWait().dim)}) {
+        SCOPED_TRACE(dim->name);
+        const eng::Rect r = dim->contentBounds();
+        EXPECT_DOUBLE_EQ(r.x, m.MINX);
+        EXPECT_DOUBLE_EQ(r.y, m.MINY);
+        EXPECT_DOUBLE_EQ(r.w, m.W);
+        EXPECT_DOUBLE_EQ(r.h, m.H);
+    }
+}
 
 TEST_F(ScreensTest, EachPauseButtonSlidesTheOverlayOutAndReportsItself) {
     go(NavEvent::Play);
