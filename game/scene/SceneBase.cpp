@@ -104,7 +104,12 @@ SceneBase* SceneBase::sceneBeneath(const std::string& parentName) const {
 void SceneBase::willShow(const eng::SceneEvent& event) {
     overlay_ = !event.parent.empty();
     clearFocus();
-    if (SceneBase* beneath = sceneBeneath(event.parent)) beneath->showRectAlpha();
+    // The screen beneath an overlay is dimmed and its time held (its tweens, sprites and
+    // effects, the game-over confetti), as the pause holds the game, until it comes back.
+    if (SceneBase* beneath = sceneBeneath(event.parent)) {
+        beneath->showRectAlpha();
+        beneath->view()->holdsTime = true;
+    }
     // The entrance controls stay transparent until their entrance, so they never flash
     // at their final place.
     if (should_tween_at_start) setControlAlpha(0);
@@ -186,6 +191,7 @@ void SceneBase::didHide(const eng::SceneEvent& event) {
     if (scene_impl) scene_impl->did_hide(event);
     if (SceneBase* beneath = sceneBeneath(event.parent)) {
         if (button_clicked.empty()) button_clicked = "none";
+        beneath->view()->holdsTime = false;
         beneath->resumeFromOverlay(OverlayReport{scene_name, button_clicked});
     }
 }

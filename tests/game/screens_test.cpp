@@ -309,6 +309,33 @@ TEST_F(ScreensTest, EachPauseButtonSlidesTheOverlayOutAndReportsItself) {
 // ---------------------------------------------------------------------------------------
 // Game over
 
+// The high-score table opened over a celebrating game-over screen holds the confetti,
+// as the pause holds the game; closed, the confetti falls on.
+TEST_F(ScreensTest, TheHighScoreTableOverTheGameOverScreenHoldsItsConfetti) {
+    finishGame(987, 3);
+    go(NavEvent::GameOver);
+    auto& ctl = static_cast<zen::SCENE_GAMEOVER_IMPL&>(*view("SCENE_GAMEOVER").impl());
+    ASSERT_EQ(ctl.confetti.size(), 1u);
+    const eng::ConfettiSystem& pieces = ctl.confetti[0]->system();
+    advance(500);
+    auto heights = [&] {
+        std::vector<double> ys;
+        for (const eng::ConfettiPiece& p : pieces.pieces()) ys.push_back(p.y);
+        return ys;
+    };
+    go(NavEvent::Highscore);
+    advance(600);
+    ASSERT_EQ(screens->overlayName(), "SCENE_HIGHSCORE");
+    const std::vector<double> held = heights();
+    ASSERT_FALSE(held.empty());
+    advance(500);
+    EXPECT_EQ(heights(), held) << "the confetti fell behind the table";
+    tap(view("SCENE_HIGHSCORE").get("btn_close"));
+    advance(1200);
+    ASSERT_EQ(screens->overlayName(), "");
+    EXPECT_NE(heights(), held) << "the confetti stayed held after the table closed";
+}
+
 TEST_F(ScreensTest, TheGameOverRowIsCentredOnThePanel) {
     go(NavEvent::GameOver);
     zen::SceneBase& v = view("SCENE_GAMEOVER");
