@@ -6,7 +6,6 @@
 #include "engine/system/platform.hpp"
 #include "libs/FB.hpp"
 #include "libs/apprater.hpp"
-#include "libs/devinfo.hpp"
 
 namespace zen {
 
@@ -18,8 +17,8 @@ void tellOutcome(bool ok) {
 }
 
 std::string storeLink() {
-    if (hasGlobal() && global().apprater) return global().apprater->getDownloadLink();
-    return AppRater::downloadLinkFor(devinfo().isAndroid, apprater_config());
+    if (hasGlobal() && global().apprater) return global().apprater->gamePage();
+    return AppRater::gamePageOf(apprater_config());
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ public:
     /// Over a given manager (tests).
     explicit FBUtil(std::shared_ptr<FB> fb, const GameSetting& setting = GameSetting());
 
-    /// The post: `name`, `caption`, `description` from FBConfig and `link`, the store page.
+    /// The post: `name`, `caption`, `description` from FBConfig and `link`, the game's page.
     eng::TablePtr buildPost() const;
     /// Shares the post; ends in one of the two alerts.
     void post_to_wall();

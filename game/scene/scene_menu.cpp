@@ -21,7 +21,7 @@ scene_menu::scene_menu(eng::ScreenManager& screens) : SceneBase("SCENE_MENU", sc
         {"btn_rate",
          [] {
              if (global().apprater) global().apprater->openRateLink();
-             else eng::log::warn("SCENE_MENU: no rating prompt to open the store page");
+             else eng::log::warn("SCENE_MENU: no rating prompt to open the game's page");
          }},
         {"btn_fb",
          [this] {
@@ -39,6 +39,10 @@ scene_menu::scene_menu(eng::ScreenManager& screens) : SceneBase("SCENE_MENU", sc
 }
 
 scene_menu::~scene_menu() = default;
+
+void SCENE_MENU_IMPL::will_show(const eng::SceneEvent&) {
+    parent.get("btn_rate")->isVisible = hasGlobal() && global().apprater && !global().apprater->gamePage().empty();
+}
 
 std::shared_ptr<SceneImpl> scene_menu::makeImpl() { return std::make_shared<SCENE_MENU_IMPL>(*this); }
 

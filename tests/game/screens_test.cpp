@@ -12,6 +12,7 @@
 #include "GameSetting.hpp"
 #include "SceneTransition.hpp"
 #include "engine/services/games_bridge.hpp"
+#include "engine/system/platform.hpp"
 #include "game/screen_fixtures.hpp"
 #include "libs/BitmapString.hpp"
 #include "libs/GameCenter.hpp"
@@ -176,13 +177,31 @@ TEST_F(ScreensTest, TheNavigatorOpensOnTheMenuWhoseButtonsLeadOn) {
     EXPECT_EQ(entries("games:"), (std::vector<std::string>{"games:show:AllTime"}));
 }
 
-TEST_F(ScreensTest, TheRateButtonOpensTheStorePageAndEndsThePrompts) {
-    g->apprater = std::make_shared<zen::AppRater>(g->setting);
-    ASSERT_TRUE(g->apprater->record()->get("toRate").asBool());
+TEST_F(ScreensTest, TheRateButtonOpensTheGamesPageAndEndsThePrompts) {
+    auto config = zen::makeAppraterConfig();
+    config->set("gamePage", "https://zenbloc.example/");
+    g->apprater = std::make_shared<zen::AppRater>(g->setting, config);
+    std::vector<std::string> opened;
+    eng::Platform::get().onUrlOpened = [&](const std::string& url) { opened.push_back(url); };
+    go(NavEvent::Setting);
+    go(NavEvent::Start);  // the menu shows again, knowing the page
     advance(1100);
+    ASSERT_TRUE(view("SCENE_MENU").get("btn_rate")->isVisible);
+    ASSERT_TRUE(g->apprater->record()->get("toRate").asBool());
     tap(view("SCENE_MENU").get("btn_rate"));
+    EXPECT_EQ(opened, std::vector<std::string>{"https://zenbloc.example/"});
     EXPECT_FALSE(g->apprater->record()->get("toRate").asBool(true));
     EXPECT_EQ(screens->currentName(), "SCENE_MENU");
+}
+
+// Where no page is configured (the built-in configuration), the menu has no rate button.
+TEST_F(ScreensTest, WithoutAGamePageTheMenuHasNoRateButton) {
+    g->apprater = std::make_shared<zen::AppRater>(g->setting);
+    go(NavEvent::Setting);
+    go(NavEvent::Start);
+    advance(1100);
+    EXPECT_FALSE(view("SCENE_MENU").get("btn_rate")->isVisible);
+    EXPECT_TRUE(view("SCENE_MENU").get("btn_play")->isVisible);
 }
 
 TEST_F(ScreensTest, TheMenuEntranceGrowsThePlayButtonAndBringsTheRestToTheirPlaces) {

@@ -26,8 +26,8 @@ export function nothingLostCases(t) {
             `${how}: ${field} came back as ${back.game[field]}, was ${before.game[field]}`);
   }
 
-  /// The page, with the rating prompt answered "No" once before (it would cover the menu
-  /// of a later start).
+  /// The page, with the rating prompt answered "No" once before (where the game has a page
+  /// to be rated on, the prompt would cover the menu of a later start).
   async function openAnswered(context, url) {
     const page = await openPage(context, url + "index.html");
     const answered = await page.evaluate(() => {
