@@ -350,6 +350,15 @@ eng::Point SceneBase::homeOf(const std::string& name) const {
     return it->second.home;
 }
 
+void SceneBase::setHome(const std::string& name, eng::Point home) {
+    auto it = meta_.find(name);
+    if (it == meta_.end()) throw std::out_of_range(missing(name, "control"));
+    Control& c = it->second;
+    c.transform = Transform::around(home.x, home.y, c.transform.width(), c.transform.height());
+    c.home = home;
+    c.display->setPosition(home.x, home.y);
+}
+
 void SceneBase::insert(const eng::DisplayPtr& obj) {
     if (obj) view()->insert(obj);
 }

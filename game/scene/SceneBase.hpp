@@ -128,6 +128,8 @@ public:
     const Transform& transformOf(const std::string& name) const;
     /// The position a control was placed at.
     eng::Point homeOf(const std::string& name) const;
+    /// Places a control again, centred on `home`: its record, its home and its display.
+    void setHome(const std::string& name, eng::Point home);
     bool has(const std::string& name) const { return controls_.count(name) != 0; }
     /// Every control by name, for the headless driver and tests.
     const std::map<std::string, eng::DisplayPtr>& controls() const { return controls_; }

@@ -41,7 +41,17 @@ scene_menu::scene_menu(eng::ScreenManager& screens) : SceneBase("SCENE_MENU", sc
 scene_menu::~scene_menu() = default;
 
 void SCENE_MENU_IMPL::will_show(const eng::SceneEvent&) {
-    parent.get("btn_rate")->isVisible = hasGlobal() && global().apprater && !global().apprater->gamePage().empty();
+    static_cast<scene_menu&>(parent).fitRateButton();
+}
+
+void scene_menu::fitRateButton() {
+    const bool rated = hasGlobal() && global().apprater && !global().apprater->gamePage().empty();
+    get("btn_rate")->isVisible = rated;
+    // Without the rate button, the high-score button takes its corner.
+    const Transform& rate = transformOf("btn_rate");
+    const double w = transformOf("btn_highscore").width();
+    const double x = rated ? rate.left - 20 - w / 2 : transform.right - 50 - w / 2;
+    setHome("btn_highscore", {x, homeOf("btn_highscore").y});
 }
 
 std::shared_ptr<SceneImpl> scene_menu::makeImpl() { return std::make_shared<SCENE_MENU_IMPL>(*this); }

@@ -1,5 +1,5 @@
 // The main menu's controller: the menu's behaviour lies in its view; as the menu shows,
-// the rate button shows only where the game has a page to be rated on.
+// the view fits its rate button (scene_menu::fitRateButton).
 #pragma once
 
 #include "scene_impl/SceneImpl.hpp"

@@ -127,8 +127,11 @@ TEST_F(ScreensTest, NoScreenHasOverlappingControlsOrControlsOffTheVisibleArea) {
             EXPECT_TRUE(a.x >= visible.x && a.y >= visible.y && a.x + a.w <= visible.x + visible.w &&
                         a.y + a.h <= visible.y + visible.h)
                 << c.screen << " " << c.separate[i];
+            // A hidden control (the menu's rate button without a game page) shows nothing
+            // to overlap.
             for (size_t j = i + 1; j < c.separate.size(); ++j)
-                EXPECT_FALSE(overlap(a, v.get(c.separate[j])->contentBounds()))
+                EXPECT_FALSE(v.get(c.separate[i])->isVisible && v.get(c.separate[j])->isVisible &&
+                             overlap(a, v.get(c.separate[j])->contentBounds()))
                     << c.screen << " " << c.separate[i] << " / " << c.separate[j];
         }
     }
@@ -187,6 +190,8 @@ TEST_F(ScreensTest, TheRateButtonOpensTheGamesPageAndEndsThePrompts) {
     go(NavEvent::Start);  // the menu shows again, knowing the page
     advance(1100);
     ASSERT_TRUE(view("SCENE_MENU").get("btn_rate")->isVisible);
+    const zen::Transform& rate = view("SCENE_MENU").transformOf("btn_rate");
+    EXPECT_DOUBLE_EQ(view("SCENE_MENU").transformOf("btn_highscore").right, rate.left - 20) << "the trophy beside the star";
     ASSERT_TRUE(g->apprater->record()->get("toRate").asBool());
     tap(view("SCENE_MENU").get("btn_rate"));
     EXPECT_EQ(opened, std::vector<std::string>{"https://zenbloc.example/"});
@@ -194,14 +199,19 @@ TEST_F(ScreensTest, TheRateButtonOpensTheGamesPageAndEndsThePrompts) {
     EXPECT_EQ(screens->currentName(), "SCENE_MENU");
 }
 
-// Where no page is configured (the built-in configuration), the menu has no rate button.
+// Where no page is configured (the built-in configuration), the menu has no rate button
+// and the high-score button takes its corner.
 TEST_F(ScreensTest, WithoutAGamePageTheMenuHasNoRateButton) {
     g->apprater = std::make_shared<zen::AppRater>(g->setting);
     go(NavEvent::Setting);
     go(NavEvent::Start);
     advance(1100);
-    EXPECT_FALSE(view("SCENE_MENU").get("btn_rate")->isVisible);
-    EXPECT_TRUE(view("SCENE_MENU").get("btn_play")->isVisible);
+    zen::SceneBase& menu = view("SCENE_MENU");
+    EXPECT_FALSE(menu.get("btn_rate")->isVisible);
+    EXPECT_TRUE(menu.get("btn_play")->isVisible);
+    const zen::Transform& trophy = menu.transformOf("btn_highscore");
+    EXPECT_DOUBLE_EQ(trophy.right, menu.transform.right - 50);
+    EXPECT_DOUBLE_EQ(menu.get("btn_highscore")->x, trophy.cx) << "the trophy is where its entrance ended";
 }
 
 TEST_F(ScreensTest, TheMenuEntranceGrowsThePlayButtonAndBringsTheRestToTheirPlaces) {
