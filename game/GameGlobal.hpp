@@ -79,6 +79,9 @@ public:
     /// The released desktop game: no ad network, the local high-score table for the
     /// leaderboards, sharing through the clipboard.
     bool release_desktop = false;
+    /// The released game, on the desktop or a web page (no simulator, not driven): its
+    /// share is the player's score and level, never the advertising post.
+    bool released = false;
     /// Place of the last finished game in the high-score table (0: it did not enter).
     int last_table_place = 0;
     double m_lastFrameTimer = 0;

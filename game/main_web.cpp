@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "driver/Driver.hpp"
 #include "driver/DriverHooks.hpp"
@@ -77,13 +80,43 @@ int start(const zen::StartOptions& o) {
 
 extern "C" {
 
-/// One driver request line in, its response line out ("" for a blank line or when the
-/// page is not driven).
-EMSCRIPTEN_KEEPALIVE const char* zen_web_driver(const char* line) {
+/// One driver request line of `bytes` bytes in (NUL bytes included, which the driver
+/// refuses), its response line out ("" for a blank line or when the page is not driven).
+EMSCRIPTEN_KEEPALIVE const char* zen_web_driver(const char* line, int bytes) {
     answer.clear();
     if (driver && !driver->quitRequested()) {
-        if (auto r = driver->handleLine(line)) answer = *r;
+        const size_t n = bytes > 0 ? static_cast<size_t>(bytes) : 0;
+        if (n > zen::Driver::kMaxLineBytes)
+            answer = zen::Driver::tooLongAnswer();
+        else if (auto r = driver->handleLine(std::string_view(line, n)))
+            answer = *r;
     }
+    return answer.c_str();
+}
+
+/// The longest driver line in bytes; the page answers a longer one with
+/// zen_web_driver_too_long() without copying it into the program's memory.
+EMSCRIPTEN_KEEPALIVE double zen_web_driver_max_line() { return static_cast<double>(zen::Driver::kMaxLineBytes); }
+
+EMSCRIPTEN_KEEPALIVE const char* zen_web_driver_too_long() {
+    answer = zen::Driver::tooLongAnswer();
+    return answer.c_str();
+}
+
+/// Checks the page's command line (a JSON array of texts) as main will: "" when it is
+/// good, else the message the page shows instead of the game.
+EMSCRIPTEN_KEEPALIVE const char* zen_web_options_error(const char* argsJson) {
+    answer.clear();
+    std::vector<std::string> args;
+    try {
+        args = nlohmann::json::parse(argsJson).get<std::vector<std::string>>();
+    } catch (const std::exception& e) {
+        answer = std::string("zenbloc: the page's options are not a list of texts: ") + e.what();
+        return answer.c_str();
+    }
+    zen::StartOptions o;
+    std::string error;
+    if (!zen::parseOptions(args, o, error)) answer = "zenbloc: " + error;
     return answer.c_str();
 }
 

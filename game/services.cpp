@@ -60,7 +60,7 @@ eng::GamesBridgePtr localGames(const eng::GroupPtr& layer, const std::shared_ptr
                             [setting](const std::string& key, const eng::Value& v) { setting->set(key, v); }};
     const GameSetting config;
     std::vector<std::pair<std::string, std::string>> boards;
-    for (const auto& [key, label] : {std::pair{"Sunwhirl", "Best score"}, std::pair{"level", "Highest stage"}}) {
+    for (const auto& [key, label] : {std::pair{"Sunwhirl", "Best score"}, std::pair{"level", "Highest level"}}) {
         const eng::Value id = config.getLeaderBoardId(key);
         if (id.isString()) boards.emplace_back(id.asString(), label);
     }
@@ -91,6 +91,7 @@ void buildServices(GameGlobal& g, const StartOptions& options) {
     if (!options.driver && !options.simulator) {
         const eng::FbBridgePtr share = options.platformShare ? options.platformShare() : nullptr;
         g.release_desktop = !share;
+        g.released = true;
         g.ads = std::make_shared<AdManager>(std::vector<AdManager::Entry>{{std::make_shared<NoAds>(), "none"}});
         g.apprater = std::make_shared<AppRater>(setting);
         g.gamecenter = std::make_shared<GameCenter>(highScoreTable(), !devinfo().isAndroid);
@@ -98,6 +99,7 @@ void buildServices(GameGlobal& g, const StartOptions& options) {
         return;
     }
     g.release_desktop = false;
+    g.released = false;
     const Bridges b = options.driver ? driverBridges() : simulatorBridges(setting);
     g.ads = std::make_shared<AdManager>(b.ads);
     g.apprater = std::make_shared<AppRater>(setting);

@@ -41,6 +41,59 @@
     }
   }
 
+  // A driver line goes in as its UTF-8 bytes with their count, NUL bytes included, so the
+  // driver judges it as the native one does; a line over the driver's limit is answered
+  // without being copied into the program's memory.
+  function driverLine(text) {
+    const bytes = Module.lengthBytesUTF8(text);
+    if (bytes > Module._zen_web_driver_max_line()) return Module.UTF8ToString(Module._zen_web_driver_too_long());
+    const at = Module._malloc(bytes + 1);
+    try {
+      Module.stringToUTF8(text, at, bytes + 1);
+      return Module.UTF8ToString(Module._zen_web_driver(at, bytes));
+    } finally {
+      Module._free(at);
+    }
+  }
+
+  // One game per origin: a second tab shows that the game is open in another one and
+  // starts nothing (so writes nothing) until that one is closed. A Web Lock where the
+  // browser has them (secure pages); else a roll call on a BroadcastChannel, asked again
+  // every second.
+  const otherTab = "The game is open in another tab. Close that tab to play here.";
+  function oneTab(start) {
+    const run = () => {
+      message.style.display = "none";
+      start();
+    };
+    if (navigator.locks && navigator.locks.request) {
+      const held = () => new Promise(() => {});  // kept for the page's life
+      navigator.locks.request("zenbloc", { ifAvailable: true }, (lock) => {
+        if (lock) return run(), held();
+        fail(otherTab);
+        navigator.locks.request("zenbloc", () => (run(), held()));
+      });
+      return;
+    }
+    if (typeof BroadcastChannel !== "function") return run();
+    const channel = new BroadcastChannel("zenbloc");
+    let running = false, answered = false;
+    channel.onmessage = (e) => {
+      if (e.data === "who" && running) channel.postMessage("here");
+      if (e.data === "here") answered = true;
+    };
+    const ask = () => {
+      answered = false;
+      channel.postMessage("who");
+      setTimeout(() => {
+        if (!answered) return (running = true), run();
+        fail(otherTab);
+        setTimeout(ask, 1000);
+      }, 250);
+    };
+    ask();
+  }
+
   const zenbloc = (window.zenbloc = {
     driven,
     started: false,
@@ -55,7 +108,7 @@
     // One driver request line in, its response line out (`?driver` pages only).
     driver(line) {
       if (!driven) throw new Error("the page is not driven: open it with ?driver");
-      return call(Module._zen_web_driver, String(line));
+      return driverLine(String(line));
     },
     // What the page shows now (screen, board, score, controls, frames drawn, audio).
     state() {
@@ -171,6 +224,9 @@
       if (m) fill.style.width = Math.min(100, (100 * Number(m[1])) / Math.max(1, Number(m[2]))) + "%";
     },
     onRuntimeInitialized() {
+      // Options main would refuse get main's message before anything is loaded.
+      const refused = call(Module._zen_web_options_error, JSON.stringify(args()));
+      if (refused) return fail(refused);
       let w, h;
       const device = /^(\d+)x(\d+)$/.exec(query.get("device") || "");
       if (driven) {
@@ -202,7 +258,7 @@
       if (!packing || left !== 0) return;
       packing = false;
       fill.style.width = "100%";
-      decodePictures().then(() => Module.callMain(args()),
+      decodePictures().then(() => oneTab(() => Module.callMain(args())),
                             () => fail("The game's pictures could not be decoded by this browser. Please open it in a current browser."));
     },
   };

@@ -8,12 +8,11 @@
 
 // Each call answers through a status: 1 done, 0 not there, -1 the browser refused (the
 // message is left in zenStoreError).
+// Whether local storage can be read: a full one (every write refused) still holds what
+// was stored, so the probe writes nothing.
 EM_JS(int, zen_store_available, (), {
     try {
-        const s = globalThis.localStorage;
-        const probe = "zenbloc.probe";
-        s.setItem(probe, "1");
-        s.removeItem(probe);
+        globalThis.localStorage.getItem("zenbloc.probe");
         return 1;
     } catch (e) {
         globalThis.zenStoreError = String(e);

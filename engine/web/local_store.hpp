@@ -2,7 +2,8 @@
 // returned survives a reload at once. A key K is kept as "<namespace>/K" with the same text
 // form as on the desktop (value_codec.hpp); a text that does not decode is moved to
 // "<namespace>.aside/K" with a log line and reads as absent. A write the browser refuses
-// (quota, storage switched off) keeps the value for the run and `set` returns false.
+// (quota, storage switched off) keeps the value for the run and `set` returns false; a
+// full store still reads what it holds.
 #pragma once
 
 #include <string>

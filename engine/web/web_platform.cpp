@@ -21,8 +21,8 @@ EMSCRIPTEN_KEEPALIVE void zen_web_pointer(int phase, int pointerId, int mouse, d
 EMSCRIPTEN_KEEPALIVE void zen_web_key(const char* name, int down) {
     queue({eng::WebPlatform::Input::Key, down, 0, false, 0, 0, name});
 }
-EMSCRIPTEN_KEEPALIVE void zen_web_visibility(int hidden) {
-    queue({eng::WebPlatform::Input::Visibility, hidden, 0, false, 0, 0, {}});
+EMSCRIPTEN_KEEPALIVE void zen_web_lifecycle(int away) {
+    if (current) current->setAway(away != 0);
 }
 EMSCRIPTEN_KEEPALIVE void zen_web_resized() { queue({eng::WebPlatform::Input::Resize, 0, 0, false, 0, 0, {}}); }
 EMSCRIPTEN_KEEPALIVE void zen_web_animation_frame() {
@@ -96,8 +96,20 @@ EM_JS(void, zen_web_listen, (const char* selectorPtr), {
     };
     window.addEventListener("keydown", key(true));
     window.addEventListener("keyup", key(false));
-    document.addEventListener("visibilitychange", () => _zen_web_visibility(document.hidden ? 1 : 0));
     window.addEventListener("resize", () => _zen_web_resized());
+});
+
+// The page's lifecycle: hidden, left (a reload, a closed tab, a navigation away) or frozen
+// is the application's suspend; shown again, or back from the browser's page cache, its
+// resume.
+EM_JS(void, zen_web_listen_lifecycle, (), {
+    const away = () => _zen_web_lifecycle(1);
+    const back = () => { if (!document.hidden) _zen_web_lifecycle(0); };
+    document.addEventListener("visibilitychange", () => (document.hidden ? away() : back()));
+    window.addEventListener("pagehide", away);
+    window.addEventListener("pageshow", (e) => { if (e.persisted) back(); });
+    document.addEventListener("freeze", away);
+    document.addEventListener("resume", back);
 });
 
 // Sizes the canvas: to its box at the device pixel ratio (w, h 0) or to w x h pixels.
@@ -140,7 +152,10 @@ WebPlatform::WebPlatform(const Options& options) : driven_(options.driven), canv
     else zen_web_size_canvas(canvas_.c_str(), 0, 0);
     backend_ = std::make_unique<WebGlBackend>(canvas_);
     current = this;
-    if (!driven_) zen_web_listen(canvas_.c_str());
+    if (!driven_) {
+        zen_web_listen(canvas_.c_str());
+        zen_web_listen_lifecycle();
+    }
 }
 
 WebPlatform::~WebPlatform() {
@@ -241,16 +256,6 @@ void WebPlatform::deliver(const Queued& q) {
         case Input::Key:
             rt.dispatchKey({q.key, q.phase ? "down" : "up"});
             break;
-        case Input::Visibility: {
-            const bool hidden = q.phase != 0;
-            if (hidden == suspended_) return;
-            suspended_ = hidden;
-            rt.dispatchSystem({hidden ? "applicationSuspend" : "applicationResume"});
-            // The browser stops animation frames of a hidden tab by itself; the first frame
-            // after it shows again draws the picture whatever changed.
-            if (!hidden) forceDraw_ = true;
-            break;
-        }
         case Input::Resize: {
             zen_web_size_canvas(canvas_.c_str(), 0, 0);
             const OutputSize out = backend_->outputSize();
@@ -259,6 +264,17 @@ void WebPlatform::deliver(const Queued& q) {
             break;
         }
     }
+}
+
+void WebPlatform::setAway(bool away) {
+    if (away == suspended_) return;
+    suspended_ = away;
+    // At once, not at the next iteration: a page that is left gets no frame again, and
+    // every store write of the suspend is in local storage when the page's listener returns.
+    Runtime::get().dispatchSystem({away ? "applicationSuspend" : "applicationResume"});
+    // The browser stops animation frames of a hidden tab by itself; the first frame after
+    // it shows again draws the picture whatever changed.
+    if (!away) forceDraw_ = true;
 }
 
 }  // namespace eng

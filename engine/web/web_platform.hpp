@@ -3,11 +3,12 @@
 // blocks: an iteration with nothing due and no input draws nothing). Driven: the canvas
 // has the device's size, the virtual clock, no sound and no animation-frame loop; each
 // step runs one frame. Pointer events (touch, pen, mouse) become touches, keys take the
-// engine's names, and a hidden tab suspends the application until it shows again. Browser
+// engine's names, and a hidden, left or frozen page suspends the application at once (its
+// store writes done before the page's listener returns) until it shows again. Browser
 // gestures (scroll, pinch, double-tap zoom, long-press menu) are turned off on the canvas,
-// and the first touch or key unlocks audio. Input is queued by the page's listeners and
-// delivered at the start of the next iteration, as the window platform delivers its
-// queue.
+// and the first touch or key unlocks audio. Pointers, keys and resizes are queued by the
+// page's listeners and delivered at the start of the next iteration, as the window
+// platform delivers its queue.
 #pragma once
 
 #include <deque>
@@ -62,10 +63,10 @@ public:
     const std::deque<double>& frameTimes() const { return frameMs_; }
 
     // What the page's listeners report (queued until the next iteration).
-    enum class Input { Pointer, Key, Visibility, Resize };
+    enum class Input { Pointer, Key, Resize };
     struct Queued {
         Input kind;
-        int phase = 0;  // pointer: 0 began, 1 moved, 2 ended, 3 cancelled; key: 1 down; visibility: 1 hidden
+        int phase = 0;  // pointer: 0 began, 1 moved, 2 ended, 3 cancelled; key: 1 down
         int id = 0;
         bool mouse = false;
         double x = 0, y = 0;
@@ -73,6 +74,10 @@ public:
     };
     /// Queues what a listener reports and wakes an idle page for it.
     void queue(Queued q);
+
+    /// The page hidden, left or frozen (true), or shown again: dispatches the application's
+    /// suspend or resume at once, once per change.
+    void setAway(bool away);
 
 private:
     void deliver(const Queued& q);

@@ -8,9 +8,11 @@
 
 #include "engine/services/simulators.hpp"
 
-// The browser's share sheet when there is one, else the clipboard. 1: handed over.
-EM_JS(int, zen_web_share, (const char* titlePtr, const char* textPtr, const char* urlPtr), {
-    const title = UTF8ToString(titlePtr), text = UTF8ToString(textPtr), url = UTF8ToString(urlPtr);
+// The browser's share sheet when there is one, else the clipboard, with the game's own
+// address: the page's folder on its origin. 1: handed to the sheet, 2: copied, 0: neither.
+EM_JS(int, zen_web_share, (const char* titlePtr, const char* textPtr), {
+    const title = UTF8ToString(titlePtr), text = UTF8ToString(textPtr);
+    const url = new URL(".", location.href).href;
     try {
         if (navigator.share) {
             navigator.share({title, text, url}).catch((e) => console.info("share: " + e));
@@ -18,7 +20,7 @@ EM_JS(int, zen_web_share, (const char* titlePtr, const char* textPtr, const char
         }
         if (navigator.clipboard && navigator.clipboard.writeText) {
             navigator.clipboard.writeText([text, url].filter((s) => s).join("\n")).catch((e) => console.info("share: " + e));
-            return 1;
+            return 2;
         }
     } catch (e) {
         console.info("share: " + e);
@@ -35,7 +37,8 @@ public:
     void setListener(FbListener listener) override { listener_ = std::move(listener); }
     std::optional<FbAccessToken> accessToken() const override { return token_; }
     void login(const std::vector<std::string>& permissions) override;
-    /// "feed": shares the post's name, caption, description and link.
+    /// "feed": shares the post's name, caption and description with the page's address;
+    /// answers a post id "sheet_N" or "copied_N".
     void dialog(const std::string& action, const TablePtr& params) override;
 
 private:
@@ -70,9 +73,10 @@ void WebShare::dialog(const std::string& action, const TablePtr& params) {
     };
     std::string text = field("caption");
     if (const std::string d = field("description"); !d.empty()) text += (text.empty() ? "" : "\n") + d;
-    const bool handed = zen_web_share(field("name").c_str(), text.c_str(), field("link").c_str()) == 1;
-    if (handed)
-        answer({"dialog", "", false, "fbconnect://success?PostID=web_share_" + std::to_string(++shared_)});
+    const int how = zen_web_share(field("name").c_str(), text.c_str());
+    if (how != 0)
+        answer({"dialog", "", false,
+                std::string("fbconnect://success?PostID=") + (how == 1 ? "sheet_" : "copied_") + std::to_string(++shared_)});
     else
         answer({"dialog", "", true, "this browser can neither share nor copy"});
 }

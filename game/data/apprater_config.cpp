@@ -1,13 +1,12 @@
-// The store links are placeholders in the shape each store uses; the real ones are filled
-// in for a store build.
 #include "data/apprater_config.hpp"
 
 namespace zen {
 
 eng::TablePtr makeAppraterConfig() {
     return eng::Table::record({
-        {"androidRate", "https://play.google.com/store/apps/details?id=placeholder.zenbloc.aurelian"},
-        {"iosRate", "https://apps.apple.com/app/id0000000000"},
+        // The game's page, where a player rates it: the rate button and the prompt's "Yes"
+        // open it. Empty while the game has none: the menu hides its rate button.
+        {"gamePage", ""},
         {"timesUsed", 5},
         {"daysUsed", 1},
         {"version", 1},

@@ -1,4 +1,4 @@
-// The rating prompt's configuration record `apprater_config`: the store pages, the
+// The rating prompt's configuration record `apprater_config`: the game's page, the
 // counting rules and the prompt's texts. Read-only, built into the game.
 #pragma once
 

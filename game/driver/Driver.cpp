@@ -467,6 +467,10 @@ std::optional<std::string> Driver::answer(std::string_view line) {
     return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+std::string Driver::tooLongAnswer() {
+    return errorLine("request line longer than " + std::to_string(kMaxLineBytes) + " bytes; skipped");
+}
+
 int Driver::run(std::istream& in, std::ostream& out) {
     driver::LineReader reader(in, kMaxLineBytes);
     std::string line;
@@ -488,9 +492,7 @@ int Driver::run(std::istream& in, std::ostream& out) {
         if (exiting()) return 0;
         if (got == driver::LineReader::Result::End) break;
         std::optional<std::string> response =
-            got == driver::LineReader::Result::TooLong
-                ? errorLine("request line longer than " + std::to_string(kMaxLineBytes) + " bytes; skipped")
-                : handleLine(line);
+            got == driver::LineReader::Result::TooLong ? tooLongAnswer() : handleLine(line);
         if (response) {
             out << *response << '\n';
             out.flush();

@@ -40,6 +40,8 @@ public:
 
     /// Answers one request line (without its line end); nothing for a blank line.
     std::optional<std::string> handleLine(std::string_view line);
+    /// The answer to a line longer than kMaxLineBytes, which is skipped unread.
+    static std::string tooLongAnswer();
     /// Set once a `quit` request has been answered.
     bool quitRequested() const { return quitRequested_; }
 

@@ -6,7 +6,6 @@
 #include "engine/system/platform.hpp"
 #include "libs/FB.hpp"
 #include "libs/apprater.hpp"
-#include "libs/devinfo.hpp"
 
 namespace zen {
 
@@ -18,8 +17,8 @@ void tellOutcome(bool ok) {
 }
 
 std::string storeLink() {
-    if (hasGlobal() && global().apprater) return global().apprater->getDownloadLink();
-    return AppRater::downloadLinkFor(devinfo().isAndroid, apprater_config());
+    if (hasGlobal() && global().apprater) return global().apprater->gamePage();
+    return AppRater::gamePageOf(apprater_config());
 }
 
 }  // namespace
@@ -34,19 +33,39 @@ eng::TablePtr FBUtil::buildPost() const {
                                {"link", storeLink()}});
 }
 
-std::string FBUtil::shareText(int64_t score, int64_t stage) const {
+std::string FBUtil::shareText(int64_t score, int64_t level) const {
     const eng::Value fb = game_setting_.getCommonConfig()->get("FBConfig");
-    return fb["name"].asString() + ": I scored " + std::to_string(score) + " points and reached stage " +
-           std::to_string(stage) + "!";
+    return fb["name"].asString() + ": I scored " + std::to_string(score) + " points and reached Level " +
+           std::to_string(level) + "!";
 }
 
-void FBUtil::share(int64_t score, int64_t stage) {
-    if (!hasGlobal() || !global().release_desktop) return post_to_wall();
+void FBUtil::share(int64_t score, int64_t level) {
+    if (!hasGlobal() || !global().released) return post_to_wall();
     eng::Platform& p = eng::Platform::get();
-    if (p.copyToClipboard(shareText(score, stage)))
-        p.showAlert(kCopiedTitle, kCopiedMessage, {"OK"});
-    else
-        p.showAlert(kErrorTitle, kNoClipboardMessage, {"OK"});
+    const std::string text = shareText(score, level);
+    if (global().release_desktop) {
+        if (p.copyToClipboard(text))
+            p.showAlert(kCopiedTitle, kCopiedMessage, {"OK"});
+        else
+            p.showAlert(kErrorTitle, kNoClipboardMessage, {"OK"});
+        return;
+    }
+    // The platform's own sharing: the text, with the address the platform knows as the
+    // game's own (the web page's). A share sheet answers for itself; a copy is said.
+    std::shared_ptr<FB> fb = fb_ ? fb_ : FB::shared();
+    if (!fb) {
+        p.showAlert(kErrorTitle, kNoShareMessage, {"OK"});
+        return;
+    }
+    const eng::Value name = game_setting_.getCommonConfig()->get("FBConfig")["name"];
+    fb->postToWall(eng::Table::record({{"name", name}, {"caption", text}, {"description", ""}, {"link", ""}}),
+                   [](const FbOutcome& o) {
+                       eng::Platform& platform = eng::Platform::get();
+                       if (o.isError)
+                           platform.showAlert(kErrorTitle, kNoShareMessage, {"OK"});
+                       else if (o.response.asString("").find(kCopiedPost) != std::string::npos)
+                           platform.showAlert(kCopiedTitle, kCopiedMessage, {"OK"});
+                   });
 }
 
 void FBUtil::post_to_wall() {

@@ -1,7 +1,7 @@
 // Sharing a post about the game on Facebook: builds the post from the configuration's
 // FBConfig and the store link of the device's platform, hands it to the Facebook manager
 // and tells the player the outcome with a "Success" or "Error" alert. The released desktop
-// game has no Facebook: its share puts the post's text on the clipboard instead.
+// game has no Facebook: its share is the player's score and level (FBUtil::share).
 #pragma once
 
 #include <cstdint>
@@ -24,22 +24,27 @@ public:
     static constexpr const char* kCopiedTitle = "Copied";
     static constexpr const char* kCopiedMessage = "Your score is on the clipboard, ready to paste.";
     static constexpr const char* kNoClipboardMessage = "The clipboard could not be used.";
+    static constexpr const char* kNoShareMessage = "Your score could not be shared.";
+    /// In the post id a platform's sharing answers when it copied the post instead of
+    /// handing it to a share sheet.
+    static constexpr const char* kCopiedPost = "PostID=copied_";
 
     /// Over the application's Facebook manager (FB::shared() at the time of each share).
     FBUtil() = default;
     /// Over a given manager (tests).
     explicit FBUtil(std::shared_ptr<FB> fb, const GameSetting& setting = GameSetting());
 
-    /// The post: `name`, `caption`, `description` from FBConfig and `link`, the store page.
+    /// The post: `name`, `caption`, `description` from FBConfig and `link`, the game's page.
     eng::TablePtr buildPost() const;
     /// Shares the post; ends in one of the two alerts.
     void post_to_wall();
-    /// The text shared for a score and a stage: the game's name, the score, the stage.
-    std::string shareText(int64_t score, int64_t stage) const;
-    /// The share of this build: on the released desktop game the text on the clipboard,
-    /// said in an alert ("Copied", or "Error" when there is no clipboard); otherwise
-    /// post_to_wall.
-    void share(int64_t score, int64_t stage);
+    /// The text shared for a score and a level: the game's name, the score, the level.
+    std::string shareText(int64_t score, int64_t level) const;
+    /// The share of this build. The released game shares shareText: on the desktop on the
+    /// clipboard, said in an alert ("Copied", or "Error" when there is no clipboard);
+    /// through the platform's own sharing (the web page's share sheet, or its clipboard,
+    /// with the page's address) where there is one. A game with simulators: post_to_wall.
+    void share(int64_t score, int64_t level);
 
 private:
     std::shared_ptr<FB> fb_;

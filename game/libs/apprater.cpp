@@ -5,7 +5,6 @@
 #include "Setting.hpp"
 #include "engine/core/log.hpp"
 #include "engine/system/platform.hpp"
-#include "libs/devinfo.hpp"
 
 namespace zen {
 
@@ -34,10 +33,7 @@ struct AppRater::State {
 
     void openRateLink() {
         record->set("toRate", false);
-        const std::string& platform = eng::Platform::get().platformName;
-        std::string link;
-        if (platform == "Android") link = config->get("androidRate").asString("");
-        else if (platform == "iPhone OS") link = config->get("iosRate").asString("");
+        const std::string link = gamePageOf(config);
         if (!link.empty()) eng::Platform::get().openURL(link);
         store();
     }
@@ -102,12 +98,11 @@ AppRater::AppRater(std::shared_ptr<Setting> setting, eng::TablePtr config) : sta
 
 void AppRater::openRateLink() { state_->openRateLink(); }
 
-std::string AppRater::downloadLinkFor(bool isAndroid, const eng::TablePtr& config) {
-    if (!config) return "";
-    return config->get(isAndroid ? "androidRate" : "iosRate").asString("");
+std::string AppRater::gamePageOf(const eng::TablePtr& config) {
+    return config ? config->get("gamePage").asString("") : "";
 }
 
-std::string AppRater::getDownloadLink() const { return downloadLinkFor(devinfo().isAndroid, state_->config); }
+std::string AppRater::gamePage() const { return gamePageOf(state_->config); }
 
 const eng::TablePtr& AppRater::record() const { return state_->record; }
 

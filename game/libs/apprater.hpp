@@ -1,8 +1,8 @@
 // The rating prompt. Built once at start-up, right after the settings store: it loads (or
 // starts afresh) its record "apprater", counts the start and, once the game has been
 // started often enough or installed long enough, asks the player to rate the game with
-// the buttons "No", "Later", "Yes". It also opens the store page on demand and gives the
-// store link that the Facebook post carries.
+// the buttons "No", "Later", "Yes". It also opens the game's page on demand (when one is
+// configured) and gives the link that the Facebook post carries.
 #pragma once
 
 #include <cstdint>
@@ -25,12 +25,12 @@ public:
     /// prompt).
     explicit AppRater(std::shared_ptr<Setting> setting, eng::TablePtr config = apprater_config());
 
-    /// Ends all future prompts, opens the store page of the current platform when its
-    /// link is not empty, stores the record.
+    /// Ends all future prompts, opens the game's page when one is configured, stores the
+    /// record.
     void openRateLink();
-    /// The store link of the device's platform.
-    std::string getDownloadLink() const;
-    static std::string downloadLinkFor(bool isAndroid, const eng::TablePtr& config);
+    /// The game's page ("" when none is configured): the same on every platform.
+    std::string gamePage() const;
+    static std::string gamePageOf(const eng::TablePtr& config);
 
     /// The record as stored: startDate, timesUsed, version, daysToWait, timesToWait, toRate.
     const eng::TablePtr& record() const;

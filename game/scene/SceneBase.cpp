@@ -65,7 +65,7 @@ void SceneBase::onCreate(const eng::SceneEvent& event) {
 
     rect_alpha_ = eng::RectShape::create(m.W, m.H);
     rect_alpha_->name = "rect_alpha";
-    rect_alpha_->setPosition(m.CX, m.CY);
+    rect_cover_ = std::make_unique<ScreenCover>(rect_alpha_);
     rect_alpha_->setFillColor(0, 0, 0, 1);
     rect_alpha_->alpha = kDimAlpha;
     rect_alpha_->isVisible = false;
@@ -91,6 +91,7 @@ void SceneBase::onDestroy(const eng::SceneEvent& event) {
     }
     timers.stopAllTimers();
     transitions.cancelAllTransitions();
+    rect_cover_.reset();
     if (scene_impl) scene_impl->destroy(event);
     view()->removeSelf();
 }
@@ -103,7 +104,12 @@ SceneBase* SceneBase::sceneBeneath(const std::string& parentName) const {
 void SceneBase::willShow(const eng::SceneEvent& event) {
     overlay_ = !event.parent.empty();
     clearFocus();
-    if (SceneBase* beneath = sceneBeneath(event.parent)) beneath->showRectAlpha();
+    // The screen beneath an overlay is dimmed and its time held (its tweens, sprites and
+    // effects, the game-over confetti), as the pause holds the game, until it comes back.
+    if (SceneBase* beneath = sceneBeneath(event.parent)) {
+        beneath->showRectAlpha();
+        beneath->view()->holdsTime = true;
+    }
     // The entrance controls stay transparent until their entrance, so they never flash
     // at their final place.
     if (should_tween_at_start) setControlAlpha(0);
@@ -185,6 +191,7 @@ void SceneBase::didHide(const eng::SceneEvent& event) {
     if (scene_impl) scene_impl->did_hide(event);
     if (SceneBase* beneath = sceneBeneath(event.parent)) {
         if (button_clicked.empty()) button_clicked = "none";
+        beneath->view()->holdsTime = false;
         beneath->resumeFromOverlay(OverlayReport{scene_name, button_clicked});
     }
 }
@@ -342,6 +349,15 @@ eng::Point SceneBase::homeOf(const std::string& name) const {
     auto it = meta_.find(name);
     if (it == meta_.end()) throw std::out_of_range(missing(name, "control"));
     return it->second.home;
+}
+
+void SceneBase::setHome(const std::string& name, eng::Point home) {
+    auto it = meta_.find(name);
+    if (it == meta_.end()) throw std::out_of_range(missing(name, "control"));
+    Control& c = it->second;
+    c.transform = Transform::around(home.x, home.y, c.transform.width(), c.transform.height());
+    c.home = home;
+    c.display->setPosition(home.x, home.y);
 }
 
 void SceneBase::insert(const eng::DisplayPtr& obj) {

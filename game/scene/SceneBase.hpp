@@ -25,6 +25,7 @@
 #include "engine/scene/screen_manager.hpp"
 #include "libs/extend/TimerLib.hpp"
 #include "libs/extend/TransitionLib.hpp"
+#include "libs/gui/ScreenCover.hpp"
 #include "scene_impl/SceneImpl.hpp"
 
 namespace zen {
@@ -127,6 +128,8 @@ public:
     const Transform& transformOf(const std::string& name) const;
     /// The position a control was placed at.
     eng::Point homeOf(const std::string& name) const;
+    /// Places a control again, centred on `home`: its record, its home and its display.
+    void setHome(const std::string& name, eng::Point home);
     bool has(const std::string& name) const { return controls_.count(name) != 0; }
     /// Every control by name, for the headless driver and tests.
     const std::map<std::string, eng::DisplayPtr>& controls() const { return controls_; }
@@ -231,6 +234,7 @@ private:
     std::map<std::string, eng::DisplayPtr> controls_;
     std::vector<std::string> entrance_controls_;
     std::shared_ptr<eng::RectShape> rect_alpha_;
+    std::unique_ptr<ScreenCover> rect_cover_;  // keeps the dim over the whole visible area
     int keyListener_ = 0;
     bool overlay_ = false;  ///< shown above another screen
     std::string focus_;

@@ -12,7 +12,7 @@ namespace zen {
 
 namespace {
 
-constexpr const char* kColumns[] = {"rank", "score", "stage", "date"};
+constexpr const char* kColumns[] = {"rank", "score", "level", "date"};
 // Where each column's text is anchored, as a share of the row's width, and its anchor.
 constexpr double kColumnAt[] = {0.0, 0.30, 0.45, 1.0};
 constexpr double kColumnAnchor[] = {0.0, 1.0, 0.5, 1.0};
@@ -70,7 +70,7 @@ void scene_highscore::fill(int lit) {
     for (int r = 1; r <= kRows; ++r) {
         const bool has = static_cast<size_t>(r) <= rows.size();
         const HighScoreTable::Entry e = has ? rows[static_cast<size_t>(r) - 1] : HighScoreTable::Entry{};
-        const std::string values[] = {std::to_string(r) + ".", std::to_string(e.score), "stage " + std::to_string(e.level),
+        const std::string values[] = {std::to_string(r) + ".", std::to_string(e.score), "Level " + std::to_string(e.level),
                                       HighScoreTable::formatDate(e.date)};
         for (int c = 0; c < 4; ++c) {
             auto t = getText(cell(r, c));

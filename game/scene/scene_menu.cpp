@@ -21,12 +21,12 @@ scene_menu::scene_menu(eng::ScreenManager& screens) : SceneBase("SCENE_MENU", sc
         {"btn_rate",
          [] {
              if (global().apprater) global().apprater->openRateLink();
-             else eng::log::warn("SCENE_MENU: no rating prompt to open the store page");
+             else eng::log::warn("SCENE_MENU: no rating prompt to open the game's page");
          }},
         {"btn_fb",
          [this] {
-             if (!global().release_desktop) return fb_->post_to_wall();
-             // From the menu: the best score and the highest stage so far.
+             if (!global().released) return fb_->post_to_wall();
+             // From the menu: the best score and the highest level so far.
              fb_->share(HighScore("score").getBestScore(), std::max<int64_t>(1, HighScore("level").getBestScore()));
          }},
         {"btn_highscore",
@@ -39,6 +39,20 @@ scene_menu::scene_menu(eng::ScreenManager& screens) : SceneBase("SCENE_MENU", sc
 }
 
 scene_menu::~scene_menu() = default;
+
+void SCENE_MENU_IMPL::will_show(const eng::SceneEvent&) {
+    static_cast<scene_menu&>(parent).fitRateButton();
+}
+
+void scene_menu::fitRateButton() {
+    const bool rated = hasGlobal() && global().apprater && !global().apprater->gamePage().empty();
+    get("btn_rate")->isVisible = rated;
+    // Without the rate button, the high-score button takes its corner.
+    const Transform& rate = transformOf("btn_rate");
+    const double w = transformOf("btn_highscore").width();
+    const double x = rated ? rate.left - 20 - w / 2 : transform.right - 50 - w / 2;
+    setHome("btn_highscore", {x, homeOf("btn_highscore").y});
+}
 
 std::shared_ptr<SceneImpl> scene_menu::makeImpl() { return std::make_shared<SCENE_MENU_IMPL>(*this); }
 

@@ -18,6 +18,9 @@ public:
     /// btn_play grows in, btn_rate slides in from the right after 500 ms, the title rises
     /// from below and btn_highscore drops from above; 500 ms each, outBounce.
     void startTween() override;
+    /// Shows btn_rate only where the game has a page to be rated on; without it,
+    /// btn_highscore takes its place in the corner.
+    void fitRateButton();
 
 protected:
     std::shared_ptr<SceneImpl> makeImpl() override;

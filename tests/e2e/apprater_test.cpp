@@ -1,6 +1,6 @@
 // The rating prompt across restarts: counting starts and days on a controllable wall
 // clock, the three answers, a dismissed prompt, a reset by configuration version, the
-// store page per platform.
+// game's page on every platform, and nothing opened without one.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,6 +17,15 @@ namespace {
 
 enum Answer { kNo = 1, kLater = 2, kYes = 3 };
 
+constexpr const char* kPage = "https://zenbloc.example/aurelian/";
+
+/// The built-in configuration with a game page to rate on.
+eng::TablePtr withPage(const std::string& page = kPage) {
+    auto config = makeAppraterConfig();
+    config->set("gamePage", page);
+    return config;
+}
+
 class AppRaterTest : public ServicesTest {
 protected:
     void SetUp() override {
@@ -29,7 +38,7 @@ protected:
         if (started_) restart();
         eng::Platform::get().onUrlOpened = [this](const std::string& url) { urls.push_back(url); };
         started_ = true;
-        rater = std::make_unique<AppRater>(setting_);
+        rater = std::make_unique<AppRater>(setting_, withPage());
         const bool shown = !alerts().empty();
         EXPECT_EQ(shown, rater->prompted());
         return shown;
@@ -120,7 +129,7 @@ TEST_F(AppRaterTest, NoEndsAllPromptsButTheRateButtonStillOpensTheStorePage) {
     EXPECT_EQ(field("timesUsed"), 5);  // the count stopped
     EXPECT_TRUE(urls.empty());
     rater->openRateLink();
-    EXPECT_EQ(urls, std::vector<std::string>{apprater_config()->get("androidRate").asString()});
+    EXPECT_EQ(urls, std::vector<std::string>{kPage});
 }
 
 TEST_F(AppRaterTest, YesOpensTheStorePageAndEndsPrompts) {
@@ -128,7 +137,7 @@ TEST_F(AppRaterTest, YesOpensTheStorePageAndEndsPrompts) {
     for (int i = 1; i <= 3; ++i) start();
     ASSERT_TRUE(start());
     press(kYes);
-    EXPECT_EQ(urls, std::vector<std::string>{apprater_config()->get("iosRate").asString()});
+    EXPECT_EQ(urls, std::vector<std::string>{kPage});
     EXPECT_FALSE(toRate());
     EXPECT_FALSE(start());
 }
@@ -182,34 +191,27 @@ TEST_F(AppRaterTest, RecordOfAnotherVersionOrDamagedIsStartedAfresh) {
     }
 }
 
-TEST_F(AppRaterTest, StorePageFollowsThePlatform) {
-    struct Case {
-        const char* platform;
-        std::optional<std::string> opened;
-    };
-    const Case cases[] = {
-        {"Android", apprater_config()->get("androidRate").asString()},
-        {"iPhone OS", apprater_config()->get("iosRate").asString()},
-        {"Linux", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.platform);
-        device(c.platform, false);
+TEST_F(AppRaterTest, TheGamesPageIsTheSameOnEveryPlatform) {
+    for (const char* platform : {"Android", "iPhone OS", "Linux"}) {
+        SCOPED_TRACE(platform);
+        device(platform, false);
         urls.clear();
         setting_->set(AppRater::kKey, eng::Value());
-        AppRater r(setting_);
+        AppRater r(setting_, withPage());
         r.openRateLink();
-        EXPECT_EQ(urls, c.opened ? std::vector<std::string>{*c.opened} : std::vector<std::string>{});
+        EXPECT_EQ(urls, std::vector<std::string>{kPage});
         EXPECT_FALSE(persisted(AppRater::kKey)["toRate"].asBool());  // stored in every case
-        EXPECT_EQ(r.getDownloadLink(), apprater_config()->get(devinfo().isAndroid ? "androidRate" : "iosRate").asString());
+        EXPECT_EQ(r.gamePage(), kPage);
     }
-    // An empty link opens nothing.
-    device("Android", false);
-    auto config = makeAppraterConfig();
-    config->set("androidRate", "");
-    urls.clear();
-    AppRater(setting_, config).openRateLink();
+}
+
+// The built-in configuration names no page: opening it opens nothing.
+TEST_F(AppRaterTest, WithoutAGamePageNothingIsOpened) {
+    EXPECT_EQ(AppRater::gamePageOf(apprater_config()), "");
+    AppRater r(setting_);
+    r.openRateLink();
     EXPECT_TRUE(urls.empty());
+    EXPECT_FALSE(persisted(AppRater::kKey)["toRate"].asBool());
 }
 
 }  // namespace

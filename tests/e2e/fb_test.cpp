@@ -44,7 +44,7 @@ protected:
                  {{"name", config["name"].asString()},
                   {"caption", config["caption"].asString()},
                   {"description", config["description"].asString()},
-                  {"link", apprater_config()->get("androidRate").asString()}}}};
+                  {"link", apprater_config()->get("gamePage").asString()}}}};
     }
 
     std::shared_ptr<FB> fb;

@@ -1262,16 +1262,17 @@ TEST_F(GameStory, TheFocusRingWalksTheButtonsAndEnterPressesThem) {
     ASSERT_NO_FATAL_FAILURE(toMenu(*g));
     EXPECT_TRUE(g->state()["focus"].is_null()) << "no ring before a key";
     std::vector<std::string> forward;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 5; ++i) {
         key(*g, "tab");
         forward.push_back(g->state()["focus"].get<std::string>());
     }
-    EXPECT_EQ(forward.size(), 6u);
-    EXPECT_EQ(forward[5], forward[0]) << "five buttons, then round again";
+    EXPECT_EQ(forward.size(), 5u);
+    // The rate button is hidden: the game has no page configured to be rated on.
+    EXPECT_EQ(forward[4], forward[0]) << "four buttons, then round again";
     EXPECT_EQ(std::set<std::string>(forward.begin(), forward.end()),
-              (std::set<std::string>{"btn_play", "btn_setting", "btn_fb", "btn_rate", "btn_highscore"}));
+              (std::set<std::string>{"btn_play", "btn_setting", "btn_fb", "btn_highscore"}));
     key(*g, "shift+tab");
-    EXPECT_EQ(g->state()["focus"], forward[4]);
+    EXPECT_EQ(g->state()["focus"], forward[3]);
 
     // An alert takes the keys while it is open: a failed share says so, Enter closes it.
     focusOn(*g, "btn_fb");
@@ -1349,7 +1350,7 @@ TEST_F(GameStory, TheHighScoreTableKeepsTheTenBestAcrossARestart) {
                 const json rows = g->controls("SCENE_HIGHSCORE");
                 const std::string row = "txt_row" + std::to_string(game.lit) + "_";
                 EXPECT_EQ(rows[row + "score"]["text"], std::to_string(game.savedScore + 20));
-                EXPECT_EQ(rows[row + "stage"]["text"], "stage " + std::to_string(game.stage));
+                EXPECT_EQ(rows[row + "level"]["text"], "Level " + std::to_string(game.stage));
                 EXPECT_EQ(rows[row + "date"]["text"], "2023-11-14");
                 g->tapControl("btn_close", "SCENE_HIGHSCORE");
                 g->advance(400);

@@ -13,12 +13,14 @@
 #include "GameSetting.hpp"
 #include "SceneTransition.hpp"
 #include "engine/services/games_bridge.hpp"
+#include "engine/system/platform.hpp"
 #include "libs/BitmapString.hpp"
 #include "libs/GameCenter.hpp"
 #include "libs/HighScore.hpp"
 #include "libs/apprater.hpp"
 #include "libs/event/EventBus.hpp"
 #include "libs/gui/ButtonOnOff.hpp"
+#include "libs/gui/PleaseWait.hpp"
 #include "scene/screens.hpp"
 #include "scene_impl/scene_gameover_impl.hpp"
 #include "screen_fixtures.hpp"
@@ -126,8 +128,11 @@ TEST_F(ScreensTest, NoScreenHasOverlappingControlsOrControlsOffTheVisibleArea) {
             EXPECT_TRUE(a.x >= visible.x && a.y >= visible.y && a.x + a.w <= visible.x + visible.w &&
                         a.y + a.h <= visible.y + visible.h)
                 << c.screen << " " << c.separate[i];
+            // A hidden control (the menu's rate button without a game page) shows nothing
+            // to overlap.
             for (size_t j = i + 1; j < c.separate.size(); ++j)
-                EXPECT_FALSE(overlap(a, v.get(c.separate[j])->contentBounds()))
+                EXPECT_FALSE(v.get(c.separate[i])->isVisible && v.get(c.separate[j])->isVisible &&
+                             overlap(a, v.get(c.separate[j])->contentBounds()))
                     << c.screen << " " << c.separate[i] << " / " << c.separate[j];
         }
     }
@@ -176,13 +181,38 @@ TEST_F(ScreensTest, TheNavigatorOpensOnTheMenuWhoseButtonsLeadOn) {
     EXPECT_EQ(entries("games:"), (std::vector<std::string>{"games:show:AllTime"}));
 }
 
-TEST_F(ScreensTest, TheRateButtonOpensTheStorePageAndEndsThePrompts) {
-    g->apprater = std::make_shared<zen::AppRater>(g->setting);
-    ASSERT_TRUE(g->apprater->record()->get("toRate").asBool());
+TEST_F(ScreensTest, TheRateButtonOpensTheGamesPageAndEndsThePrompts) {
+    auto config = zen::makeAppraterConfig();
+    config->set("gamePage", "https://zenbloc.example/");
+    g->apprater = std::make_shared<zen::AppRater>(g->setting, config);
+    std::vector<std::string> opened;
+    eng::Platform::get().onUrlOpened = [&](const std::string& url) { opened.push_back(url); };
+    go(NavEvent::Setting);
+    go(NavEvent::Start);  // the menu shows again, knowing the page
     advance(1100);
+    ASSERT_TRUE(view("SCENE_MENU").get("btn_rate")->isVisible);
+    const zen::Transform& rate = view("SCENE_MENU").transformOf("btn_rate");
+    EXPECT_DOUBLE_EQ(view("SCENE_MENU").transformOf("btn_highscore").right, rate.left - 20) << "the trophy beside the star";
+    ASSERT_TRUE(g->apprater->record()->get("toRate").asBool());
     tap(view("SCENE_MENU").get("btn_rate"));
+    EXPECT_EQ(opened, std::vector<std::string>{"https://zenbloc.example/"});
     EXPECT_FALSE(g->apprater->record()->get("toRate").asBool(true));
     EXPECT_EQ(screens->currentName(), "SCENE_MENU");
+}
+
+// Where no page is configured (the built-in configuration), the menu has no rate button
+// and the high-score button takes its corner.
+TEST_F(ScreensTest, WithoutAGamePageTheMenuHasNoRateButton) {
+    g->apprater = std::make_shared<zen::AppRater>(g->setting);
+    go(NavEvent::Setting);
+    go(NavEvent::Start);
+    advance(1100);
+    zen::SceneBase& menu = view("SCENE_MENU");
+    EXPECT_FALSE(menu.get("btn_rate")->isVisible);
+    EXPECT_TRUE(menu.get("btn_play")->isVisible);
+    const zen::Transform& trophy = menu.transformOf("btn_highscore");
+    EXPECT_DOUBLE_EQ(trophy.right, menu.transform.right - 50);
+    EXPECT_DOUBLE_EQ(menu.get("btn_highscore")->x, trophy.cx) << "the trophy is where its entrance ended";
 }
 
 TEST_F(ScreensTest, TheMenuEntranceGrowsThePlayButtonAndBringsTheRestToTheirPlaces) {
@@ -262,6 +292,29 @@ TEST_F(ScreensTest, TheSwitchesSitEitherSideOfThePanelsCentreLine) {
 // ---------------------------------------------------------------------------------------
 // Pause
 
+// Fullscreen or a rotation widens the visible area: the pause's dim and the wait
+// indicator's dim cover all of it, the sides too, as they do at start.
+TEST_F(ScreensTest, AfterAResizeTheDimsCoverTheWholeVisibleArea) {
+    go(NavEvent::Play);
+    go(NavEvent::Pause);
+    advance(600);
+    zen::createPleaseWait(eng::stagePtr());
+    const zen::ScreenMetrics before = zen::metrics();
+    zen::metrics() = zen::computeMetrics(static_cast<int>(before.contentWidth), static_cast<int>(before.contentHeight),
+                                         2560, 1080, "Desktop");
+    const zen::ScreenMetrics& m = zen::metrics();
+    ASSERT_GT(m.W, before.contentWidth) << "a wide window shows more than the content's width";
+    eng::Runtime::get().dispatchResize();
+    for (const eng::DisplayPtr& dim : {eng::DisplayPtr(view("SCENE_GAME").rectAlpha()), eng::DisplayPtr(zen::pleaseWait().dim)}) {
+        SCOPED_TRACE(dim->name);
+        const eng::Rect r = dim->contentBounds();
+        EXPECT_DOUBLE_EQ(r.x, m.MINX);
+        EXPECT_DOUBLE_EQ(r.y, m.MINY);
+        EXPECT_DOUBLE_EQ(r.w, m.W);
+        EXPECT_DOUBLE_EQ(r.h, m.H);
+    }
+}
+
 TEST_F(ScreensTest, EachPauseButtonSlidesTheOverlayOutAndReportsItself) {
     go(NavEvent::Play);
     for (const char* button : {"btn_resume", "btn_newgame", "btn_menu"}) {
@@ -285,6 +338,33 @@ TEST_F(ScreensTest, EachPauseButtonSlidesTheOverlayOutAndReportsItself) {
 
 // ---------------------------------------------------------------------------------------
 // Game over
+
+// The high-score table opened over a celebrating game-over screen holds the confetti,
+// as the pause holds the game; closed, the confetti falls on.
+TEST_F(ScreensTest, TheHighScoreTableOverTheGameOverScreenHoldsItsConfetti) {
+    finishGame(987, 3);
+    go(NavEvent::GameOver);
+    auto& ctl = static_cast<zen::SCENE_GAMEOVER_IMPL&>(*view("SCENE_GAMEOVER").impl());
+    ASSERT_EQ(ctl.confetti.size(), 1u);
+    const eng::ConfettiSystem& pieces = ctl.confetti[0]->system();
+    advance(500);
+    auto heights = [&] {
+        std::vector<double> ys;
+        for (const eng::ConfettiPiece& p : pieces.pieces()) ys.push_back(p.y);
+        return ys;
+    };
+    go(NavEvent::Highscore);
+    advance(600);
+    ASSERT_EQ(screens->overlayName(), "SCENE_HIGHSCORE");
+    const std::vector<double> held = heights();
+    ASSERT_FALSE(held.empty());
+    advance(500);
+    EXPECT_EQ(heights(), held) << "the confetti fell behind the table";
+    tap(view("SCENE_HIGHSCORE").get("btn_close"));
+    advance(1200);
+    ASSERT_EQ(screens->overlayName(), "");
+    EXPECT_NE(heights(), held) << "the confetti stayed held after the table closed";
+}
 
 TEST_F(ScreensTest, TheGameOverRowIsCentredOnThePanel) {
     go(NavEvent::GameOver);

@@ -191,7 +191,7 @@ TEST_F(BuildServicesTest, TheReleasedDesktopGameHasNoSimulatorNoAdsAndSharesThro
     });
     FBUtil().share(4520, 3);
     ASSERT_EQ(clipboard.size(), 1u);
-    EXPECT_EQ(clipboard[0], "Zenbloc Aurelian: I scored 4520 points and reached stage 3!");
+    EXPECT_EQ(clipboard[0], "Zenbloc Aurelian: I scored 4520 points and reached Level 3!");
     ASSERT_EQ(alerts().size(), 1u);
     EXPECT_EQ(alerts()[0].title, FBUtil::kCopiedTitle);
     eng::Platform::get().pressAlertButton(1);
@@ -204,15 +204,22 @@ TEST_F(BuildServicesTest, TheReleasedDesktopGameHasNoSimulatorNoAdsAndSharesThro
 // A platform's own sharing: it records what the game asks of it.
 class RecordingShare : public eng::FbBridge {
 public:
-    void setListener(eng::FbListener) override {}
+    void setListener(eng::FbListener l) override { listener = std::move(l); }
     std::optional<eng::FbAccessToken> accessToken() const override {
         eng::FbAccessToken token;
         token.grant({"public_profile", "publish_actions"});
         return token;
     }
     void login(const std::vector<std::string>&) override { asked.push_back("login"); }
-    void dialog(const std::string& action, const eng::TablePtr&) override { asked.push_back(action); }
+    void dialog(const std::string& action, const eng::TablePtr& params) override {
+        asked.push_back(action);
+        caption = params->get("caption").asString("");
+        link = params->get("link").asString("");
+        if (!answer.empty()) listener({"dialog", "", false, answer});
+    }
     std::vector<std::string> asked;
+    std::string caption, link, answer;
+    eng::FbListener listener;
 };
 
 // Where the platform brings its own sharing (the web page), the released game shares
@@ -236,6 +243,44 @@ TEST_F(BuildServicesTest, APlatformsOwnSharingServesTheReleasedGameOnly) {
         FBUtil().share(4520, 3);
         frames(2);
         EXPECT_EQ(share->asked, simulator ? std::vector<std::string>{} : std::vector<std::string>{"feed"});
+        if (!simulator) {
+            // The player's score and level, never the advertising post nor a store link:
+            // the platform adds the game's own address.
+            EXPECT_EQ(share->caption, "Zenbloc Aurelian: I scored 4520 points and reached Level 3!");
+            EXPECT_EQ(share->link, "");
+        }
+    }
+}
+
+// The released game's share through a platform's sharing says a copy, lets a share sheet
+// answer for itself, and says a failure; none of them says "Message posted!".
+TEST_F(BuildServicesTest, APlatformsSharingIsSaidAsWhatItDid) {
+    struct Case {
+        const char* answer;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        {"fbconnect://success?PostID=copied_1", {FBUtil::kCopiedTitle}},
+        {"fbconnect://success?PostID=sheet_1", {}},
+        {"fbconnect://success?PostID=", {FBUtil::kErrorTitle}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        auto share = std::make_shared<RecordingShare>();
+        share->answer = c.answer;
+        StartOptions options;
+        options.simulator = false;
+        options.platformShare = [share] { return share; };
+        buildServices(*g, options);
+        FBUtil().share(70, 2);
+        frames(2);
+        std::vector<std::string> titles;
+        for (const eng::Alert& a : alerts()) {
+            titles.push_back(a.title);
+            EXPECT_NE(a.message, FBUtil::kSuccessMessage);
+        }
+        EXPECT_EQ(titles, c.titles);
+        while (!alerts().empty()) eng::Platform::get().pressAlertButton(1);
     }
 }
 

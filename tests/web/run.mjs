@@ -10,6 +10,7 @@ import { readFileSync } from "node:fs";
 import { gzipSync } from "node:zlib";
 import { launch, serve } from "./harness.mjs";
 import { offlineCases } from "./offline.mjs";
+import { nothingLostCases } from "./nothing_lost.mjs";
 
 const [site, nativeBinary] = process.argv.slice(2);
 if (!site || !nativeBinary) {
@@ -265,9 +266,12 @@ const cases = [
       await page.waitForTimeout(200);
       copied = await page.evaluate(() => navigator.clipboard.readText().catch(() => ""));
     }
-    check(copied.length > 0, "sharing put the post on the clipboard");
+    // The player's score and level with the game's own address, as the desktop shares them.
+    check(copied === "Zenbloc Aurelian: I scored 0 points and reached Level 1!\n" + url,
+          "sharing put the score and the page's address on the clipboard: " + JSON.stringify(copied));
     const after = await page.evaluate(() => window.zenbloc.state());
-    check(after.alerts.some((a) => a.message === "Message posted!"), "the game heard the post succeed");
+    check(after.alerts.some((a) => a.title === "Copied" && a.message === "Your score is on the clipboard, ready to paste."),
+          "the copy is said: " + JSON.stringify(after.alerts));
     check(foreign.length === 0, "requests outside the page: " + foreign.join(", "));
     check(page.errors.length === 0, "errors in the console: " + page.errors.join("; "));
   }],
@@ -299,17 +303,17 @@ const cases = [
   ["a move, then a reload at once: the saved game comes back", async (url, context) => {
     const page = await openPage(context, url + "index.html");
     await tapControl(page, "btn_play");
-    const dealt = await waitState(page, gameReady, "the board");
+    await waitState(page, gameReady, "the board");
     await popGroup(page);
-    const saved = await page.evaluate(() => localStorage.getItem("zenbloc/MoveData"));
-    check(saved, "the move is stored");
+    const moved = await waitState(page, gameReady, "the settled board");
     await page.reload();
     await page.waitForFunction(() => window.zenbloc && window.zenbloc.started, null, { timeout: 30000 });
-    check(await page.evaluate(() => localStorage.getItem("zenbloc/MoveData")) === saved, "the stored move survived");
+    check(await page.evaluate(() => localStorage.getItem("zenbloc/MoveData")) !== null, "the game is stored");
     await waitState(page, (s) => s.scene === "scene_menu", "the menu");
     await tapControl(page, "btn_play");
     const back = await waitState(page, gameReady, "the board");
-    check(JSON.stringify(back.grid.matrix) === JSON.stringify(dealt.grid.matrix), "the saved board came back");
+    check(JSON.stringify(back.grid.matrix) === JSON.stringify(moved.grid.matrix) && back.game.score === moved.game.score,
+          `the move came back: score ${back.game.score} of ${moved.game.score}`);
     check(page.errors.length === 0, "errors in the console: " + page.errors.join("; "));
   }],
 
@@ -426,6 +430,8 @@ const cases = [
           "the damaged value is kept aside");
   }],
 ];
+
+cases.push(...nothingLostCases({ openPage, waitState, tapControl, popGroup, gameReady, check, nativeBinary }));
 
 cases.push(
   ["budgets: a first visit downloads at most 3.6 MB, the program at most 1.5 MB (gzip)", async (url, context) => {

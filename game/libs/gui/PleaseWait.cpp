@@ -30,7 +30,7 @@ PleaseWait::PleaseWait(eng::TablePtr options) : Sprite(std::move(options)) {
 
     const ScreenMetrics& m = metrics();
     dim = eng::RectShape::create(m.W, m.H);
-    dim->setPosition(m.CX, m.CY);
+    dimCover = std::make_unique<ScreenCover>(dim);
     dim->setFillColor(0, 0, 0);
     dim->alpha = kDimAlpha;
     // Takes every touch, so nothing beneath can be pressed.

@@ -13,6 +13,7 @@
 #include "engine/display/button.hpp"
 #include "libs/Sprite.hpp"
 #include "libs/extend/TimerLib.hpp"
+#include "libs/gui/ScreenCover.hpp"
 
 namespace zen {
 
@@ -38,6 +39,7 @@ public:
     bool is_show = false;
 
     std::shared_ptr<eng::RectShape> dim, box;
+    std::unique_ptr<ScreenCover> dimCover;  // the dim covers the visible area after a resize too
     std::shared_ptr<eng::Text> label;
     std::shared_ptr<eng::PushButton> btn_back;
 };
