@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/value.hpp"
 #include "engine/services/simulators.hpp"
 
 // The browser's share sheet when there is one, else the clipboard, with the game's own
