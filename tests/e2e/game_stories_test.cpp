@@ -1081,6 +1081,56 @@ TEST_F(GameStory, TheRecordsOfPlayedGamesReplayToTheShownResult) {
     EXPECT_GE(highest, 4) << "some game goes past a few stages";
 }
 
+// A game left for the menu and the process killed goes on after a restart with its record:
+// the same seed and moves, replaying to the saved game. A save without a record (as an
+// older version stored it) still resumes, but has no record to give.
+TEST_F(GameStory, AResumedGameGoesOnWithItsRecord) {
+    RunOptions o;
+    o.seed = "4";
+    zen::model::GameRecord before;
+    {
+        auto g = start(o);
+        ASSERT_NO_FATAL_FAILURE(toMenu(*g));
+        play(*g);
+        playMoves(*g, 3);
+        std::string error;
+        const auto read = zen::model::decodeRecord(g->ok({{"cmd", "record"}})["record"].dump(), error);
+        ASSERT_TRUE(read) << error;
+        before = *read;
+        ASSERT_EQ(before.moves.size(), 3u);
+        ASSERT_NO_FATAL_FAILURE(pauseAnd(*g, "btn_menu"));
+        ASSERT_TRUE(waitForScreens(*g, kMenu));
+        EXPECT_EQ(g->storeGet("GameRecord")["persisted"], zen::model::encodeRecord(before));
+        g->quit();
+    }
+    {
+        auto g = start(o);
+        ASSERT_NO_FATAL_FAILURE(toMenu(*g));
+        play(*g);
+        std::string error;
+        auto resumed = zen::model::decodeRecord(g->ok({{"cmd", "record"}})["record"].dump(), error);
+        ASSERT_TRUE(resumed) << error;
+        EXPECT_EQ(*resumed, before);
+        const json after = playMoves(*g, 1);
+        resumed = zen::model::decodeRecord(g->ok({{"cmd", "record"}})["record"].dump(), error);
+        ASSERT_TRUE(resumed) << error;
+        EXPECT_EQ(resumed->moves.size(), 4u);
+        EXPECT_EQ(resumed->score, after["game"]["score"]);
+        EXPECT_TRUE(zen::model::verifyRecord(*resumed).ok);
+        ASSERT_NO_FATAL_FAILURE(pauseAnd(*g, "btn_menu"));
+        ASSERT_TRUE(waitForScreens(*g, kMenu));
+        g->storeSet("GameRecord", nullptr);
+        g->quit();
+    }
+    auto g = start(o);
+    ASSERT_NO_FATAL_FAILURE(toMenu(*g));
+    const json s = play(*g);
+    EXPECT_GT(s["game"]["score"].get<int>(), 0) << "the saved game goes on";
+    const json answer = g->ok({{"cmd", "record"}});
+    EXPECT_TRUE(answer["record"].is_null());
+    EXPECT_EQ(answer["replayable"], false);
+}
+
 // ---- Desktop play: the pointer, the focus ring, the pause keys ------------------------
 
 /// Centre of a board cell in content coordinates, from the board's origin in `state`.
