@@ -231,6 +231,33 @@ TEST_F(DriverE2ETest, ASecondGameOnTheSameFolderStopsAndChangesNothing) {
     EXPECT_EQ(again->ok({{"cmd", "store_get"}, {"key", "e2e_value"}})["persisted"], 1090);
 }
 
+// Games started at the same moment on an empty folder: one runs, every other one says
+// the game is already running, and the store that the one opens is sound.
+TEST_F(DriverE2ETest, SimultaneousStartsOnAnEmptyFolderRunOneGame) {
+    constexpr int kGames = 8;
+    std::vector<std::unique_ptr<GameProcess>> games;
+    for (int i = 0; i < kGames; ++i) games.push_back(start());
+    int stopped = 0;
+    GameProcess* running = nullptr;
+    for (auto& g : games) {
+        const std::optional<int> code = g->exitCode(3000);
+        if (!code) {
+            EXPECT_EQ(running, nullptr) << "a second game runs";
+            running = g.get();
+        } else {
+            EXPECT_EQ(*code, 3);
+            ++stopped;
+        }
+    }
+    EXPECT_EQ(stopped, kGames - 1);
+    ASSERT_NE(running, nullptr);
+    toMenu(*running);
+    EXPECT_EQ(running->ok({{"cmd", "store_set"}, {"key", "e2e_value"}, {"value", 7}})["persisted"], true);
+    EXPECT_EQ(running->quit(), 0);
+    for (const auto& e : fs::directory_iterator(data))
+        EXPECT_EQ(e.path().filename().string().find(".corrupt"), std::string::npos) << e.path().filename();
+}
+
 // A script that is a folder, a device or a pipe is refused at once with the reason: it
 // would never end as a file of lines does.
 TEST_F(DriverE2ETest, AScriptThatIsNoRegularFileIsRefusedAtOnce) {

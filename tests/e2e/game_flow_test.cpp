@@ -737,8 +737,8 @@ TEST_F(GameFlowTest, PauseThenNewGameStartsAtStageOneAtOnce) {
     EXPECT_EQ(shown("txt_best"), "Best: 04245");
 }
 
-// The best is shown from its full value, at least five digits: not through a 32-bit
-// number, which showed 2^31 as -2147483648.
+// The best is shown from its full value, at least five digits: a 32-bit number would show
+// 2^31 as -2147483648.
 struct BestCase {
     int64_t best;
     const char* shown;

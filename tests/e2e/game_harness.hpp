@@ -213,9 +213,9 @@ public:
         if (in_ >= 0) close(in_);
         in_ = -1;
     }
-    /// The exit status once the game has ended (waits up to the time-out), or nothing.
-    std::optional<int> exitCode() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    /// The exit status once the game has ended (waits up to `waitMs`), or nothing.
+    std::optional<int> exitCode(int waitMs = kTimeoutMs) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         while (!reaped_ && std::chrono::steady_clock::now() < deadline) {
             int status = 0;
             if (wait4(pid_, &status, WNOHANG, &usage_) == pid_) {

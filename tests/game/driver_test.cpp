@@ -538,8 +538,8 @@ TEST_F(DriverTest, StoreValuesRoundTripInTheDriversConvention) {
 
 // Records of very many keys, set and read back from a fresh start: the request's object,
 // the stored text and the answer are each read and written in time linear in their size.
-// Ten times the keys must take about ten times as long, not a hundred times (quadratic,
-// 10^5 keys took minutes); the ratio holds in every build and under load.
+// Ten times the keys must take about ten times as long, not a hundred times (a quadratic
+// read of 10^5 keys takes minutes); the ratio holds in every build and under load.
 TEST_F(DriverTest, RecordsOfManyKeysAreSetAndReadInLinearTime) {
     struct Case {
         const char* name;
