@@ -189,8 +189,8 @@ bool Games::CountDelta::operator<(const CountDelta& o) const {
 void Games::count(std::vector<CountDelta>& deltas, const std::string& key, int64_t value, int64_t n) {
     thread_local std::minstd_rand pick(std::random_device{}());
     int shard = static_cast<int>(pick() % kShards);
-    deltas.push_back({key, 0, value, shard, n});
-    deltas.push_back({key, 1, value >> kBlockBits, shard, n});
+    for (int tier = 0; tier < kTiers; ++tier)
+        deltas.push_back({key, tier, value >> (tier * kTierBits), shard, n});
 }
 
 int64_t Games::raiseBest(Connection& c, const std::string& key, const std::string& player, int64_t value, int64_t at,
@@ -267,12 +267,20 @@ Submitted Games::submit(const Player& player, const VerifiedGame& game, const st
 }
 
 int64_t Games::rank(Connection& c, const std::string& key, int64_t value) {
-    int64_t block = value >> kBlockBits;
-    Rows r = c.query(
-        "SELECT (SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE board = $1 AND tier = 1 AND bin > $2) + "
-        "(SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE board = $1 AND tier = 0 AND bin > $3 AND bin < $4)",
-        {key, block, value, (block + 1) << kBlockBits});
-    return 1 + r.at(0).integer(0);
+    // Above `value`: in each tier, the bins after the value's own bin up to the end of the
+    // next tier's bin holding it; in the top tier, every bin after the value's.
+    int64_t above = 0;
+    for (int tier = 0; tier < kTiers; ++tier) {
+        int64_t bin = value >> (tier * kTierBits);
+        Rows r = tier + 1 < kTiers
+                     ? c.query("SELECT COALESCE(SUM(n), 0) FROM score_counts "
+                               "WHERE board = $1 AND tier = $2 AND bin > $3 AND bin < $4",
+                               {key, int64_t{tier}, bin, ((bin >> kTierBits) + 1) << kTierBits})
+                     : c.query("SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE board = $1 AND tier = $2 AND bin > $3",
+                               {key, int64_t{tier}, bin});
+        above += r.at(0).integer(0);
+    }
+    return 1 + above;
 }
 
 int64_t Games::exactRank(const std::string& key, int64_t value) {
@@ -280,15 +288,43 @@ int64_t Games::exactRank(const std::string& key, int64_t value) {
     return 1 + lease->query("SELECT COUNT(*) FROM scores WHERE board = $1 AND value > $2", {key, value}).at(0).integer(0);
 }
 
-std::vector<BoardRow> Games::ranked(Connection& c, const std::string& key, Rows rows) {
+std::vector<BoardRow> Games::ranked(Connection& c, const std::string& key, const Rows& rows, bool fromTop) {
     std::vector<BoardRow> out;
     for (const Row& r : rows) {
         BoardRow row{0, r.text(1), r.integer(0), r.text(2)};
-        // Rows come in board order: a tie shares the rank of the first of its value.
-        row.rank = !out.empty() && out.back().value == row.value ? out.back().rank : rank(c, key, row.value);
+        // Rows come in board order: a tie shares the rank of the first of its value. From the
+        // top of the board, a new value's rank is its position.
+        if (!out.empty() && out.back().value == row.value)
+            row.rank = out.back().rank;
+        else
+            row.rank = fromTop ? static_cast<int64_t>(out.size()) + 1 : rank(c, key, row.value);
         out.push_back(std::move(row));
     }
     return out;
+}
+
+Rows Games::neighbours(Connection& c, const std::string& key, int64_t value, int64_t at, const std::string& player,
+                       int count, bool above) {
+    // Two index ranges: the player's own tie group past the player, then the values past it.
+    const char* ties = above ? "SELECT s.value, p.name, s.player FROM scores s JOIN players p ON p.id = s.player "
+                               "WHERE s.board = $1 AND s.value = $2 AND (s.at, s.player) < ($3, $4) "
+                               "ORDER BY s.at DESC, s.player DESC LIMIT $5"
+                             : "SELECT s.value, p.name, s.player FROM scores s JOIN players p ON p.id = s.player "
+                               "WHERE s.board = $1 AND s.value = $2 AND (s.at, s.player) > ($3, $4) "
+                               "ORDER BY s.at, s.player LIMIT $5";
+    const char* rest = above ? "SELECT s.value, p.name, s.player FROM scores s JOIN players p ON p.id = s.player "
+                               "WHERE s.board = $1 AND s.value > $2 ORDER BY s.value, s.at DESC, s.player DESC LIMIT $3"
+                             : "SELECT s.value, p.name, s.player FROM scores s JOIN players p ON p.id = s.player "
+                               "WHERE s.board = $1 AND s.value < $2 ORDER BY s.value DESC, s.at, s.player LIMIT $3";
+    Rows rows = c.query(ties, {key, value, at, player, int64_t{count}});
+    if (static_cast<int>(rows.size()) < count) {
+        Rows more = c.query(rest, {key, value, int64_t{count - static_cast<int>(rows.size())}});
+        rows.insert(rows.end(), more.begin(), more.end());
+    }
+    // Nearest first: rows above come back in board order.
+    if (above)
+        std::reverse(rows.begin(), rows.end());
+    return rows;
 }
 
 BoardPage Games::board(BoardKind kind, Scope scope, int limit, const std::string* player, int aroundEach) {
@@ -299,7 +335,8 @@ BoardPage Games::board(BoardKind kind, Scope scope, int limit, const std::string
     page.rows = ranked(c, key,
                        c.query("SELECT s.value, p.name, s.player FROM scores s JOIN players p ON p.id = s.player "
                                "WHERE s.board = $1 ORDER BY s.value DESC, s.at, s.player LIMIT $2",
-                               {key, int64_t{limit}}));
+                               {key, int64_t{limit}}),
+                       true);
     if (!player)
         return page;
     Rows mine = c.query("SELECT s.value, p.name, s.player, s.at FROM scores s JOIN players p ON p.id = s.player "
@@ -309,21 +346,9 @@ BoardPage Games::board(BoardKind kind, Scope scope, int limit, const std::string
         return page;
     int64_t value = mine[0].integer(0), at = mine[0].integer(3);
     page.me = BoardRow{rank(c, key, value), mine[0].text(1), value, *player};
-    Params around{key, value, at, *player, int64_t{aroundEach}};
-    Rows above = c.query(
-        "SELECT s.value, p.name, s.player FROM scores s JOIN players p ON p.id = s.player WHERE s.board = $1 AND "
-        "(s.value > $2 OR (s.value = $2 AND (s.at < $3 OR (s.at = $3 AND s.player < $4)))) "
-        "ORDER BY s.value, s.at DESC, s.player DESC LIMIT $5",
-        around);
-    std::reverse(above.begin(), above.end());
-    Rows below = c.query(
-        "SELECT s.value, p.name, s.player FROM scores s JOIN players p ON p.id = s.player WHERE s.board = $1 AND "
-        "(s.value < $2 OR (s.value = $2 AND (s.at > $3 OR (s.at = $3 AND s.player > $4)))) "
-        "ORDER BY s.value DESC, s.at, s.player LIMIT $5",
-        around);
-    page.around = ranked(c, key, std::move(above));
+    page.around = ranked(c, key, neighbours(c, key, value, at, *player, aroundEach, true), false);
     page.around.push_back(*page.me);
-    for (BoardRow& row : ranked(c, key, std::move(below)))
+    for (BoardRow& row : ranked(c, key, neighbours(c, key, value, at, *player, aroundEach, false), false))
         page.around.push_back(std::move(row));
     return page;
 }

@@ -2,11 +2,12 @@
 // the best score (`Sunwhirl`) and best stage (`level`) on every board a game counts for,
 // the daily seed, and board reads with ranks.
 //
-// Ranks come from per-board value counts kept in the same transaction as the scores:
-// one row per exact value (tier 0) and one per block of 1024 values (tier 1), each split in
-// a few shards so that concurrent writers seldom wait on the same row. A rank is one plus
-// the players strictly above: the tier-1 blocks above the value's block plus the tier-0
-// values above it inside its block, so its cost does not grow with the number of players.
+// Ranks come from per-board value counts kept in the same transaction as the scores: tier
+// t counts the players per bin of 64^t values (tier 0 per exact value), each bin split in a
+// few shards so that concurrent writers seldom wait on the same row. A rank is one plus the
+// players strictly above: in each tier the bins above the value's own inside the next
+// tier's bin, and in the top tier every bin above. Its cost depends on the spread of the
+// values, not on the number of players.
 #pragma once
 
 #include <cstdint>
@@ -99,7 +100,8 @@ public:
     int64_t exactRank(const std::string& key, int64_t value);
 
     static constexpr int kShards = 8;
-    static constexpr int kBlockBits = 10;
+    static constexpr int kTiers = 3;
+    static constexpr int kTierBits = 6;
 
 private:
     struct CountDelta {
@@ -113,7 +115,9 @@ private:
     int64_t raiseBest(Connection& c, const std::string& key, const std::string& player, int64_t value, int64_t at,
                       std::vector<CountDelta>& deltas);
     void count(std::vector<CountDelta>& deltas, const std::string& key, int64_t value, int64_t n);
-    std::vector<BoardRow> ranked(Connection& c, const std::string& key, Rows rows);
+    std::vector<BoardRow> ranked(Connection& c, const std::string& key, const Rows& rows, bool fromTop);
+    Rows neighbours(Connection& c, const std::string& key, int64_t value, int64_t at, const std::string& player,
+                    int count, bool above);
 
     Database& db_;
     Clock now_;

@@ -163,11 +163,12 @@ TEST_P(GamesTest, RankFromTheCountsAgreesWithAnExactCount) {
     std::vector<Player> players;
     for (int i = 0; i < 120; ++i)
         players.push_back(player("R" + std::to_string(i)));
-    std::vector<int64_t> probes = {0, 1, 1023, 1024, 1025, 2047, 2048, 5000, 99999, 100000, 1 << 20};
+    std::vector<int64_t> probes = {0, 1, 63, 64, 65, 4095, 4096, 4097, 8191, 99999, 262143, 262144, 1 << 30};
     for (int round = 0; round < 3; ++round) {
         for (size_t i = 0; i < players.size(); ++i) {
-            int64_t v = (rng() % 4 == 0) ? int64_t{1024} * static_cast<int64_t>(rng() % 8)
-                                         : static_cast<int64_t>(rng() % 20000);
+            int64_t v = rng() % 4 == 0   ? int64_t{4096} * static_cast<int64_t>(rng() % 8)
+                        : rng() % 3 == 0 ? int64_t{64} * static_cast<int64_t>(rng() % 100)
+                                         : static_cast<int64_t>(rng() % 300000);
             games_->submit(players[i], game(v, 1 + v % 7, rng()), std::nullopt);
             probes.push_back(v);
             probes.push_back(v + 1);
