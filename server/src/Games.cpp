@@ -189,15 +189,13 @@ bool Games::CountDelta::operator<(const CountDelta& o) const {
     return std::tie(board, tier, bin, shard) < std::tie(o.board, o.tier, o.bin, o.shard);
 }
 
-void Games::count(std::vector<CountDelta>& deltas, const std::string& key, int64_t value, int64_t n) {
-    thread_local std::minstd_rand pick(std::random_device{}());
-    int shard = static_cast<int>(pick() % kShards);
+void Games::count(std::vector<CountDelta>& deltas, const std::string& key, int64_t value, int64_t n, int shard) {
     for (int tier = 0; tier < kTiers; ++tier)
         deltas.push_back({key, tier, value >> (tier * kTierBits), shard, n});
 }
 
 int64_t Games::raiseBest(Connection& c, const std::string& key, const std::string& player, int64_t value, int64_t at,
-                         std::vector<CountDelta>& deltas) {
+                         int shard, std::vector<CountDelta>& deltas) {
     const char* select = c.kind() == DbKind::postgresql
                              ? "SELECT value FROM scores WHERE board = $1 AND player = $2 FOR UPDATE"
                              : "SELECT value FROM scores WHERE board = $1 AND player = $2";
@@ -208,7 +206,7 @@ int64_t Games::raiseBest(Connection& c, const std::string& key, const std::strin
             "ON CONFLICT (board, player) DO NOTHING RETURNING value",
             {key, player, value, at});
         if (!inserted.empty()) {
-            count(deltas, key, value, 1);
+            count(deltas, key, value, 1, shard);
             return value;
         }
         // Another transaction of this player inserted the row first; it is committed now.
@@ -218,8 +216,8 @@ int64_t Games::raiseBest(Connection& c, const std::string& key, const std::strin
     if (value <= old)
         return old;
     c.query("UPDATE scores SET value = $3, at = $4 WHERE board = $1 AND player = $2", {key, player, value, at});
-    count(deltas, key, old, -1);
-    count(deltas, key, value, 1);
+    count(deltas, key, old, -1, shard);
+    count(deltas, key, value, 1, shard);
     return value;
 }
 
@@ -253,23 +251,33 @@ Submitted Games::submit(const Player& player, const VerifiedGame& game, const st
                                         {player.id, *daily, hash})
                                     .empty();
         }
+        // One shard for the whole game, so that a raised best's -1 and +1 in a common
+        // coarse bin cancel out and write nothing.
+        thread_local std::minstd_rand pick(std::random_device{}());
+        int shard = static_cast<int>(pick() % kShards);
         std::vector<CountDelta> deltas;
         for (BoardKind kind : {BoardKind::score, BoardKind::stage}) {
             int64_t value = kind == BoardKind::score ? game.score : game.stage;
             for (Scope scope : {Scope::alltime, Scope::today, Scope::week, Scope::daily}) {
                 if (scope == Scope::daily && !out.dailyCounted)
                     continue;
-                int64_t best = raiseBest(c, boardKey(kind, scope, at), player.id, value, at, deltas);
+                int64_t best = raiseBest(c, boardKey(kind, scope, at), player.id, value, at, shard, deltas);
                 if (scope == Scope::alltime)
                     (kind == BoardKind::score ? out.bestScore : out.bestStage) = best;
             }
         }
         // One order for every writer, so two transactions never wait on each other's rows.
         std::sort(deltas.begin(), deltas.end());
-        for (const CountDelta& d : deltas)
+        for (size_t i = 0; i < deltas.size();) {
+            CountDelta d = deltas[i];
+            for (++i; i < deltas.size() && !(d < deltas[i]); ++i)
+                d.n += deltas[i].n;
+            if (d.n == 0)
+                continue;
             c.query("INSERT INTO score_counts (board, tier, bin, shard, n) VALUES ($1, $2, $3, $4, $5) "
                     "ON CONFLICT (board, tier, bin, shard) DO UPDATE SET n = score_counts.n + excluded.n",
                     {d.board, int64_t{d.tier}, d.bin, int64_t{d.shard}, d.n});
+        }
         return out;
     });
 }

@@ -117,8 +117,8 @@ private:
         bool operator<(const CountDelta& o) const;
     };
     int64_t raiseBest(Connection& c, const std::string& key, const std::string& player, int64_t value, int64_t at,
-                      std::vector<CountDelta>& deltas);
-    void count(std::vector<CountDelta>& deltas, const std::string& key, int64_t value, int64_t n);
+                      int shard, std::vector<CountDelta>& deltas);
+    static void count(std::vector<CountDelta>& deltas, const std::string& key, int64_t value, int64_t n, int shard);
     std::vector<BoardRow> ranked(Connection& c, const std::string& key, const Rows& rows, bool fromTop);
     Rows neighbours(Connection& c, const std::string& key, int64_t value, int64_t at, const std::string& player,
                     int count, bool above);
