@@ -43,6 +43,7 @@ CREATE TABLE daily_played (
 CREATE TABLE scores (
   board TEXT NOT NULL,
   player TEXT NOT NULL REFERENCES players(id),
+  name TEXT NOT NULL,
   value BIGINT NOT NULL,
   at BIGINT NOT NULL,
   PRIMARY KEY (board, player));
@@ -155,6 +156,8 @@ std::optional<Player> Games::authenticate(std::string_view token) {
 void Games::rename(const std::string& player, const std::string& name) {
     db_.transact(true, [&](Connection& c) {
         c.query("UPDATE players SET name = $1 WHERE id = $2", {name, player});
+        // Board rows carry the name, so that a page is read without a join.
+        c.query("UPDATE scores SET name = $1 WHERE player = $2", {name, player});
         return 0;
     });
 }
@@ -202,7 +205,7 @@ int64_t Games::raiseBest(Connection& c, const std::string& key, const std::strin
     Rows r = c.query(select, {key, player});
     if (r.empty()) {
         Rows inserted = c.query(
-            "INSERT INTO scores (board, player, value, at) VALUES ($1, $2, $3, $4) "
+            "INSERT INTO scores (board, player, name, value, at) SELECT $1, $2, name, $3, $4 FROM players WHERE id = $2 "
             "ON CONFLICT (board, player) DO NOTHING RETURNING value",
             {key, player, value, at});
         if (!inserted.empty()) {
@@ -322,15 +325,15 @@ std::vector<BoardRow> Games::ranked(Connection& c, const std::string& key, const
 Rows Games::neighbours(Connection& c, const std::string& key, int64_t value, int64_t at, const std::string& player,
                        int count, bool above) {
     // Two index ranges: the player's own tie group past the player, then the values past it.
-    const char* ties = above ? "SELECT s.value, p.name, s.player FROM scores s JOIN players p ON p.id = s.player "
+    const char* ties = above ? "SELECT s.value, s.name, s.player FROM scores s "
                                "WHERE s.board = $1 AND s.value = $2 AND (s.at, s.player) < ($3, $4) "
                                "ORDER BY s.at DESC, s.player DESC LIMIT $5"
-                             : "SELECT s.value, p.name, s.player FROM scores s JOIN players p ON p.id = s.player "
+                             : "SELECT s.value, s.name, s.player FROM scores s "
                                "WHERE s.board = $1 AND s.value = $2 AND (s.at, s.player) > ($3, $4) "
                                "ORDER BY s.at, s.player LIMIT $5";
-    const char* rest = above ? "SELECT s.value, p.name, s.player FROM scores s JOIN players p ON p.id = s.player "
+    const char* rest = above ? "SELECT s.value, s.name, s.player FROM scores s "
                                "WHERE s.board = $1 AND s.value > $2 ORDER BY s.value, s.at DESC, s.player DESC LIMIT $3"
-                             : "SELECT s.value, p.name, s.player FROM scores s JOIN players p ON p.id = s.player "
+                             : "SELECT s.value, s.name, s.player FROM scores s "
                                "WHERE s.board = $1 AND s.value < $2 ORDER BY s.value DESC, s.at, s.player LIMIT $3";
     Rows rows = c.query(ties, {key, value, at, player, int64_t{count}});
     if (static_cast<int>(rows.size()) < count) {
@@ -349,13 +352,13 @@ BoardPage Games::board(BoardKind kind, Scope scope, int limit, const std::string
     Connection& c = *lease;
     BoardPage page;
     page.rows = ranked(c, key,
-                       c.query("SELECT s.value, p.name, s.player FROM scores s JOIN players p ON p.id = s.player "
+                       c.query("SELECT s.value, s.name, s.player FROM scores s "
                                "WHERE s.board = $1 ORDER BY s.value DESC, s.at, s.player LIMIT $2",
                                {key, int64_t{limit}}),
                        true);
     if (!player)
         return page;
-    Rows mine = c.query("SELECT s.value, p.name, s.player, s.at FROM scores s JOIN players p ON p.id = s.player "
+    Rows mine = c.query("SELECT s.value, s.name, s.player, s.at FROM scores s "
                         "WHERE s.board = $1 AND s.player = $2",
                         {key, *player});
     if (mine.empty())
