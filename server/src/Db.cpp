@@ -62,15 +62,6 @@ Database::Lease::~Lease() {
         db_->release(std::move(conn_));
 }
 
-void Database::safeRollback(Lease& lease) {
-    try {
-        lease->rollback();
-    } catch (...) {
-        // A connection that cannot even roll back is not reused.
-        lease.discard();
-    }
-}
-
 void Database::backoff(int attempt) {
     thread_local std::minstd_rand jitter(std::random_device{}());
     int ms = 1 + static_cast<int>(jitter() % static_cast<unsigned>(2 << std::min(attempt, 6)));

@@ -22,9 +22,8 @@ public:
             throw DbError(DbError::Kind::other, "cannot open the SQLite database: " + msg);
         }
         sqlite3_busy_timeout(db_, 5000);
-        // Reads go through a shared memory map instead of a read call per page.
         script("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
-               "PRAGMA mmap_size=1073741824; PRAGMA cache_size=-16000; PRAGMA temp_store=MEMORY;");
+               "PRAGMA cache_size=-16000; PRAGMA temp_store=MEMORY;");
     }
     ~SqliteConnection() override {
         for (auto& [sql, stmt] : cache_)
