@@ -6,7 +6,9 @@
 //
 //   zenbloc-server-load --port N [--connections C] [--seconds S] [--rate R] [--players P]
 //                       [--seed-base B]
-// prints: rate=<answers/s> p50=<ms> p99=<ms> ok=<n> errors=<n>
+// prints: rate=<answers/s> p50=<ms> p99=<ms> sent_p99=<ms> ok=<n> errors=<n>
+// (sent_p99: from the moment the request was sent, which leaves out the client's own
+// lateness in sending it)
 #include <httplib.h>
 
 #include <algorithm>
@@ -79,7 +81,7 @@ int main(int argc, char** argv) {
 
     std::atomic<size_t> next{0};
     std::mutex mutex;
-    std::vector<double> latencies;
+    std::vector<double> latencies, sentLatencies;
     size_t ok = 0, errors = 0;
     auto start = Clock::now();
     auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -89,7 +91,7 @@ int main(int argc, char** argv) {
             httplib::Client c("127.0.0.1", port);
             c.set_keep_alive(true);
             c.set_tcp_nodelay(true);
-            std::vector<double> mine;
+            std::vector<double> mine, mineSent;
             size_t myOk = 0, myErrors = 0;
             // At a fixed rate, connection w sends requests w, w + C, w + 2C, ... of a schedule.
             double interval = rate > 0 ? connections / rate : 0;
@@ -104,16 +106,19 @@ int main(int argc, char** argv) {
                 if (i >= bodies.size())
                     break;
                 httplib::Headers h{{"Authorization", "Bearer " + tokens[i % tokens.size()]}};
+                auto sent = Clock::now();
                 auto r = c.Post("/v1/games", h, bodies[i], "application/json");
                 auto done = Clock::now();
                 if (r && r->status == 201)
                     ++myOk;
                 else
                     ++myErrors;
-                mine.push_back(std::chrono::duration<double, std::milli>(done - due).count());
+                mine.push_back(std::chrono::duration<double, std::milli>(done - std::min(due, sent)).count());
+                mineSent.push_back(std::chrono::duration<double, std::milli>(done - sent).count());
             }
             std::lock_guard lock(mutex);
             latencies.insert(latencies.end(), mine.begin(), mine.end());
+            sentLatencies.insert(sentLatencies.end(), mineSent.begin(), mineSent.end());
             ok += myOk;
             errors += myErrors;
         });
@@ -121,10 +126,11 @@ int main(int argc, char** argv) {
     for (auto& w : workers)
         w.join();
     double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    std::sort(latencies.begin(), latencies.end());
-    auto pct = [&](double p) {
-        return latencies.empty() ? 0.0 : latencies[std::min(latencies.size() - 1, size_t(latencies.size() * p))];
+    auto pct = [](std::vector<double>& v, double p) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[std::min(v.size() - 1, size_t(v.size() * p))];
     };
-    std::printf("rate=%.0f p50=%.2f p99=%.2f ok=%zu errors=%zu\n", ok / elapsed, pct(0.5), pct(0.99), ok, errors);
+    std::printf("rate=%.0f p50=%.2f p99=%.2f sent_p99=%.2f ok=%zu errors=%zu\n", ok / elapsed, pct(latencies, 0.5),
+                pct(latencies, 0.99), pct(sentLatencies, 0.99), ok, errors);
     return errors == 0 ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -67,6 +69,7 @@ class Database {
 public:
     // `url` empty: SQLite in `dataDir`; otherwise a PostgreSQL connection string.
     Database(std::string url, std::string dataDir);
+    ~Database();
     DbKind kind() const { return kind_; }
 
     class Lease {
@@ -137,6 +140,12 @@ private:
     std::mutex mutex_;
     std::mutex sqliteWriter_;
     std::unique_ptr<Connection> writer_;
+    // SQLite's checkpoints (copying the write-ahead log into the database, with its
+    // fsyncs) run on a thread of their own instead of inside a writer's commit.
+    void checkpoints();
+    std::thread checkpointer_;
+    std::condition_variable stopCheckpoints_;
+    bool stopping_ = false;
     std::vector<std::unique_ptr<Connection>> idle_;
 };
 
