@@ -15,7 +15,7 @@ source server/bench/pg-temp.sh
 trap 'pg_stop; rm -rf "$work"' EXIT
 
 median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
+field() { sed -En "s/(^|.* )$1=([0-9.]*).*/\2/p"; }
 # wrk's latency line "99%  1.23ms" in milliseconds.
 wrk_p99() {
   awk '$1 == "99%" { v = $2; u = v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v);
@@ -47,16 +47,17 @@ for db in sqlite postgresql; do
     connections=32
   fi
   for kind in max fixed; do
-    rates=() p99s=()
+    rates=() p99s=() sent=()
     for r in $(seq "$runs"); do
       args=(--port "$port" --seconds "$secs" --connections "$connections" --seed-base $((seed += 10000000)))
       [[ $kind == fixed ]] && args+=(--rate 2000)
       line=$("$bin/zenbloc-server-load" "${args[@]}")
       echo "  $db submissions ($kind) run $r: $line"
-      rates+=("$(field rate <<<"$line")") p99s+=("$(field p99 <<<"$line")")
+      rates+=("$(field rate <<<"$line")") p99s+=("$(field p99 <<<"$line")") sent+=("$(field sent_p99 <<<"$line")")
     done
     result[$db.$kind.rate]=$(printf '%s\n' "${rates[@]}" | median)
     result[$db.$kind.p99]=$(printf '%s\n' "${p99s[@]}" | median)
+    result[$db.$kind.sent]=$(printf '%s\n' "${sent[@]}" | median)
   done
   rates=() p99s=()
   for r in $(seq "$runs"); do
@@ -102,7 +103,8 @@ row() { printf '%-44s %12s %12s\n' "$1" "${result[sqlite.$2]}" "${result[postgre
 row "verified submissions/s, as fast as answered" max.rate
 row "  p99 ms" max.p99
 row "verified submissions/s, offered 2000/s" fixed.rate
-row "  p99 ms" fixed.p99
+row "  p99 ms from when due" fixed.p99
+row "  p99 ms from when sent" fixed.sent
 row "top-100 reads/s" read.rate
 row "  p99 ms" read.p99
 row "rank on 10^6 players, p99 ms" rank.p99

@@ -308,6 +308,8 @@ void Api::site(const httplib::Request& req, httplib::Response& res) {
     namespace fs = std::filesystem;
     if (req.path.rfind("/v1/", 0) == 0 || site_.empty())
         throw Refusal{404, "not_found", "no such call"};
+    if (req.path.find('\0') != std::string::npos)
+        throw Refusal{404, "not_found", "no such file"};
     // httplib has decoded the path. Refuse any segment that climbs, then make sure the
     // resolved file (symbolic links followed) is still inside the site.
     fs::path rel = fs::path(req.path).relative_path();

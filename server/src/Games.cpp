@@ -396,7 +396,7 @@ int64_t Games::exactRank(const std::string& key, int64_t value) {
 std::vector<BoardRow> Games::ranked(Connection& c, const std::string& key, const Rows& rows, bool fromTop) {
     std::vector<BoardRow> out;
     for (const Row& r : rows) {
-        BoardRow row{0, r.text(1), r.integer(0), r.text(2)};
+        BoardRow row{0, r.text(1), r.integer(0), r.cols.size() > 2 ? r.text(2) : std::string()};
         // Rows come in board order: a tie shares the rank of the first of its value. From the
         // top of the board, a new value's rank is its position.
         if (!out.empty() && out.back().value == row.value)
@@ -438,7 +438,8 @@ BoardPage Games::board(BoardKind kind, Scope scope, int limit, const std::string
     Connection& c = *lease;
     BoardPage page;
     page.rows = ranked(c, key,
-                       c.query("SELECT s.value, s.name, s.player FROM scores s "
+                       // The top rows do not need the players' ids (long strings to copy).
+                       c.query("SELECT s.value, s.name FROM scores s "
                                "WHERE s.board = $1 ORDER BY s.value DESC, s.at, s.player LIMIT $2",
                                {key, int64_t{limit}}),
                        true);

@@ -49,7 +49,7 @@ struct BoardRow {
     int64_t rank = 0;
     std::string name;
     int64_t value = 0;
-    std::string player;
+    std::string player;  // the player's id, in `me` and `around` only
 };
 
 struct BoardPage {
