@@ -19,7 +19,7 @@ GameModel::GameModel(uint64_t seed) {
     dealStage();
 }
 
-GameModel GameModel::resumed(uint64_t seed, const BoardRecord& board, int64_t score, int64_t stage) {
+GameModel GameModel::resumed(uint64_t seed, const std::optional<BoardRecord>& board, int64_t score, int64_t stage) {
     GameModel game;
     game.record_.seed = seed;
     game.recorded_ = false;
@@ -27,18 +27,66 @@ GameModel GameModel::resumed(uint64_t seed, const BoardRecord& board, int64_t sc
     game.score_ = game.carried_ = std::clamp<int64_t>(score, 0, kMaxScore);
     game.record_.stage = game.stage_;
     game.record_.score = game.score_;
-    game.board_.rebuild(board);
-    // A saved board is kept settled; settling again only guards against one that is not.
-    game.board_.settle();
-    game.over_ = !game.board_.hasMove();
+    if (!board) {
+        game.dealStage();
+        return game;
+    }
+    game.board_.rebuild(*board);
+    game.unsettled_ = true;
+    return game;
+}
+
+SettleResult GameModel::settleResumedBoard() {
+    if (!unsettled_) return {};
+    unsettled_ = false;
+    SettleResult settled = board_.settle();
+    endStageWithoutMove();
+    return settled;
+}
+
+std::optional<GameModel> GameModel::replayed(const GameRecord& record, std::string& error,
+                                             std::optional<size_t>& failedMove) {
+    failedMove.reset();
+    if (record.version != 1) {
+        error = "version " + std::to_string(record.version) + " is not known (only 1)";
+        return std::nullopt;
+    }
+    GameModel game(record.seed);
+    for (size_t i = 0; i < record.moves.size(); ++i) {
+        const Cell c = record.moves[i];
+        const MoveResult result = game.apply(c).result;
+        if (result == MoveResult::Removed) continue;
+        const std::string where =
+            "move " + std::to_string(i) + " [" + std::to_string(c.col) + "," + std::to_string(c.row) + "]";
+        switch (result) {
+            case MoveResult::EmptyCell: error = where + " taps an empty cell"; break;
+            case MoveResult::LoneBlock: error = where + " taps a lone block"; break;
+            default: error = where + " comes after the game's end"; break;
+        }
+        failedMove = i;
+        return std::nullopt;
+    }
     return game;
 }
 
 std::vector<BlockInfo> GameModel::dealStage() {
     DealStream stream(record_.seed, stage_);
     std::vector<BlockInfo> dealt = board_.deal(stream);
-    over_ = !board_.hasMove();
+    endStageWithoutMove();
     return dealt;
+}
+
+void GameModel::endStageWithoutMove() {
+    if (board_.hasMove()) return;
+    lastStageEnd_ = endStage();
+    record_.score = score_;
+    record_.stage = stage_;
+}
+
+std::vector<BlockInfo> GameModel::startNextStage() {
+    if (!nextStagePending_) return {};
+    nextStagePending_ = false;
+    return dealStage();
 }
 
 void GameModel::addPoints(int64_t points) {
@@ -63,15 +111,16 @@ StageEnd GameModel::endStage() {
     ++stage_;
     carried_ = score_;
     targetMet_ = false;
+    nextStagePending_ = true;
     end.nextStage = stage_;
     end.nextTarget = target();
-    end.nextDeal = dealStage();
-    end.nextDealHasNoMove = over_;
     return end;
 }
 
 Outcome GameModel::apply(Cell cell) {
     Outcome out;
+    settleResumedBoard();
+    while (nextStagePending_ && !over_) startNextStage();
     out.score = score_;
     if (over_) {
         out.result = MoveResult::GameOver;
@@ -92,7 +141,7 @@ Outcome GameModel::apply(Cell cell) {
     out.reachesTarget = !metBefore && targetMet_;
     out.falls = std::move(tap.settle.falls);
     out.shifts = std::move(tap.settle.shifts);
-    if (!tap.settle.hasMove) out.stageEnd = endStage();
+    if (!tap.settle.hasMove) out.stageEnd = lastStageEnd_ = endStage();
     out.score = score_;
     record_.score = score_;
     record_.stage = stage_;
