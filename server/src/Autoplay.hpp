@@ -15,6 +15,11 @@ inline model::GameRecord autoplay(uint64_t seed, uint64_t policy = 0) {
     model::GameModel game(seed);
     std::mt19937_64 rng(policy);
     while (!game.over()) {
+        // A stage whose target was met deals the next board (which may end the game).
+        if (game.nextStagePending()) {
+            game.startNextStage();
+            continue;
+        }
         const GridModel& board = game.board();
         std::vector<std::pair<Cell, size_t>> groups;
         bool seen[GridConfig::totalColumns + 1][GridConfig::totalRows + 1] = {};

@@ -282,6 +282,8 @@ void Games::raiseBests(Connection& c, const std::string& player, std::vector<Bes
             if (!b.old && !b.best)  // that transaction rolled back: run this one again
                 throw DbError(DbError::Kind::conflict, "a concurrent first game of this player was rolled back");
     }
+    // The boards where the best rises, in one statement.
+    Params raised{player, at};
     for (Best& b : bests) {
         if (b.best)
             continue;
@@ -289,11 +291,17 @@ void Games::raiseBests(Connection& c, const std::string& player, std::vector<Bes
             b.best = b.old;
             continue;
         }
-        c.query("UPDATE scores SET value = $3, at = $4 WHERE board = $1 AND player = $2", {b.key, player, b.value, at});
+        raised.emplace_back(b.key);
+        raised.emplace_back(b.value);
         count(deltas, b.key, *b.old, -1, shard);
         count(deltas, b.key, b.value, 1, shard);
         b.best = b.value;
     }
+    if (raised.size() > 2)
+        c.query("UPDATE scores SET value = v.column2, at = $2 FROM (VALUES " +
+                    tuples(3, static_cast<int>(raised.size() - 2) / 2, {"?", "CAST(? AS BIGINT)"}) +
+                    ") AS v WHERE scores.board = v.column1 AND scores.player = $1",
+                raised);
 }
 
 Submitted Games::submit(const Player& player, const VerifiedGame& game, const std::optional<std::string>& daily) {

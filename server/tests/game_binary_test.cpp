@@ -56,6 +56,10 @@ TEST(GameBinary, PlayedGamesReachTheBoardsWithTheirScore) {
         // binary plays it, with time for its animations and stage banners.
         model::GameModel model(seed);
         while (!model.over()) {
+            if (model.nextStagePending()) {
+                model.startNextStage();
+                continue;
+            }
             auto cell = largestGroup(model.board());
             ASSERT_TRUE(cell);
             model::Outcome outcome = model.apply(*cell);
@@ -65,7 +69,7 @@ TEST(GameBinary, PlayedGamesReachTheBoardsWithTheirScore) {
         }
         json record = game.ask({{"cmd", "record"}})["record"];
         ASSERT_TRUE(record.is_object());
-        EXPECT_EQ(record.dump(), model::encodeRecord(model.record()));
+        EXPECT_EQ(record, json::parse(model::encodeRecord(model.record())));
 
         auto player = server.createPlayer("Seed " + std::to_string(seed));
         Reply r = server.submit(player.token, record);

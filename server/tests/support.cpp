@@ -185,12 +185,17 @@ Postgres* Postgres::shared(std::string& why) {
     }
     if (run(pg->asOwner({bin + "/initdb", "-D", data.string(), "-A", "trust", "-U", "zen", "--no-sync", "-E", "UTF8"})) != 0)
         throw std::runtime_error("initdb failed");
-    pg->port_ = freePort();
-    std::string opts = "-p " + std::to_string(pg->port_) + " -k " + pg->dir_->path().string() +
-                       " -c listen_addresses=127.0.0.1 -c max_connections=300 -c shared_buffers=128MB";
-    if (run(pg->asOwner({bin + "/pg_ctl", "-D", data.string(), "-o", opts, "-l",
-                         (pg->dir_->path() / "log").string(), "-w", "start"})) != 0)
-        throw std::runtime_error("pg_ctl start failed");
+    // Another test process may take the same free port first: then try another.
+    for (int attempt = 0;; ++attempt) {
+        pg->port_ = freePort();
+        std::string opts = "-p " + std::to_string(pg->port_) + " -k " + pg->dir_->path().string() +
+                           " -c listen_addresses=127.0.0.1 -c max_connections=300 -c shared_buffers=128MB";
+        if (run(pg->asOwner({bin + "/pg_ctl", "-D", data.string(), "-o", opts, "-l",
+                             (pg->dir_->path() / "log").string(), "-w", "start"})) == 0)
+            break;
+        if (attempt == 4)
+            throw std::runtime_error("pg_ctl start failed");
+    }
     pg->started_ = true;
     instance = std::move(pg);
     // Stopped at exit, also when a test fails.
