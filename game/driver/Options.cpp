@@ -42,7 +42,7 @@ std::string usageText() {
            "                          (exit status 0 only when it verifies); nothing else runs\n"
            "  --data-dir DIR          folder of the persistent store (created if missing)\n"
            "  --assets DIR            folder holding img/, sound/, music/, particles/, fonts/\n"
-           "  --seed N                seed of the shared random generator\n"
+           "  --seed N                seed of the run: the first game's seed and the shared random generator's\n"
            "  --device WxH            device size in pixels, portrait (default 640x960)\n"
            "  --model NAME            device model name (default \"Desktop\")\n"
            "  --simulator 0|1         whether the game believes it runs in the simulator (default: 1 headless,\n"

@@ -41,6 +41,7 @@ BlockInfo GridModel::place(int col, int row, int type) {
 }
 
 BlockMove GridModel::move(int fromCol, int fromRow, int toCol, int toRow) {
+    unsettled_ |= 1u << toCol;
     Slot& from = slot(fromCol, fromRow);
     BlockMove m{from.id, fromCol, fromRow, toCol, toRow};
     slot(toCol, toRow) = from;
@@ -61,6 +62,7 @@ std::vector<BlockInfo> GridModel::dealTypes(const std::function<int()>& drawType
 
 std::vector<BlockInfo> GridModel::rebuild(const BoardRecord& savedBoard) {
     clear();
+    unsettled_ = ~0u;
     std::vector<BlockInfo> created;
     for (int col = C::totalColumns; col >= 1; --col)
         for (int row = C::totalRows; row >= C::firstVisibleRow; --row)
@@ -113,6 +115,7 @@ std::vector<BlockInfo> GridModel::removeGroup(const Group& group) {
         if (!inMatrix(b.col, b.row) || b.id == kNoBlock || slot(b.col, b.row).id != b.id) continue;
         removed.push_back({b.id, b.col, b.row, slot(b.col, b.row).type});
         slot(b.col, b.row) = Slot{};
+        unsettled_ |= 1u << b.col;
     }
     return removed;
 }
@@ -120,6 +123,7 @@ std::vector<BlockInfo> GridModel::removeGroup(const Group& group) {
 std::vector<BlockMove> GridModel::fall() {
     std::vector<BlockMove> moves;
     for (int col = 1; col <= C::totalColumns; ++col) {
+        if (!(unsettled_ & (1u << col))) continue;  // no hole under a block there
         // `hole` is the lowest empty cell above the blocks that have settled so far.
         int hole = C::totalRows;
         for (int row = C::totalRows; row >= C::firstVisibleRow; --row) {
@@ -127,6 +131,7 @@ std::vector<BlockMove> GridModel::fall() {
             if (row != hole) moves.push_back(move(col, row, col, hole));
             --hole;
         }
+        unsettled_ &= ~(1u << col);
     }
     return moves;
 }

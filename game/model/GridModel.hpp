@@ -214,6 +214,9 @@ private:
     // Index 0 of both dimensions is unused so that cells keep the board's 1-based numbers.
     Slot cells_[Config::totalColumns + 1][Config::totalRows + 1] = {};
     BlockId nextId_ = 1;
+    /// Bit c: column c may hold a block above an empty cell (a removal, a rebuild or a
+    /// column moved there since it last fell); `fall` visits only these columns.
+    uint32_t unsettled_ = 0;
 };
 
 }  // namespace zen
