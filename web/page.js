@@ -50,7 +50,10 @@
       zenbloc.started = true;
       zenbloc.startedAt = performance.now();
       loading.style.display = "none";
-      keepOffline(zenbloc.density);
+      onceShown(() => {
+        keepOffline(zenbloc.density);
+        if (globalThis.zenAudio && globalThis.zenAudio.openLater) globalThis.zenAudio.openLater();
+      });
     },
     // One driver request line in, its response line out (`?driver` pages only).
     driver(line) {
@@ -105,14 +108,26 @@
     }));
   }
 
-  // The service worker keeps this build's files for the screen's density, once the menu
-  // shows (its downloads do not compete with the page's). `zenbloc.offline` resolves when
+  // The service worker keeps this build's files for the screen's density (asked once the
+  // menu shows, so that its downloads do not compete with the page's). `zenbloc.offline` resolves when
   // the files are kept.
   function keepOffline(density) {
     if (!("serviceWorker" in navigator)) return;
     zenbloc.offline = navigator.serviceWorker.register("sw.js?density=" + density, { updateViaCache: "none" })
       .then(() => navigator.serviceWorker.ready)
       .catch((e) => console.info("offline copy: " + e));
+  }
+
+  // Runs `then` once the game shows a screen past its loading one (the menu): what the
+  // menu does not need (the music, the offline copy) is fetched then, never delaying it.
+  function onceShown(then) {
+    const poll = () => {
+      let scene = null;
+      try { scene = zenbloc.state().scene; } catch (e) {}
+      if (scene) then();
+      else setTimeout(poll, 100);
+    };
+    poll();
   }
 
   // A new version downloaded in the background takes over at the start of the page, before

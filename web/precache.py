@@ -32,7 +32,10 @@ def main(argv):
         return 2
     site, template = argv[1:]
     files = {}
-    for group, names in [("common", COMMON), *DENSITY.items()]:
+    # The files fetched after the menu shows (the packer writes them under later/).
+    later = sorted(os.path.relpath(os.path.join(d, n), site).replace(os.sep, "/")
+                   for d, _, names in os.walk(os.path.join(site, "later")) for n in names)
+    for group, names in [("common", COMMON + later), *DENSITY.items()]:
         missing = [n for n in names if not os.path.isfile(os.path.join(site, n))]
         if missing:
             sys.stderr.write("precache: the site has no " + ", ".join(missing) + "\n")

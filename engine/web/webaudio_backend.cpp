@@ -68,11 +68,42 @@ EM_JS(void, zen_audio_bytes, (int id, const unsigned char* data, int size), {
     A.decode(id);
 });
 
+// Sounds the page fetches later (the music, after the menu shows): their addresses by
+// sound id, fetched once the page opens them (`zenAudio.openLater()`); a sound started
+// before its bytes arrive plays from its start when they are decoded.
+EM_JS(void, zen_audio_later, (int id, const char* url), {
+    const A = globalThis.zenAudio;
+    if (!A.later) {
+        A.later = new Map();
+        A.laterOpen = false;
+        A.fetchLater = (id, url) => {
+            fetch(url).then((r) => {
+                if (!r.ok) throw new Error("HTTP " + r.status);
+                return r.arrayBuffer();
+            }).then((b) => {
+                if (!A.later.has(id)) return;  // forgotten meanwhile
+                A.later.delete(id);
+                A.bytes.set(id, new Uint8Array(b));
+                A.decode(id);
+            }, (e) => console.warn("audio: cannot fetch " + url + ": " + e));
+        };
+        A.openLater = () => {
+            if (A.laterOpen) return;
+            A.laterOpen = true;
+            A.later.forEach((u, i) => A.fetchLater(i, u));
+        };
+    }
+    const u = UTF8ToString(url);
+    A.later.set(id, u);
+    if (A.laterOpen) A.fetchLater(id, u);
+});
+
 EM_JS(void, zen_audio_forget, (int id), {
     const A = globalThis.zenAudio;
     if (!A) return;
     A.bytes.delete(id);
     A.buffers.delete(id);
+    if (A.later) A.later.delete(id);
 });
 
 EM_JS(void, zen_audio_start, (int channel, int id, int loops), {
@@ -136,10 +167,7 @@ public:
 
     bool load(const std::string& path, bool, LoadedSound& out, std::string& error) override {
         std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            error = "cannot open " + path;
-            return false;
-        }
+        if (!in) return loadLater(path, out, error);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const auto info = parseSoundFile(bytes, path, error);
         if (!info) return false;
@@ -147,6 +175,26 @@ public:
         zen_audio_bytes(id, bytes.data(), static_cast<int>(bytes.size()));
         out.data = std::make_unique<WebSound>(id);
         out.lengthMs = info->lengthMs;
+        return true;
+    }
+
+    // A sound the pack leaves for later: PATH.later gives its address and its length in ms.
+    static bool loadLater(const std::string& path, LoadedSound& out, std::string& error) {
+        std::ifstream note(path + ".later");
+        if (!note) {
+            error = "cannot open " + path;
+            return false;
+        }
+        std::string url;
+        double lengthMs = 0;
+        if (!(note >> url >> lengthMs) || lengthMs <= 0) {
+            error = path + ".later: not an address and a length";
+            return false;
+        }
+        const int id = nextSoundId++;
+        zen_audio_later(id, url.c_str());
+        out.data = std::make_unique<WebSound>(id);
+        out.lengthMs = lengthMs;
         return true;
     }
 

@@ -439,6 +439,10 @@ cases.push(
     check(fetched.includes("assets-hi.data") && !fetched.includes("assets-lo.data"), "a dense screen fetches only the @2x art");
     const packFetches = server.requests.filter((p) => p === "/assets-hi.data").length;
     check(packFetches === 1, `the pack was fetched ${packFetches} times`);
+    check(!fetched.some((p) => p.startsWith("later/")), "the music is fetched before the menu shows: " + fetched.join(", "));
+    await page.waitForFunction(() => globalThis.zenAudio && globalThis.zenAudio.later && globalThis.zenAudio.later.size === 0,
+                               null, { timeout: 20000 });
+    check(server.requests.includes("/later/music/background.mp3"), "the music is fetched once the menu shows");
     budgets.download = `${(total / 1e6).toFixed(2)} MB (${fetched.length} files), program ${(program / 1e6).toFixed(2)} MB`;
     check(total <= 3.6e6, "the first visit downloads " + budgets.download);
     check(program <= 1.5e6, "the program is " + budgets.download);
