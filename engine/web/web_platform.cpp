@@ -153,7 +153,7 @@ std::unique_ptr<RenderBackend> WebPlatform::createOffscreen(int, int) {
 }
 
 std::unique_ptr<AudioBackend> WebPlatform::createAudioBackend() {
-    return driven_ ? createSilentBackend() : createWebAudioBackend();
+    return driven_ ? createWebSilentBackend() : createWebAudioBackend();
 }
 
 bool WebPlatform::openUrl(const std::string& url) { return zen_web_open_url(url.c_str()) == 1; }

@@ -153,6 +153,40 @@ namespace {
 
 int nextSoundId = 1;
 
+// A sound the pack leaves for later: PATH.later gives its address and its length in ms.
+bool readLaterNote(const std::string& path, std::string& url, double& lengthMs, std::string& error) {
+    std::ifstream note(path + ".later");
+    if (!note) {
+        error = "cannot open " + path;
+        return false;
+    }
+    if (!(note >> url >> lengthMs) || lengthMs <= 0) {
+        error = path + ".later: not an address and a length";
+        return false;
+    }
+    return true;
+}
+
+// The silent output of a driven page: a sound left for later has the length of its note.
+class WebSilentBackend final : public AudioBackend {
+public:
+    const char* name() const override { return silent_->name(); }
+    void setChannelCount(int count) override { silent_->setChannelCount(count); }
+    bool load(const std::string& path, bool stream, LoadedSound& out, std::string& error) override {
+        if (std::ifstream(path, std::ios::binary)) return silent_->load(path, stream, out, error);
+        std::string url;
+        return readLaterNote(path, url, out.lengthMs, error);
+    }
+    bool start(int channel, const SoundData* data, int loops) override { return silent_->start(channel, data, loops); }
+    void halt(int channel) override { silent_->halt(channel); }
+    void pause(int channel) override { silent_->pause(channel); }
+    void resume(int channel) override { silent_->resume(channel); }
+    void setVolume(int channel, double volume) override { silent_->setVolume(channel, volume); }
+
+private:
+    std::unique_ptr<AudioBackend> silent_ = createSilentBackend();
+};
+
 class WebSound final : public SoundData {
 public:
     explicit WebSound(int id) : id(id) {}
@@ -178,23 +212,12 @@ public:
         return true;
     }
 
-    // A sound the pack leaves for later: PATH.later gives its address and its length in ms.
     static bool loadLater(const std::string& path, LoadedSound& out, std::string& error) {
-        std::ifstream note(path + ".later");
-        if (!note) {
-            error = "cannot open " + path;
-            return false;
-        }
         std::string url;
-        double lengthMs = 0;
-        if (!(note >> url >> lengthMs) || lengthMs <= 0) {
-            error = path + ".later: not an address and a length";
-            return false;
-        }
+        if (!readLaterNote(path, url, out.lengthMs, error)) return false;
         const int id = nextSoundId++;
         zen_audio_later(id, url.c_str());
         out.data = std::make_unique<WebSound>(id);
-        out.lengthMs = lengthMs;
         return true;
     }
 
@@ -213,6 +236,8 @@ public:
 }  // namespace
 
 std::unique_ptr<AudioBackend> createWebAudioBackend() { return std::make_unique<WebAudioBackend>(); }
+
+std::unique_ptr<AudioBackend> createWebSilentBackend() { return std::make_unique<WebSilentBackend>(); }
 
 const char* webAudioState() {
     static std::string state;
