@@ -18,10 +18,16 @@ exact length).
 The music is not packed: the menu plays without it, so it is fetched after the menu
 shows. It is written beside the packs under later/ (the same file for both densities),
 and the pack holds, in its place, NAME.later: the file's address on the site and the
-sound's length in ms (a line each), which the game needs when it loads the sound.
+sound's length in ms (a line each), which the game needs when it loads the sound. The game screen's atlas is fetched after
+the menu shows too (under later/lo or later/hi): the pack holds a transparent picture of
+its size in its place, which the page replaces once the real one arrives, and NAME.later
+with the real one's address.
 """
 import concurrent.futures
 import os
+import struct
+import tempfile
+import zlib
 import shutil
 import subprocess
 import sys
@@ -117,6 +123,55 @@ def mp3_length_ms(b):
     return samples * 1000.0 / rate
 
 
+# Pictures fetched after the menu shows (the stem, without "@2x").
+LATER_PICTURES = ("img/sheet_game",)
+
+
+def later_picture(rel):
+    stem = os.path.splitext(rel.replace(os.sep, "/"))[0]
+    return rel.endswith(".png") and stem.removesuffix("@2x") in LATER_PICTURES
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+        return None
+    return struct.unpack(">II", head[16:24])
+
+
+def transparent_webp(size, target):
+    """Writes a fully transparent lossless WebP of `size`; returns the failing command or None."""
+    w, h = size
+    chunk = lambda tag, data: struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data))
+    rows = zlib.compress(b"".join(b"\0" + bytes(4 * w) for _ in range(h)), 9)
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) + \
+        chunk(b"IDAT", rows) + chunk(b"IEND", b"")
+    with tempfile.NamedTemporaryFile(suffix=".png") as f:
+        f.write(png)
+        f.flush()
+        cmd = ["cwebp", "-quiet", "-lossless", "-exact", f.name, "-o", target]
+        result = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    return None if result.returncode == 0 else " ".join(cmd) + ": " + result.stderr.strip()
+
+
+def put_later_picture(source, site, density, rel, stage):
+    """Encodes the picture of `rel` under later/DENSITY/, writes its stand-in and note into
+    the stage; returns the failing command or None."""
+    size = png_size(source)
+    if size is None:
+        return f"{rel}: not a PNG"
+    url = f"{LATER_DIR}/{density}/" + rel.replace(os.sep, "/")
+    target = os.path.join(site, url)
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    failed = encode(source, target, rel) or transparent_webp(size, os.path.join(stage, rel))
+    if failed:
+        return failed
+    with open(os.path.join(stage, rel + ".later"), "w", encoding="utf-8") as f:
+        f.write(url + "\n")
+    return None
+
+
 def later(rel):
     return rel.replace(os.sep, "/").split("/")[0] in LATER_FOLDERS
 
@@ -202,6 +257,9 @@ def main(argv):
                 continue
             target = os.path.join(stage, rel)
             os.makedirs(os.path.dirname(target), exist_ok=True)
+            if later_picture(rel):
+                jobs.append(pool.submit(put_later_picture, os.path.join(root, rel), site, density, rel, stage))
+                continue
             jobs.append(pool.submit(encode, os.path.join(root, rel), target, rel))
     failures = [f for f in (j.result() for j in jobs) if f]
     if failures:

@@ -24,6 +24,7 @@ EMSCRIPTEN_KEEPALIVE void zen_web_key(const char* name, int down) {
 EMSCRIPTEN_KEEPALIVE void zen_web_visibility(int hidden) {
     queue({eng::WebPlatform::Input::Visibility, hidden, 0, false, 0, 0, {}});
 }
+EMSCRIPTEN_KEEPALIVE void zen_web_redraw() { queue({eng::WebPlatform::Input::Redraw, 0, 0, false, 0, 0, {}}); }
 EMSCRIPTEN_KEEPALIVE void zen_web_resized() { queue({eng::WebPlatform::Input::Resize, 0, 0, false, 0, 0, {}}); }
 EMSCRIPTEN_KEEPALIVE void zen_web_animation_frame() {
     if (current) current->animationFrame();
@@ -251,6 +252,9 @@ void WebPlatform::deliver(const Queued& q) {
             if (!hidden) forceDraw_ = true;
             break;
         }
+        case Input::Redraw:  // a texture changed under the picture
+            forceDraw_ = true;
+            break;
         case Input::Resize: {
             zen_web_size_canvas(canvas_.c_str(), 0, 0);
             const OutputSize out = backend_->outputSize();

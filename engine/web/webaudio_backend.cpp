@@ -68,34 +68,25 @@ EM_JS(void, zen_audio_bytes, (int id, const unsigned char* data, int size), {
     A.decode(id);
 });
 
-// Sounds the page fetches later (the music, after the menu shows): their addresses by
-// sound id, fetched once the page opens them (`zenAudio.openLater()`); a sound started
-// before its bytes arrive plays from its start when they are decoded.
+// Sounds the page fetches later (the music, after the menu shows: `zenbloc.later`),
+// their addresses by sound id until they arrive; a sound started before its bytes arrive
+// plays from its start when they are decoded.
 EM_JS(void, zen_audio_later, (int id, const char* url), {
-    const A = globalThis.zenAudio;
-    if (!A.later) {
-        A.later = new Map();
-        A.laterOpen = false;
-        A.fetchLater = (id, url) => {
-            fetch(url).then((r) => {
-                if (!r.ok) throw new Error("HTTP " + r.status);
-                return r.arrayBuffer();
-            }).then((b) => {
-                if (!A.later.has(id)) return;  // forgotten meanwhile
-                A.later.delete(id);
-                A.bytes.set(id, new Uint8Array(b));
-                A.decode(id);
-            }, (e) => console.warn("audio: cannot fetch " + url + ": " + e));
-        };
-        A.openLater = () => {
-            if (A.laterOpen) return;
-            A.laterOpen = true;
-            A.later.forEach((u, i) => A.fetchLater(i, u));
-        };
-    }
-    const u = UTF8ToString(url);
+    const A = globalThis.zenAudio, u = UTF8ToString(url);
+    A.later = A.later || new Map();
     A.later.set(id, u);
-    if (A.laterOpen) A.fetchLater(id, u);
+    const fetchIt = () => fetch(u).then((r) => {
+        if (!r.ok) throw new Error("HTTP " + r.status);
+        return r.arrayBuffer();
+    }).then((b) => {
+        if (!A.later.has(id)) return;  // forgotten meanwhile
+        A.later.delete(id);
+        A.bytes.set(id, new Uint8Array(b));
+        A.decode(id);
+    }, (e) => console.warn("audio: cannot fetch " + u + ": " + e));
+    const Z = globalThis.zenbloc;
+    if (Z && Z.later) Z.later(fetchIt);
+    else fetchIt();
 });
 
 EM_JS(void, zen_audio_forget, (int id), {
