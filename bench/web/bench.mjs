@@ -61,18 +61,24 @@ async function idle(page, cdp, ms) {
   return { busy: (100 * (b.TaskDuration - a.TaskDuration)) / (ms / 1000), rafs: ((fb - fa) * 1000) / ms };
 }
 
-// A cell of the board with a neighbour of its colour, in content units, or null.
+// Waits for a board ready for a move; resolves to a cell of it with a neighbour of its
+// colour, in content units, or null at the game's end.
 async function groupCell(page) {
-  return page.evaluate(() => {
-    const m = window.zenbloc.state().grid.matrix;
+  const handle = await page.waitForFunction(() => {
+    const s = window.zenbloc.state();
+    if (Array.isArray(s.screens) && s.screens.includes("SCENE_GAMEOVER")) return { end: true };
+    if (s.scene !== "scene_game" || !s.grid || s.grid.state !== "GridStateDefault") return null;
+    const m = s.grid.matrix;
     for (let c = 0; c < m.length; ++c)
       for (let r = 0; r < m[c].length; ++r) {
         const t = m[c][r];
         if (t && ((c + 1 < m.length && m[c + 1][r] === t) || (r + 1 < m[c].length && m[c][r + 1] === t)))
-          return window.zenbloc.cell(c + 1, r + 11);
+          return { at: window.zenbloc.cell(c + 1, r + 11) };
       }
     return null;
-  });
+  }, null, { timeout: 30000, polling: 100 });
+  const found = await handle.jsonValue();
+  return found.end ? null : found.at;
 }
 
 async function tapAt(page, x, y) {
@@ -84,15 +90,10 @@ async function tapAt(page, x, y) {
 // the first pop and of the later ones.
 const POPS = 4;
 async function pops(page) {
-  const ready = () => page.waitForFunction(() => {
-    const s = window.zenbloc.state();
-    return s.scene === "scene_game" && s.grid && s.grid.state === "GridStateDefault";
-  }, null, { timeout: 30000, polling: 100 });
   const play = await page.evaluate(() => window.zenbloc.state().controls.btn_play);
   await tapAt(page, play.x, play.y);
   const worst = [];
   for (let n = 0; n < POPS; ++n) {
-    await ready();
     const cell = await groupCell(page);
     if (!cell) break;
     const seen = await page.evaluate(() => window.zenbloc.state().frame_ms.length);
@@ -101,7 +102,8 @@ async function pops(page) {
     const frames = (await page.evaluate(() => window.zenbloc.state().frame_ms)).slice(seen);
     worst.push(Math.max(0, ...frames));
   }
-  return { first: worst[0], later: Math.max(0, ...worst.slice(1)) };
+  if (worst.length < 2) throw new Error("the game ended before its second pop");
+  return { first: worst[0], later: Math.max(...worst.slice(1)) };
 }
 
 const server = await serve(site);
