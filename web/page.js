@@ -94,6 +94,7 @@
     ask();
   }
 
+  const laterRuns = [];
   const zenbloc = (window.zenbloc = {
     driven,
     started: false,
@@ -103,7 +104,17 @@
       zenbloc.started = true;
       zenbloc.startedAt = performance.now();
       loading.style.display = "none";
-      keepOffline(zenbloc.density);
+      zenbloc.offline = new Promise((kept) => onceShown(() => {
+        kept(keepOffline(zenbloc.density));
+        zenbloc.shown = true;
+        zenbloc.shownAt = performance.now();
+        for (const run of laterRuns.splice(0)) run();
+      }));
+    },
+    // Runs `fetch` once the menu shows: what the menu does not need waits for it.
+    later(fetch) {
+      if (zenbloc.shown) fetch();
+      else laterRuns.push(fetch);
     },
     // One driver request line in, its response line out (`?driver` pages only).
     driver(line) {
@@ -149,23 +160,48 @@
     };
     walk("/assets");
     const webp = (b) => b.length > 12 && b[0] === 0x52 && b[1] === 0x49 && b[8] === 0x57 && b[9] === 0x45;
-    return Promise.all(found.map((path) => {
-      const bytes = Module.FS.readFile(path);
+    // A driven page reads pictures back at once: it fetches those the pack leaves for
+    // later (PATH.later names them) before it starts, in place of their stand-ins.
+    const bytesOf = (path) => {
+      const note = path + ".later";
+      if (!driven || !Module.FS.analyzePath(note).exists) return Promise.resolve(Module.FS.readFile(path));
+      const url = Module.FS.readFile(note, { encoding: "utf8" }).trim();
+      Module.FS.unlink(note);
+      return fetch(url).then((r) => {
+        if (!r.ok) throw new Error(url + ": HTTP " + r.status);
+        return r.arrayBuffer();
+      }).then((b) => new Uint8Array(b));
+    };
+    return Promise.all(found.map((path) => bytesOf(path).then((bytes) => {
       if (!webp(bytes)) return null;
       return createImageBitmap(new Blob([bytes], { type: "image/webp" }),
                                { premultiplyAlpha: "none", colorSpaceConversion: "none" })
         .then((bitmap) => pictures.set(path, bitmap));
-    }));
+    })));
   }
 
-  // The service worker keeps this build's files for the screen's density, once the menu
-  // shows (its downloads do not compete with the page's). `zenbloc.offline` resolves when
+  // The service worker keeps this build's files for the screen's density (asked once the
+  // menu shows, so that its downloads do not compete with the page's). `zenbloc.offline` resolves when
   // the files are kept.
   function keepOffline(density) {
-    if (!("serviceWorker" in navigator)) return;
-    zenbloc.offline = navigator.serviceWorker.register("sw.js?density=" + density, { updateViaCache: "none" })
+    if (!("serviceWorker" in navigator)) return undefined;
+    return navigator.serviceWorker.register("sw.js?density=" + density, { updateViaCache: "none" })
       .then(() => navigator.serviceWorker.ready)
       .catch((e) => console.info("offline copy: " + e));
+  }
+
+  // Runs `then` once the game shows a screen past its loading one (the menu): what the
+  // menu does not need (the music, the offline copy) is fetched then, never delaying it.
+  // A driven page's clock runs only when its driver asks, so it runs `then` at once.
+  function onceShown(then) {
+    if (driven) return then();
+    const poll = () => {
+      let scene = null;
+      try { scene = zenbloc.state().scene; } catch (e) {}
+      if (scene) then();
+      else setTimeout(poll, 100);
+    };
+    poll();
   }
 
   // A new version downloaded in the background takes over at the start of the page, before

@@ -32,7 +32,15 @@ def main(argv):
         return 2
     site, template = argv[1:]
     files = {}
-    for group, names in [("common", COMMON), *DENSITY.items()]:
+    # The files fetched after the menu shows (the packer writes them under later/, those of
+    # one density under later/lo or later/hi).
+    later = {"common": [], "lo": [], "hi": []}
+    for d, _, names in os.walk(os.path.join(site, "later")):
+        for n in names:
+            rel = os.path.relpath(os.path.join(d, n), site).replace(os.sep, "/")
+            later[rel.split("/")[1] if rel.split("/")[1] in DENSITY else "common"].append(rel)
+    groups = [("common", COMMON), *DENSITY.items()]
+    for group, names in [(g, n + sorted(later[g])) for g, n in groups]:
         missing = [n for n in names if not os.path.isfile(os.path.join(site, n))]
         if missing:
             sys.stderr.write("precache: the site has no " + ", ".join(missing) + "\n")

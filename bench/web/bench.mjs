@@ -61,9 +61,55 @@ async function idle(page, cdp, ms) {
   return { busy: (100 * (b.TaskDuration - a.TaskDuration)) / (ms / 1000), rafs: ((fb - fa) * 1000) / ms };
 }
 
+// Waits for a board ready for a move; resolves to a cell of it with a neighbour of its
+// colour, in content units, or null at the game's end.
+async function groupCell(page) {
+  const handle = await page.waitForFunction(() => {
+    const s = window.zenbloc.state();
+    if (Array.isArray(s.screens) && s.screens.includes("SCENE_GAMEOVER")) return { end: true };
+    if (s.scene !== "scene_game" || !s.grid || s.grid.state !== "GridStateDefault") return null;
+    const m = s.grid.matrix;
+    for (let c = 0; c < m.length; ++c)
+      for (let r = 0; r < m[c].length; ++r) {
+        const t = m[c][r];
+        if (t && ((c + 1 < m.length && m[c + 1][r] === t) || (r + 1 < m[c].length && m[c][r + 1] === t)))
+          return { at: window.zenbloc.cell(c + 1, r + 11) };
+      }
+    return null;
+  }, null, { timeout: 30000, polling: 100 });
+  const found = await handle.jsonValue();
+  return found.end ? null : found.at;
+}
+
+async function tapAt(page, x, y) {
+  const s = await page.evaluate(() => window.zenbloc.state());
+  await page.touchscreen.tap((s.offset_x + x * s.scale) / 3, (s.offset_y + y * s.scale) / 3);
+}
+
+// From the menu, Play, then POPS pops by touch: the longest frame (script time, ms) of
+// the first pop and of the later ones.
+const POPS = 4;
+async function pops(page) {
+  const play = await page.evaluate(() => window.zenbloc.state().controls.btn_play);
+  await tapAt(page, play.x, play.y);
+  const worst = [];
+  for (let n = 0; n < POPS; ++n) {
+    const cell = await groupCell(page);
+    if (!cell) break;
+    const seen = await page.evaluate(() => window.zenbloc.state().frame_ms.length);
+    await tapAt(page, cell[0], cell[1]);
+    await page.waitForTimeout(1500);  // bursts, particles, falling blocks, the score
+    const frames = (await page.evaluate(() => window.zenbloc.state().frame_ms)).slice(seen);
+    worst.push(Math.max(0, ...frames));
+  }
+  if (worst.length < 2) throw new Error("the game ended before its second pop");
+  return { first: worst[0], later: Math.max(...worst.slice(1)) };
+}
+
 const server = await serve(site);
 const url = server.url + "index.html";
-const figures = { first: [], cachedSlow: [], cachedFast: [], idleRafs: [], idleBusy: [], idleBusySlow: [] };
+const figures = { first: [], cachedSlow: [], cachedFast: [], idleRafs: [], idleBusy: [], idleBusySlow: [],
+                  firstPop: [], laterPops: [] };
 for (let run = 0; run < RUNS; ++run) {
   const browser = await launch();
   try {
@@ -78,6 +124,9 @@ for (let run = 0; run < RUNS; ++run) {
     await cachedSlow.page.waitForTimeout(2000);  // the menu's entrance settles
     const slowIdle = await idle(cachedSlow.page, cachedSlow.cdp, 2000);
     figures.idleBusySlow.push(slowIdle.busy);
+    const popped = await pops(cachedSlow.page);
+    figures.firstPop.push(popped.first);
+    figures.laterPops.push(popped.later);
     await cachedSlow.page.close();
     const cachedFast = await menuTime(ctx, url, false);
     figures.cachedFast.push(cachedFast.at);
@@ -100,3 +149,5 @@ line("cached start: navigation to the menu's first frame", figures.cachedFast, "
 line("idle menu: animation frames asked for", figures.idleRafs, "per s", 1);
 line("idle menu: main-thread busy", figures.idleBusy, "%", 2);
 line("idle menu, slow phone: main-thread busy", figures.idleBusySlow, "%", 2);
+line("slow phone: longest frame of a game's first pop (script)", figures.firstPop, "ms", 1);
+line(`slow phone: longest frame of pops 2 to ${POPS} (script)`, figures.laterPops, "ms", 1);

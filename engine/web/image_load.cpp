@@ -10,6 +10,7 @@
 #include <emscripten.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "engine/render/textures.hpp"
 #include "engine/web/webgl_backend.hpp"
@@ -36,6 +37,30 @@ EM_JS(void, zen_picture_release, (const char* path), {
     globalThis.zenPictures.delete(name);
 });
 
+// The picture at `url` in place of the stand-in the texture `texture` holds (a picture
+// fetched after the menu shows, `zenbloc.later`); the page draws again when it is there.
+EM_JS(void, zen_picture_later, (const char* url, unsigned texture), {
+    const u = UTF8ToString(url), t = GL.textures[texture];
+    const fetchIt = () => fetch(u).then((r) => {
+        if (!r.ok) throw new Error("HTTP " + r.status);
+        return r.blob();
+    }).then((b) => createImageBitmap(new Blob([b], { type : "image/webp" }),
+                                     { premultiplyAlpha : "none", colorSpaceConversion : "none" }))
+    .then((bitmap) => {
+        if (GLctx.isTexture(t)) {
+            const bound = GLctx.getParameter(GLctx.TEXTURE_BINDING_2D);
+            GLctx.bindTexture(GLctx.TEXTURE_2D, t);
+            GLctx.texImage2D(GLctx.TEXTURE_2D, 0, GLctx.RGBA, GLctx.RGBA, GLctx.UNSIGNED_BYTE, bitmap);
+            GLctx.bindTexture(GLctx.TEXTURE_2D, bound);
+            _zen_web_redraw();
+        }
+        if (bitmap.close) bitmap.close();
+    }, (e) => console.warn("picture: cannot fetch " + u + ": " + e));
+    const Z = globalThis.zenbloc;
+    if (Z && Z.later) Z.later(fetchIt);
+    else fetchIt();
+});
+
 namespace eng {
 
 namespace {
@@ -59,6 +84,9 @@ TextureId WebGlBackend::loadTexture(const std::string& fullPath, int& width, int
     if (zen_picture_size(fullPath.c_str(), &width, &height)) {
         const TextureId id = createTextureBy(width, height, [&] { zen_picture_upload(fullPath.c_str()); });
         zen_picture_release(fullPath.c_str());
+        // A stand-in: PATH.later names the picture that replaces it.
+        std::string url;
+        if (std::ifstream note(fullPath + ".later"); note >> url) zen_picture_later(url.c_str(), textures_.at(id).gl);
         return id;
     }
     const Decoded d(fullPath);

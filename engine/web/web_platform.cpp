@@ -24,6 +24,7 @@ EMSCRIPTEN_KEEPALIVE void zen_web_key(const char* name, int down) {
 EMSCRIPTEN_KEEPALIVE void zen_web_lifecycle(int away) {
     if (current) current->setAway(away != 0);
 }
+EMSCRIPTEN_KEEPALIVE void zen_web_redraw() { queue({eng::WebPlatform::Input::Redraw, 0, 0, false, 0, 0, {}}); }
 EMSCRIPTEN_KEEPALIVE void zen_web_resized() { queue({eng::WebPlatform::Input::Resize, 0, 0, false, 0, 0, {}}); }
 EMSCRIPTEN_KEEPALIVE void zen_web_animation_frame() {
     if (current) current->animationFrame();
@@ -168,7 +169,7 @@ std::unique_ptr<RenderBackend> WebPlatform::createOffscreen(int, int) {
 }
 
 std::unique_ptr<AudioBackend> WebPlatform::createAudioBackend() {
-    return driven_ ? createSilentBackend() : createWebAudioBackend();
+    return driven_ ? createWebSilentBackend() : createWebAudioBackend();
 }
 
 bool WebPlatform::openUrl(const std::string& url) { return zen_web_open_url(url.c_str()) == 1; }
@@ -256,6 +257,9 @@ void WebPlatform::deliver(const Queued& q) {
         case Input::Key:
             rt.dispatchKey({q.key, q.phase ? "down" : "up"});
             break;
+        case Input::Redraw:  // a texture changed under the picture
+            forceDraw_ = true;
+            break;
         case Input::Resize: {
             zen_web_size_canvas(canvas_.c_str(), 0, 0);
             const OutputSize out = backend_->outputSize();
@@ -273,8 +277,11 @@ void WebPlatform::setAway(bool away) {
     // every store write of the suspend is in local storage when the page's listener returns.
     Runtime::get().dispatchSystem({away ? "applicationSuspend" : "applicationResume"});
     // The browser stops animation frames of a hidden tab by itself; the first frame after
-    // it shows again draws the picture whatever changed.
-    if (!away) forceDraw_ = true;
+    // it shows again draws the picture whatever changed; an idle page asks for that frame.
+    if (!away) {
+        forceDraw_ = true;
+        if (animating_) requestFrame();
+    }
 }
 
 }  // namespace eng

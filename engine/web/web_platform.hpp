@@ -63,7 +63,7 @@ public:
     const std::deque<double>& frameTimes() const { return frameMs_; }
 
     // What the page's listeners report (queued until the next iteration).
-    enum class Input { Pointer, Key, Resize };
+    enum class Input { Pointer, Key, Resize, Redraw };
     struct Queued {
         Input kind;
         int phase = 0;  // pointer: 0 began, 1 moved, 2 ended, 3 cancelled; key: 1 down

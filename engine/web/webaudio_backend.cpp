@@ -68,11 +68,33 @@ EM_JS(void, zen_audio_bytes, (int id, const unsigned char* data, int size), {
     A.decode(id);
 });
 
+// Sounds the page fetches later (the music, after the menu shows: `zenbloc.later`),
+// their addresses by sound id until they arrive; a sound started before its bytes arrive
+// plays from its start when they are decoded.
+EM_JS(void, zen_audio_later, (int id, const char* url), {
+    const A = globalThis.zenAudio, u = UTF8ToString(url);
+    A.later = A.later || new Map();
+    A.later.set(id, u);
+    const fetchIt = () => fetch(u).then((r) => {
+        if (!r.ok) throw new Error("HTTP " + r.status);
+        return r.arrayBuffer();
+    }).then((b) => {
+        if (!A.later.has(id)) return;  // forgotten meanwhile
+        A.later.delete(id);
+        A.bytes.set(id, new Uint8Array(b));
+        A.decode(id);
+    }, (e) => console.warn("audio: cannot fetch " + u + ": " + e));
+    const Z = globalThis.zenbloc;
+    if (Z && Z.later) Z.later(fetchIt);
+    else fetchIt();
+});
+
 EM_JS(void, zen_audio_forget, (int id), {
     const A = globalThis.zenAudio;
     if (!A) return;
     A.bytes.delete(id);
     A.buffers.delete(id);
+    if (A.later) A.later.delete(id);
 });
 
 EM_JS(void, zen_audio_start, (int channel, int id, int loops), {
@@ -122,6 +144,40 @@ namespace {
 
 int nextSoundId = 1;
 
+// A sound the pack leaves for later: PATH.later gives its address and its length in ms.
+bool readLaterNote(const std::string& path, std::string& url, double& lengthMs, std::string& error) {
+    std::ifstream note(path + ".later");
+    if (!note) {
+        error = "cannot open " + path;
+        return false;
+    }
+    if (!(note >> url >> lengthMs) || lengthMs <= 0) {
+        error = path + ".later: not an address and a length";
+        return false;
+    }
+    return true;
+}
+
+// The silent output of a driven page: a sound left for later has the length of its note.
+class WebSilentBackend final : public AudioBackend {
+public:
+    const char* name() const override { return silent_->name(); }
+    void setChannelCount(int count) override { silent_->setChannelCount(count); }
+    bool load(const std::string& path, bool stream, LoadedSound& out, std::string& error) override {
+        if (std::ifstream(path, std::ios::binary)) return silent_->load(path, stream, out, error);
+        std::string url;
+        return readLaterNote(path, url, out.lengthMs, error);
+    }
+    bool start(int channel, const SoundData* data, int loops) override { return silent_->start(channel, data, loops); }
+    void halt(int channel) override { silent_->halt(channel); }
+    void pause(int channel) override { silent_->pause(channel); }
+    void resume(int channel) override { silent_->resume(channel); }
+    void setVolume(int channel, double volume) override { silent_->setVolume(channel, volume); }
+
+private:
+    std::unique_ptr<AudioBackend> silent_ = createSilentBackend();
+};
+
 class WebSound final : public SoundData {
 public:
     explicit WebSound(int id) : id(id) {}
@@ -136,10 +192,7 @@ public:
 
     bool load(const std::string& path, bool, LoadedSound& out, std::string& error) override {
         std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            error = "cannot open " + path;
-            return false;
-        }
+        if (!in) return loadLater(path, out, error);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const auto info = parseSoundFile(bytes, path, error);
         if (!info) return false;
@@ -147,6 +200,15 @@ public:
         zen_audio_bytes(id, bytes.data(), static_cast<int>(bytes.size()));
         out.data = std::make_unique<WebSound>(id);
         out.lengthMs = info->lengthMs;
+        return true;
+    }
+
+    static bool loadLater(const std::string& path, LoadedSound& out, std::string& error) {
+        std::string url;
+        if (!readLaterNote(path, url, out.lengthMs, error)) return false;
+        const int id = nextSoundId++;
+        zen_audio_later(id, url.c_str());
+        out.data = std::make_unique<WebSound>(id);
         return true;
     }
 
@@ -165,6 +227,8 @@ public:
 }  // namespace
 
 std::unique_ptr<AudioBackend> createWebAudioBackend() { return std::make_unique<WebAudioBackend>(); }
+
+std::unique_ptr<AudioBackend> createWebSilentBackend() { return std::make_unique<WebSilentBackend>(); }
 
 const char* webAudioState() {
     static std::string state;

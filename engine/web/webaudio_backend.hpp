@@ -12,6 +12,10 @@ namespace eng {
 
 std::unique_ptr<AudioBackend> createWebAudioBackend();
 
+/// No output, as createSilentBackend(), and a sound the pack left for later (the page
+/// fetches it after the menu shows) loads with the length its note gives.
+std::unique_ptr<AudioBackend> createWebSilentBackend();
+
 /// "running", "suspended", "closed" or "none" (no context made yet).
 const char* webAudioState();
 

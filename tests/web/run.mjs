@@ -440,19 +440,29 @@ const cases = [
 cases.push(...nothingLostCases({ openPage, waitState, tapControl, popGroup, gameReady, check, nativeBinary }));
 
 cases.push(
-  ["budgets: a first visit downloads at most 3.6 MB, the program at most 1.5 MB (gzip)", async (url, context) => {
+  ["budgets: a first visit downloads at most 2.5 MB before the menu plays, the program at most 1.5 MB (gzip)", async (url, context) => {
     server.requests.length = 0;
     const page = await openPage(context, url + "index.html");
     await waitState(page, (st) => st.scene === "scene_menu", "the menu");
-    const fetched = [...new Set(server.requests)].map((p) => (p === "/" ? "index.html" : p.slice(1)));
+    // What the page fetched before it showed the menu, and what once it had.
+    await page.waitForFunction(() => window.zenbloc.shownAt !== undefined && globalThis.zenAudio &&
+                               globalThis.zenAudio.later && globalThis.zenAudio.later.size === 0, null, { timeout: 20000 });
+    const { shownAt, resources } = await page.evaluate(() => ({
+      shownAt: window.zenbloc.shownAt,
+      resources: performance.getEntriesByType("resource").map((e) => [new URL(e.name).pathname.slice(1), e.startTime]),
+    }));
+    const fetched = [...new Set(["index.html", ...resources.filter(([, at]) => at < shownAt).map(([p]) => p)])];
     const sizes = Object.fromEntries(fetched.map((p) => [p, gzipSize(p)]));
     const total = Object.values(sizes).reduce((a, b) => a + b, 0);
     const program = gzipSize("zenbloc.wasm") + gzipSize("zenbloc.js");
     check(fetched.includes("assets-hi.data") && !fetched.includes("assets-lo.data"), "a dense screen fetches only the @2x art");
     const packFetches = server.requests.filter((p) => p === "/assets-hi.data").length;
     check(packFetches === 1, `the pack was fetched ${packFetches} times`);
+    check(!fetched.some((p) => p.startsWith("later/")), "what the menu does not show is fetched before it: " + fetched.join(", "));
+    for (const later of ["later/music/background.mp3", "later/hi/img/sheet_game@2x.png"])
+      check(resources.some(([p]) => p === later), `${later} is fetched once the menu shows`);
     budgets.download = `${(total / 1e6).toFixed(2)} MB (${fetched.length} files), program ${(program / 1e6).toFixed(2)} MB`;
-    check(total <= 3.6e6, "the first visit downloads " + budgets.download);
+    check(total <= 2.5e6, "the first visit downloads " + budgets.download);
     check(program <= 1.5e6, "the program is " + budgets.download);
   }],
 
