@@ -28,6 +28,7 @@ class AudioManager;
 class AdManager;
 class AppRater;
 class GameCenter;
+class OnlineGames;
 class EventBus;
 class SceneTransition;
 enum class NavEvent;
@@ -70,6 +71,8 @@ public:
     std::shared_ptr<AdManager> ads;
     std::shared_ptr<AppRater> apprater;
     std::shared_ptr<GameCenter> gamecenter;
+    /// The leaderboard server's binding behind `gamecenter`; null without a server.
+    std::shared_ptr<OnlineGames> online;
     std::shared_ptr<EventBus> eventbus;
     std::vector<TextureItem> texture_list;
     std::map<std::string, ImageSheetEntry> image_sheet_list;

@@ -12,6 +12,7 @@
 #include "driver/Options.hpp"
 #include "driver/RenderCommand.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/curl/curl_http.hpp"
 #include "engine/core/log.hpp"
 #include "engine/sdl/headless_platform.hpp"
 #include "engine/sdl/window_platform.hpp"
@@ -29,6 +30,7 @@ using zen::StartOptions;
 int runHeadless(const StartOptions& o) {
     eng::HeadlessPlatform platform(o.deviceWidth, o.deviceHeight);
     eng::Context::current().runOn(platform);
+    eng::Platform::get().setHttp(std::make_shared<eng::CurlHttpClient>());
     if (!o.renderWhat.empty()) return zen::renderCommand(o, platform);
     // The driver is made before start-up, so that its event log sees start-up too.
     std::unique_ptr<zen::Driver> driver;
@@ -68,10 +70,12 @@ int runWindow(StartOptions o) {
     eng::Platform::get().setUrlOpener([&platform](const std::string& url) { return platform->openUrl(url); });
     eng::Platform::get().setClipboardWriter(
         [&platform](const std::string& text) { return platform->copyToClipboard(text); });
+    eng::Platform::get().setHttp(std::make_shared<eng::CurlHttpClient>(platform->waker()));
     App::get().start(o, *platform);
     while (platform->step(App::get())) {
     }
     App::get().shutdown();
+    eng::Platform::get().setHttp(nullptr);  // its worker wakes the window: it goes first
     eng::setAudio(nullptr);
     return 0;
 }

@@ -83,7 +83,6 @@ CurlHttpClient::CurlHttpClient(std::function<void()> wake) : wake_(std::move(wak
     static CurlGlobal global;
     multi_ = curl_multi_init();
     if (!multi_) throw std::runtime_error("libcurl: cannot create a transfer set");
-    worker_ = std::thread([this] { run(); });
 }
 
 CurlHttpClient::~CurlHttpClient() {
@@ -91,8 +90,10 @@ CurlHttpClient::~CurlHttpClient() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
-    worker_.join();
+    if (worker_.joinable()) {
+        curl_multi_wakeup(static_cast<CURLM*>(multi_));
+        worker_.join();
+    }
     curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
@@ -105,6 +106,8 @@ void CurlHttpClient::send(HttpRequest request, HttpHandler done) {
         queued_.push_back(std::move(job));
     }
     ++pending_;
+    // The worker starts with the first request: a run that never goes online has none.
+    if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
     curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 

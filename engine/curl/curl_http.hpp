@@ -1,4 +1,5 @@
-// The desktop's HTTP client over libcurl's multi interface, on a worker thread of its own.
+// The desktop's HTTP client over libcurl's multi interface, on a worker thread of its own
+// (started by the first request).
 // The worker runs every transfer; answers wait in a queue until the engine's thread
 // delivers them, and `wake` (called on the worker) tells the frame loop one is in.
 #pragma once

@@ -48,6 +48,8 @@ std::string usageText() {
            "  --wall-clock S          wall-clock time at start, seconds since 1970\n"
            "  --ad-unit-interstitial ID\n"
            "                          interstitial unit id of the configuration (empty: none)\n"
+           "  --server URL            the leaderboard server (http://host:port), saved for later runs;\n"
+           "                          \"\" forgets the saved one (then the local table)\n"
            "  --verbose               write the game's log to standard error\n"
            "  --help                  this text\n";
 }
@@ -118,6 +120,13 @@ bool parseOptions(const std::vector<std::string>& args, StartOptions& o, std::st
         } else if (a == "--ad-unit-interstitial") {
             if (!value(v)) return false;
             o.adUnitInterstitial = v;
+        } else if (a == "--server") {
+            if (!value(v)) return false;
+            if (!v.empty() && v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
+                error = "option --server takes an http:// or https:// address, not '" + v + "'";
+                return false;
+            }
+            o.server = v;
         } else {
             error = "unknown option '" + a + "' (see --help)";
             return false;
