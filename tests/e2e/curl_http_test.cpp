@@ -37,6 +37,8 @@ TEST(CurlHttp, SendsMethodHeadersAndBodyAndDeliversTheAnswerOnTheCallersThread) 
     EXPECT_TRUE(got->answered()) << got->error;
     EXPECT_EQ(got->status, 201);
     EXPECT_EQ(got->body, "{\"echo\":{\"name\":\"Ada\"}}");
+    // The wake follows the answer into the queue, from the worker.
+    for (int i = 0; i < 500 && wakes.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_GE(wakes.load(), 1);
     const auto seen = server.received();
     ASSERT_EQ(seen.size(), 1u);
