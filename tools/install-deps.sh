@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev fonts-dejavu-core libmp3lame-dev
   libclang-rt-dev
+  libcpp-httplib-dev libpq-dev libssl-dev postgresql wrk
 )
 if [[ "${1:-}" == "web" ]]; then
   packages+=(emscripten binaryen libstb-dev nodejs chromium python3)

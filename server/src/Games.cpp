@@ -1,0 +1,356 @@
+#include "Games.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <tuple>
+
+#include "Crypto.hpp"
+
+namespace zen::server {
+namespace {
+
+// Versioned migrations, the same SQL for both engines. A migration is never edited once
+// released; a change of schema is a new entry.
+struct Migration {
+    int version;
+    const char* sql;
+};
+constexpr Migration kMigrations[] = {
+    {1, R"sql(
+CREATE TABLE players (
+  id TEXT PRIMARY KEY,
+  token_hash TEXT NOT NULL UNIQUE,
+  name TEXT NOT NULL,
+  created BIGINT NOT NULL);
+CREATE TABLE games (
+  player TEXT NOT NULL REFERENCES players(id),
+  hash TEXT NOT NULL,
+  seed TEXT NOT NULL,
+  score BIGINT NOT NULL,
+  stage BIGINT NOT NULL,
+  moves BIGINT NOT NULL,
+  daily TEXT,
+  at BIGINT NOT NULL,
+  record TEXT NOT NULL,
+  PRIMARY KEY (player, hash));
+CREATE TABLE daily_played (
+  player TEXT NOT NULL REFERENCES players(id),
+  day TEXT NOT NULL,
+  hash TEXT NOT NULL,
+  PRIMARY KEY (player, day));
+CREATE TABLE scores (
+  board TEXT NOT NULL,
+  player TEXT NOT NULL REFERENCES players(id),
+  value BIGINT NOT NULL,
+  at BIGINT NOT NULL,
+  PRIMARY KEY (board, player));
+CREATE INDEX scores_order ON scores (board, value DESC, at, player);
+CREATE TABLE score_counts (
+  board TEXT NOT NULL,
+  tier INTEGER NOT NULL,
+  bin BIGINT NOT NULL,
+  shard INTEGER NOT NULL,
+  n BIGINT NOT NULL,
+  PRIMARY KEY (board, tier, bin, shard));
+CREATE TABLE secrets (
+  name TEXT PRIMARY KEY,
+  value TEXT NOT NULL);
+)sql"},
+};
+
+constexpr const char* kBoardNames[] = {"Sunwhirl", "level"};
+constexpr const char* kScopeNames[] = {"alltime", "today", "week", "daily"};
+
+}  // namespace
+
+std::optional<BoardKind> parseBoard(std::string_view name) {
+    if (name == kBoardNames[0])
+        return BoardKind::score;
+    if (name == kBoardNames[1])
+        return BoardKind::stage;
+    return std::nullopt;
+}
+
+std::optional<Scope> parseScope(std::string_view name) {
+    for (int i = 0; i < 4; ++i)
+        if (name == kScopeNames[i])
+            return static_cast<Scope>(i);
+    return std::nullopt;
+}
+
+const char* boardName(BoardKind b) { return kBoardNames[static_cast<int>(b)]; }
+const char* scopeName(Scope s) { return kScopeNames[static_cast<int>(s)]; }
+
+std::string utcDate(int64_t ms) {
+    using namespace std::chrono;
+    auto days = floor<std::chrono::days>(sys_time<milliseconds>(milliseconds(ms)));
+    year_month_day ymd(days);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                  static_cast<unsigned>(ymd.day()));
+    return buf;
+}
+
+std::string utcWeekStart(int64_t ms) {
+    using namespace std::chrono;
+    auto days = floor<std::chrono::days>(sys_time<milliseconds>(milliseconds(ms)));
+    weekday wd(days);
+    auto monday = days - std::chrono::days((wd.c_encoding() + 6) % 7);
+    return utcDate(duration_cast<milliseconds>(monday.time_since_epoch()).count());
+}
+
+int64_t Games::systemNow() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+Games::Games(Database& db, Clock now) : db_(db), now_(std::move(now)) {}
+
+void Games::migrate() {
+    db_.transact(true, [&](Connection& c) {
+        if (c.kind() == DbKind::postgresql)
+            c.query("SELECT pg_advisory_xact_lock(7171201)");
+        c.script("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied BIGINT NOT NULL)");
+        Rows r = c.query("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+        int64_t have = r.at(0).integer(0);
+        for (const Migration& m : kMigrations) {
+            if (m.version <= have)
+                continue;
+            c.script(m.sql);
+            c.query("INSERT INTO schema_migrations (version, applied) VALUES ($1, $2)",
+                    {int64_t{m.version}, now_()});
+        }
+        c.query("INSERT INTO secrets (name, value) VALUES ('daily', $1) ON CONFLICT (name) DO NOTHING",
+                {randomHex(32)});
+        dailySecret_ = c.query("SELECT value FROM secrets WHERE name = 'daily'").at(0).text(0);
+        return 0;
+    });
+}
+
+Games::Created Games::createPlayer(const std::string& name) {
+    Created out{randomHex(16), randomHex(32), name};
+    std::string hash = sha256Hex(out.token);
+    db_.transact(true, [&](Connection& c) {
+        c.query("INSERT INTO players (id, token_hash, name, created) VALUES ($1, $2, $3, $4)",
+                {out.id, hash, name, now_()});
+        return 0;
+    });
+    return out;
+}
+
+std::optional<Player> Games::authenticate(std::string_view token) {
+    // Tokens are 64 hex digits; anything else cannot match and is not looked up.
+    if (token.size() != 64 || token.find_first_not_of("0123456789abcdef") != std::string_view::npos)
+        return std::nullopt;
+    std::string hash = sha256Hex(token);
+    auto lease = db_.acquire();
+    Rows r = lease->query("SELECT id, name FROM players WHERE token_hash = $1", {hash});
+    if (r.empty())
+        return std::nullopt;
+    return Player{r[0].text(0), r[0].text(1)};
+}
+
+void Games::rename(const std::string& player, const std::string& name) {
+    db_.transact(true, [&](Connection& c) {
+        c.query("UPDATE players SET name = $1 WHERE id = $2", {name, player});
+        return 0;
+    });
+}
+
+uint64_t Games::dailySeed(const std::string& date) const { return hmac64(dailySecret_, "daily " + date); }
+
+Games::DailyProblem Games::checkDaily(const VerifiedGame& game, const std::string& date) const {
+    if (date != today())
+        return DailyProblem::notToday;
+    if (game.seed != dailySeed(date))
+        return DailyProblem::wrongSeed;
+    return DailyProblem::none;
+}
+
+std::string Games::boardKey(BoardKind kind, Scope scope, int64_t ms) const {
+    std::string key = std::string(boardName(kind)) + ":" + scopeName(scope);
+    switch (scope) {
+    case Scope::alltime:
+        return key;
+    case Scope::today:
+    case Scope::daily:
+        return key + ":" + utcDate(ms);
+    case Scope::week:
+        return key + ":" + utcWeekStart(ms);
+    }
+    return key;
+}
+
+bool Games::CountDelta::operator<(const CountDelta& o) const {
+    return std::tie(board, tier, bin, shard) < std::tie(o.board, o.tier, o.bin, o.shard);
+}
+
+void Games::count(std::vector<CountDelta>& deltas, const std::string& key, int64_t value, int64_t n) {
+    thread_local std::minstd_rand pick(std::random_device{}());
+    int shard = static_cast<int>(pick() % kShards);
+    for (int tier = 0; tier < kTiers; ++tier)
+        deltas.push_back({key, tier, value >> (tier * kTierBits), shard, n});
+}
+
+int64_t Games::raiseBest(Connection& c, const std::string& key, const std::string& player, int64_t value, int64_t at,
+                         std::vector<CountDelta>& deltas) {
+    const char* select = c.kind() == DbKind::postgresql
+                             ? "SELECT value FROM scores WHERE board = $1 AND player = $2 FOR UPDATE"
+                             : "SELECT value FROM scores WHERE board = $1 AND player = $2";
+    Rows r = c.query(select, {key, player});
+    if (r.empty()) {
+        Rows inserted = c.query(
+            "INSERT INTO scores (board, player, value, at) VALUES ($1, $2, $3, $4) "
+            "ON CONFLICT (board, player) DO NOTHING RETURNING value",
+            {key, player, value, at});
+        if (!inserted.empty()) {
+            count(deltas, key, value, 1);
+            return value;
+        }
+        // Another transaction of this player inserted the row first; it is committed now.
+        r = c.query(select, {key, player});
+    }
+    int64_t old = r.at(0).integer(0);
+    if (value <= old)
+        return old;
+    c.query("UPDATE scores SET value = $3, at = $4 WHERE board = $1 AND player = $2", {key, player, value, at});
+    count(deltas, key, old, -1);
+    count(deltas, key, value, 1);
+    return value;
+}
+
+Submitted Games::submit(const Player& player, const VerifiedGame& game, const std::optional<std::string>& daily) {
+    std::string hash = sha256Hex(game.canonical);
+    return db_.transact(true, [&](Connection& c) {
+        Submitted out;
+        int64_t at = now_();
+        Rows fresh = c.query(
+            "INSERT INTO games (player, hash, seed, score, stage, moves, daily, at, record) "
+            "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) ON CONFLICT (player, hash) DO NOTHING RETURNING player",
+            {player.id, hash, std::to_string(game.seed), game.score, game.stage, game.moves,
+             daily ? Param(*daily) : Param(nullptr), at, game.canonical});
+        if (fresh.empty()) {
+            Rows best = c.query("SELECT board, value FROM scores WHERE player = $1 AND board IN ($2, $3)",
+                                {player.id, boardKey(BoardKind::score, Scope::alltime, at),
+                                 boardKey(BoardKind::stage, Scope::alltime, at)});
+            for (const Row& row : best)
+                (row.text(0).rfind(kBoardNames[0], 0) == 0 ? out.bestScore : out.bestStage) = row.integer(1);
+            return out;
+        }
+        out.fresh = true;
+        if (daily) {
+            out.dailyCounted = !c.query("INSERT INTO daily_played (player, day, hash) VALUES ($1, $2, $3) "
+                                        "ON CONFLICT (player, day) DO NOTHING RETURNING player",
+                                        {player.id, *daily, hash})
+                                    .empty();
+        }
+        std::vector<CountDelta> deltas;
+        for (BoardKind kind : {BoardKind::score, BoardKind::stage}) {
+            int64_t value = kind == BoardKind::score ? game.score : game.stage;
+            for (Scope scope : {Scope::alltime, Scope::today, Scope::week, Scope::daily}) {
+                if (scope == Scope::daily && !out.dailyCounted)
+                    continue;
+                int64_t best = raiseBest(c, boardKey(kind, scope, at), player.id, value, at, deltas);
+                if (scope == Scope::alltime)
+                    (kind == BoardKind::score ? out.bestScore : out.bestStage) = best;
+            }
+        }
+        // One order for every writer, so two transactions never wait on each other's rows.
+        std::sort(deltas.begin(), deltas.end());
+        for (const CountDelta& d : deltas)
+            c.query("INSERT INTO score_counts (board, tier, bin, shard, n) VALUES ($1, $2, $3, $4, $5) "
+                    "ON CONFLICT (board, tier, bin, shard) DO UPDATE SET n = score_counts.n + excluded.n",
+                    {d.board, int64_t{d.tier}, d.bin, int64_t{d.shard}, d.n});
+        return out;
+    });
+}
+
+int64_t Games::rank(Connection& c, const std::string& key, int64_t value) {
+    // Above `value`: in each tier, the bins after the value's own bin up to the end of the
+    // next tier's bin holding it; in the top tier, every bin after the value's.
+    int64_t above = 0;
+    for (int tier = 0; tier < kTiers; ++tier) {
+        int64_t bin = value >> (tier * kTierBits);
+        Rows r = tier + 1 < kTiers
+                     ? c.query("SELECT COALESCE(SUM(n), 0) FROM score_counts "
+                               "WHERE board = $1 AND tier = $2 AND bin > $3 AND bin < $4",
+                               {key, int64_t{tier}, bin, ((bin >> kTierBits) + 1) << kTierBits})
+                     : c.query("SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE board = $1 AND tier = $2 AND bin > $3",
+                               {key, int64_t{tier}, bin});
+        above += r.at(0).integer(0);
+    }
+    return 1 + above;
+}
+
+int64_t Games::exactRank(const std::string& key, int64_t value) {
+    auto lease = db_.acquire();
+    return 1 + lease->query("SELECT COUNT(*) FROM scores WHERE board = $1 AND value > $2", {key, value}).at(0).integer(0);
+}
+
+std::vector<BoardRow> Games::ranked(Connection& c, const std::string& key, const Rows& rows, bool fromTop) {
+    std::vector<BoardRow> out;
+    for (const Row& r : rows) {
+        BoardRow row{0, r.text(1), r.integer(0), r.text(2)};
+        // Rows come in board order: a tie shares the rank of the first of its value. From the
+        // top of the board, a new value's rank is its position.
+        if (!out.empty() && out.back().value == row.value)
+            row.rank = out.back().rank;
+        else
+            row.rank = fromTop ? static_cast<int64_t>(out.size()) + 1 : rank(c, key, row.value);
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+Rows Games::neighbours(Connection& c, const std::string& key, int64_t value, int64_t at, const std::string& player,
+                       int count, bool above) {
+    // Two index ranges: the player's own tie group past the player, then the values past it.
+    const char* ties = above ? "SELECT s.value, p.name, s.player FROM scores s JOIN players p ON p.id = s.player "
+                               "WHERE s.board = $1 AND s.value = $2 AND (s.at, s.player) < ($3, $4) "
+                               "ORDER BY s.at DESC, s.player DESC LIMIT $5"
+                             : "SELECT s.value, p.name, s.player FROM scores s JOIN players p ON p.id = s.player "
+                               "WHERE s.board = $1 AND s.value = $2 AND (s.at, s.player) > ($3, $4) "
+                               "ORDER BY s.at, s.player LIMIT $5";
+    const char* rest = above ? "SELECT s.value, p.name, s.player FROM scores s JOIN players p ON p.id = s.player "
+                               "WHERE s.board = $1 AND s.value > $2 ORDER BY s.value, s.at DESC, s.player DESC LIMIT $3"
+                             : "SELECT s.value, p.name, s.player FROM scores s JOIN players p ON p.id = s.player "
+                               "WHERE s.board = $1 AND s.value < $2 ORDER BY s.value DESC, s.at, s.player LIMIT $3";
+    Rows rows = c.query(ties, {key, value, at, player, int64_t{count}});
+    if (static_cast<int>(rows.size()) < count) {
+        Rows more = c.query(rest, {key, value, int64_t{count - static_cast<int>(rows.size())}});
+        rows.insert(rows.end(), more.begin(), more.end());
+    }
+    // Nearest first: rows above come back in board order.
+    if (above)
+        std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+BoardPage Games::board(BoardKind kind, Scope scope, int limit, const std::string* player, int aroundEach) {
+    std::string key = boardKey(kind, scope, now_());
+    auto lease = db_.acquire();
+    Connection& c = *lease;
+    BoardPage page;
+    page.rows = ranked(c, key,
+                       c.query("SELECT s.value, p.name, s.player FROM scores s JOIN players p ON p.id = s.player "
+                               "WHERE s.board = $1 ORDER BY s.value DESC, s.at, s.player LIMIT $2",
+                               {key, int64_t{limit}}),
+                       true);
+    if (!player)
+        return page;
+    Rows mine = c.query("SELECT s.value, p.name, s.player, s.at FROM scores s JOIN players p ON p.id = s.player "
+                        "WHERE s.board = $1 AND s.player = $2",
+                        {key, *player});
+    if (mine.empty())
+        return page;
+    int64_t value = mine[0].integer(0), at = mine[0].integer(3);
+    page.me = BoardRow{rank(c, key, value), mine[0].text(1), value, *player};
+    page.around = ranked(c, key, neighbours(c, key, value, at, *player, aroundEach, true), false);
+    page.around.push_back(*page.me);
+    for (BoardRow& row : ranked(c, key, neighbours(c, key, value, at, *player, aroundEach, false), false))
+        page.around.push_back(std::move(row));
+    return page;
+}
+
+}  // namespace zen::server
