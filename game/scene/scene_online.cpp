@@ -24,8 +24,9 @@ namespace {
 constexpr double kInk[] = {0.30, 0.20, 0.10};
 constexpr double kLit[] = {0.85, 0.45, 0.05};
 
-std::shared_ptr<BitmapString> text(const char* font, const std::string& initial) {
-    return std::make_shared<BitmapString>(BitmapStringOptions{.font_name = font, .text = initial});
+std::shared_ptr<BitmapString> text(const char* font, const std::string& initial,
+                                   std::optional<double> size = std::nullopt) {
+    return std::make_shared<BitmapString>(BitmapStringOptions{.font_name = font, .font_size = size, .text = initial});
 }
 
 void tint(const std::shared_ptr<BitmapString>& t, bool lit) {
@@ -61,6 +62,7 @@ public:
 
     void will_show(const eng::SceneEvent&) override {
         typed_.clear();
+        accepted_.reset();
         refresh();
     }
     void did_show(const eng::SceneEvent&) override {
@@ -86,15 +88,14 @@ public:
     void will_hide(const eng::SceneEvent&) override {
         eng::Runtime::get().remove(keys_);
         keys_ = 0;
-        // Closed by anything but OK: declined.
-        namePrompt().give(std::nullopt);
     }
-    /// Gives the typed name as the answer; false (the panel stays) while there is none.
+    // The answer goes once the panel has gone, so that what it opens (the boards) is not
+    // taken for the panel's own overlay. Closed by anything but OK: declined.
+    void did_hide(const eng::SceneEvent&) override { namePrompt().give(accepted_); }
+    /// Takes the typed name as the answer; false (the panel stays) while there is none.
     bool accept() {
-        const std::optional<std::string> name = OnlineGames::cleanName(typed_);
-        if (!name) return false;
-        namePrompt().give(name);
-        return true;
+        accepted_ = OnlineGames::cleanName(typed_);
+        return accepted_.has_value();
     }
 
 private:
@@ -106,6 +107,7 @@ private:
     }
 
     std::string typed_;
+    std::optional<std::string> accepted_;
     int keys_ = 0;
 };
 
@@ -241,7 +243,7 @@ std::shared_ptr<SceneImpl> scene_boards::makeImpl() { return std::make_shared<SC
 void scene_boards::buildControls() {
     addFrameImage("img_layout", "sheet_common", "layout", transform, {Align::Centre}, transform, {Align::Centre});
     const Transform& panel = transformOf("img_layout");
-    addText("lbl_title", text("as_50", "Leaderboards"), panel, {Align::Centre}, panel, {Align::InsideStart, 40});
+    addText("lbl_title", text("as_50", "Leaderboards"), panel, {Align::Centre}, panel, {Align::InsideStart, 24});
     tint(getText("lbl_title"), false);
     const double left = panel.left + kSideMargin, width = panel.width() - 2 * kSideMargin;
     auto tabs = [&](const auto& choices, double y) {
@@ -252,18 +254,19 @@ void scene_boards::buildControls() {
             fitWidth(getText(choices[i].control), step - 8);
         }
     };
-    tabs(kBoards, 115);
-    tabs(kScopes, 155);
+    tabs(kBoards, 96);
+    tabs(kScopes, 128);
     constexpr double columnAt[] = {0.0, 0.16, 1.0};
     constexpr double anchor[] = {0.0, 0.0, 1.0};
     for (int r = 1; r <= kRows; ++r) {
         const double y = panel.top + kRowsTop + (r - 1) * kRowHeight;
         for (int c = 0; c < 3; ++c) {
             const Transform at = Transform::point(left + columnAt[c] * width, y);
-            addText(cell(r, c), text("as_28", ""), at, {Align::Centre}, at, {Align::Centre}, anchor[c], 0.5);
+            addText(cell(r, c), text("as_28", "", kRowFontSize), at, {Align::Centre}, at, {Align::Centre}, anchor[c],
+                    0.5);
         }
     }
-    const Transform below = Transform::point(panel.cx, panel.top + kRowsTop + kRows * kRowHeight + 10);
+    const Transform below = Transform::point(panel.cx, panel.top + kRowsTop + kRows * kRowHeight + 6);
     addText("txt_me", text("as_28", ""), below, {Align::Centre}, below, {Align::Centre});
     addText("txt_status", text("as_40", ""), panel, {Align::Centre}, panel, {Align::Centre});
     addButton("btn_close", "img/close.png", panel, {Align::InsideEnd, 12}, panel, {Align::InsideStart, 12});

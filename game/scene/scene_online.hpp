@@ -39,7 +39,7 @@ class scene_boards : public SceneBase {
 public:
     static constexpr double kCloseSlideMs = 300;
     static constexpr int kRows = 10;
-    static constexpr double kRowHeight = 34, kRowsTop = 205, kSideMargin = 70;
+    static constexpr double kRowHeight = 29, kRowsTop = 165, kSideMargin = 60, kRowFontSize = 24;
     static constexpr const char* kLoading = "Loading...";
     static constexpr const char* kOffline = "offline";
     static constexpr const char* kEmpty = "No games on this board yet";

@@ -53,7 +53,7 @@ public:
 
     static constexpr const char* kPlayerKey = "online_player";
     static constexpr const char* kOutboxKey = "online_outbox";
-    static constexpr double kTimeoutMs = 3000;
+    static constexpr double kTimeoutMs = 2500;  // a slow server is "offline" within 3 s
     static constexpr double kRetryFirstMs = 2000, kRetryMostMs = 60000;
     static constexpr size_t kNameMost = 24;
 

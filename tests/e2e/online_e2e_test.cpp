@@ -1,0 +1,113 @@
+// The game binary as the leaderboard server's client, against small loopback endpoints:
+// logging in through the name panel from the menu's trophy, declining it, and a server
+// that accepts and never answers, which shows "offline" in time and never holds a frame.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "game_harness.hpp"
+#include "support/fake_http.hpp"
+
+namespace zen::e2e {
+namespace {
+
+using zen::testing::FakeHttp;
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+class OnlineStory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int counter = 0;
+        root = fs::temp_directory_path() / ("zen_online_" + std::to_string(getpid()) + "_" + std::to_string(++counter));
+        fs::remove_all(root);
+        fs::create_directories(root);
+    }
+    void TearDown() override {
+        if (HasFailure()) {
+            std::ifstream log(root / "stderr.log");
+            std::cerr << "---- game's standard error ----\n" << log.rdbuf() << "\n";
+        }
+        fs::remove_all(root);
+    }
+    std::unique_ptr<GameRun> start(const std::string& server) {
+        RunOptions o;
+        o.model = "iPhone";  // the login of the first board opened asks at once
+        o.extra = {"--server", server};
+        auto g = std::make_unique<GameRun>(root / "data", root / "stderr.log", o);
+        g->advance(3000);  // loading, then the menu
+        return g;
+    }
+    /// From the menu's trophy to the name panel.
+    void openTrophy(GameRun& g) {
+        g.tapControl("btn_highscore");
+        g.advance(500);
+        ASSERT_TRUE(g.state().value("name_panel", false));
+    }
+    fs::path root;
+};
+
+TEST_F(OnlineStory, TheNamePanelTakesTypedTextAndDecliningItStaysLoggedOut) {
+    FakeHttp server([](const FakeHttp::Received&) { return FakeHttp::Answer{200, R"({"rows":[],"me":null})"}; });
+    auto g = start(server.url());
+    EXPECT_EQ(g->state()["player"], nullptr);
+    EXPECT_EQ(g->state()["outbox"], 0);
+    openTrophy(*g);
+    g->ok({{"cmd", "key"}, {"name", "escape"}});
+    g->advance(500);
+    json s = g->state();
+    EXPECT_FALSE(s.value("name_panel", true));
+    EXPECT_EQ(s["player"], nullptr);
+    EXPECT_EQ(g->screens(), std::vector<std::string>{"SCENE_MENU"});  // nothing is shown
+
+    g->tapControl("btn_highscore");  // again: the refused login's alert, and the panel once more
+    g->advance(500);
+    s = g->state();
+    ASSERT_EQ(s["alerts"].size(), 1u);
+    g->ok({{"cmd", "alert"}, {"button", 1}});
+    g->advance(100);
+    ASSERT_TRUE(g->state().value("name_panel", false));
+    EXPECT_TRUE(g->ok({{"cmd", "text"}, {"text", "Ad"}}).value("handled", false));
+    g->ok({{"cmd", "text"}, {"text", "a"}});
+    g->ok({{"cmd", "key"}, {"name", "enter"}});
+    g->advance(500);
+    s = g->state();
+    EXPECT_EQ(s["player"], "Ada");
+    EXPECT_FALSE(s.value("name_panel", true));
+    EXPECT_EQ(g->screens().back(), "SCENE_BOARDS");
+    EXPECT_EQ(g->storeGet("online_server")["persisted"], server.url());
+}
+
+TEST_F(OnlineStory, ASilentServerShowsOfflineInTimeAndNeverHoldsAFrame) {
+    FakeHttp silent(nullptr);  // accepts and never answers
+    auto g = start(silent.url());
+    openTrophy(*g);
+    g->ok({{"cmd", "text"}, {"text", "Ada"}});
+    const auto asked = Clock::now();
+    g->ok({{"cmd", "key"}, {"name", "enter"}});
+    g->advance(400);
+    EXPECT_EQ(g->text("txt_status", "SCENE_BOARDS"), "Loading...");
+    // While the board's request hangs, every frame runs at once: a second of frames takes
+    // far less than a frame's budget each.
+    double busiest = 0;
+    for (int i = 0; i < 60; ++i) {
+        const auto t = Clock::now();
+        g->ok({{"cmd", "frames"}, {"n", 1}});
+        busiest = std::max(busiest, msSince(t));
+    }
+    std::cout << "[ online ] busiest frame while the server hangs: " << busiest << " ms\n";
+    EXPECT_LT(busiest, 1000.0 / 60);
+    EXPECT_EQ(g->ok({{"cmd", "net_wait"}, {"ms", 5000}})["pending"], 0);
+    g->ok({{"cmd", "frames"}, {"n", 2}});
+    EXPECT_LT(msSince(asked), 3000);
+    EXPECT_EQ(g->text("txt_status", "SCENE_BOARDS"), "offline");
+    EXPECT_GE(silent.received().size(), 1u);
+}
+
+}  // namespace
+}  // namespace zen::e2e
