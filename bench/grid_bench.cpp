@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/random.hpp"
-#include "zgame/component/GridModel.hpp"
+#include "model/GridModel.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "engine/core/random.hpp"
 #include "libs/save/SavedMove.hpp"
-#include "zgame/component/GridModel.hpp"
+#include "model/GridModel.hpp"
 
 namespace {
 

@@ -35,6 +35,7 @@ struct StartOptions {
     std::string script;        // headless: run request lines from this file
     std::string renderWhat;    // headless: "atlas" or "board"
     std::string renderOut;     // ... written to this PNG
+    std::string replay;        // replay this game record, print its verdict and exit
     std::string dataDir;       // empty: the user's data folder
     std::string assetsDir;     // empty: the build's assets
     std::optional<uint64_t> seed;

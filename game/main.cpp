@@ -10,6 +10,7 @@
 
 #include "driver/Driver.hpp"
 #include "driver/Options.hpp"
+#include "driver/ReplayCommand.hpp"
 #include "driver/RenderCommand.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/curl/curl_http.hpp"
@@ -94,6 +95,11 @@ int main(int argc, char** argv) {
     if (o.help) {
         std::fputs(zen::usageText().c_str(), stdout);
         return 0;
+    }
+    if (!o.replay.empty()) {
+        bool ok = false;
+        std::puts(zen::replayRecordFile(o.replay, ok).c_str());
+        return ok ? 0 : 1;
     }
     if (o.assetsDir.empty()) o.assetsDir = App::defaultAssetRoot(argv[0]);
     // The run's engine state: everything below runs on it and goes with it.

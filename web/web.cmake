@@ -27,12 +27,15 @@ target_include_directories(zen_engine PUBLIC ${CMAKE_SOURCE_DIR})
 target_include_directories(zen_engine SYSTEM PUBLIC ${ZEN_HOST_INCLUDE})
 target_compile_options(zen_engine PRIVATE ${ZEN_WARNINGS})
 
+include(${CMAKE_SOURCE_DIR}/game/model/model.cmake)
+
 file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/game/*.cpp)
 list(REMOVE_ITEM GAME_SOURCES ${CMAKE_SOURCE_DIR}/game/main.cpp ${CMAKE_SOURCE_DIR}/game/main_web.cpp)
+list(FILTER GAME_SOURCES EXCLUDE REGEX "/game/model/")
 add_library(zen_game STATIC ${GAME_SOURCES})
 target_include_directories(zen_game PUBLIC ${CMAKE_SOURCE_DIR}/game)
 target_compile_options(zen_game PRIVATE ${ZEN_WARNINGS})
-target_link_libraries(zen_game PUBLIC zen_engine)
+target_link_libraries(zen_game PUBLIC zen_model zen_engine)
 
 set(ZEN_WEB_OUT ${CMAKE_BINARY_DIR}/site)
 add_executable(zenbloc ${CMAKE_SOURCE_DIR}/game/main_web.cpp)

@@ -38,6 +38,8 @@ std::string usageText() {
            "  --script FILE           headless: run the request lines of FILE\n"
            "  --render atlas|board OUT.png\n"
            "                          headless: draw the atlases or a sample board to a PNG\n"
+           "  --replay FILE           replay the game record in FILE and print its verdict as one JSON line\n"
+           "                          (exit status 0 only when it verifies); nothing else runs\n"
            "  --data-dir DIR          folder of the persistent store (created if missing)\n"
            "  --assets DIR            folder holding img/, sound/, music/, particles/, fonts/\n"
            "  --seed N                seed of the shared random generator\n"
@@ -81,6 +83,8 @@ bool parseOptions(const std::vector<std::string>& args, StartOptions& o, std::st
                 error = "option --render takes atlas or board, not '" + o.renderWhat + "'";
                 return false;
             }
+        } else if (a == "--replay") {
+            if (!value(o.replay)) return false;
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return false;
         } else if (a == "--assets") {

@@ -12,7 +12,7 @@
 #include "engine/system/host.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/screenshot.hpp"
-#include "zgame/component/GridModel.hpp"
+#include "model/GridModel.hpp"
 
 namespace zen {
 

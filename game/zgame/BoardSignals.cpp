@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "zgame/component/GridModel.hpp"
+#include "model/GridModel.hpp"
 
 namespace zen {
 

@@ -24,7 +24,8 @@ struct Refusal {
 
 void send(httplib::Response& res, int status, const json& body) {
     res.status = status;
-    res.set_content(body.dump(), "application/json");
+    // Messages may quote what the client sent; bytes that are not UTF-8 are replaced.
+    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
 }
 
 void refuse(httplib::Response& res, const Refusal& r) {
@@ -140,7 +141,7 @@ void Api::install(httplib::Server& server) {
 }
 
 void Api::health(const httplib::Request&, httplib::Response& res) {
-    games_.today();
+    games_.ping();
     send(res, 200, {{"ok", true}, {"db", dbKindName(kind_)}});
 }
 
@@ -208,6 +209,8 @@ void Api::submitGame(const httplib::Request& req, httplib::Response& res) {
         }
     }
     Submitted s = games_.submit(player, *replay.game, dailyDate);
+    if (s.claimed)
+        throw Refusal{409, "already_claimed", "another player submitted this game first"};
     send(res, s.fresh ? 201 : 200,
          {{"new", s.fresh},
           {"score", replay.game->score},

@@ -33,7 +33,8 @@ CREATE TABLE games (
   daily TEXT,
   at BIGINT NOT NULL,
   record TEXT NOT NULL,
-  PRIMARY KEY (player, hash));
+  PRIMARY KEY (hash));
+CREATE INDEX games_player ON games (player);
 CREATE TABLE daily_played (
   player TEXT NOT NULL REFERENCES players(id),
   day TEXT NOT NULL,
@@ -158,6 +159,8 @@ void Games::rename(const std::string& player, const std::string& name) {
     });
 }
 
+void Games::ping() { db_.acquire()->query("SELECT 1"); }
+
 uint64_t Games::dailySeed(const std::string& date) const { return hmac64(dailySecret_, "daily " + date); }
 
 Games::DailyProblem Games::checkDaily(const VerifiedGame& game, const std::string& date) const {
@@ -227,10 +230,15 @@ Submitted Games::submit(const Player& player, const VerifiedGame& game, const st
         int64_t at = now_();
         Rows fresh = c.query(
             "INSERT INTO games (player, hash, seed, score, stage, moves, daily, at, record) "
-            "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) ON CONFLICT (player, hash) DO NOTHING RETURNING player",
+            "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) ON CONFLICT (hash) DO NOTHING RETURNING player",
             {player.id, hash, std::to_string(game.seed), game.score, game.stage, game.moves,
              daily ? Param(*daily) : Param(nullptr), at, game.canonical});
         if (fresh.empty()) {
+            // The record is known: this player's again, or a copy of another player's game.
+            if (c.query("SELECT player FROM games WHERE hash = $1", {hash}).at(0).text(0) != player.id) {
+                out.claimed = true;
+                return out;
+            }
             Rows best = c.query("SELECT board, value FROM scores WHERE player = $1 AND board IN ($2, $3)",
                                 {player.id, boardKey(BoardKind::score, Scope::alltime, at),
                                  boardKey(BoardKind::stage, Scope::alltime, at)});

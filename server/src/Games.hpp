@@ -60,6 +60,7 @@ struct BoardPage {
 
 struct Submitted {
     bool fresh = false;        // false: this player had already submitted this record
+    bool claimed = false;      // another player submitted this record first; nothing counted
     bool dailyCounted = false;  // the game entered today's daily board
     int64_t bestScore = 0;
     int64_t bestStage = 0;
@@ -82,6 +83,9 @@ public:
     Created createPlayer(const std::string& name);
     std::optional<Player> authenticate(std::string_view token);
     void rename(const std::string& player, const std::string& name);
+
+    // Runs a trivial query: throws when the database cannot be reached.
+    void ping();
 
     std::string today() const { return utcDate(now_()); }
     uint64_t dailySeed(const std::string& date) const;

@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
         httplib::Server server;
         server.new_task_queue = [n = o.threads] { return new httplib::ThreadPool(static_cast<size_t>(n)); };
         api.install(server);
+        server.set_keep_alive_max_count(10000);
         int port = o.port;
         if (port == 0) {
             port = server.bind_to_any_port(o.host);

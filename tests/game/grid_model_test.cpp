@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "board_pictures.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/random.hpp"
+#include "engine/core/value.hpp"
+#include "model/GridModel.hpp"
 #include "zgame/component/BoardPreview.hpp"
-#include "zgame/component/GridModel.hpp"
 
 using eng::Table;
 using eng::TablePtr;
@@ -28,48 +31,12 @@ using zen::TapResult;
 
 namespace {
 
-using Picture = std::vector<std::string>;
-
-// A picture shows the bottom rows of the board, top row first, from column 1; '.' is an
-// empty cell and '1'..'5' a block type. Shorter pictures fill the bottom-left corner.
-Picture normalized(const Picture& p) {
-    Picture out(10 - p.size(), std::string(10, '.'));
-    for (const std::string& line : p) out.push_back(line + std::string(10 - line.size(), '.'));
-    return out;
-}
-
-zen::BoardRecord recordOf(const Picture& picture) {
-    const Picture p = normalized(picture);
-    zen::BoardRecord record;
-    for (int col = 1; col <= 10; ++col)
-        for (int row = 11; row <= 20; ++row) {
-            const char ch = p[row - 11][col - 1];
-            if (ch != '.') record.setType(col, row, ch - '0');
-        }
-    return record;
-}
-
-GridModel boardOf(const Picture& picture) {
-    GridModel m;
-    m.rebuild(recordOf(picture));
-    return m;
-}
-
-Picture pictureOf(const GridModel& m) {
-    Picture p;
-    for (int row = 11; row <= 20; ++row) {
-        std::string line;
-        for (int col = 1; col <= 10; ++col) line += m.typeAt(col, row) ? char('0' + m.typeAt(col, row)) : '.';
-        p.push_back(line);
-    }
-    return p;
-}
-
-std::string show(const Picture& p) {
-    std::string s;
-    for (const std::string& line : p) s += "\n" + line;
-    return s;
-}
+using board_pictures::boardOf;
+using board_pictures::normalized;
+using board_pictures::Picture;
+using board_pictures::pictureOf;
+using board_pictures::recordOf;
+using board_pictures::show;
 
 std::vector<Cell> cellsOf(const zen::Group& g) {
     std::vector<Cell> cells;

@@ -1,7 +1,6 @@
 #include "libs/save/BoardRecord.hpp"
 
 #include <cmath>
-#include <stdexcept>
 
 #include "engine/core/log.hpp"
 #include "libs/save/Codec.hpp"
@@ -70,29 +69,6 @@ void readColumn(int col, const eng::Value& entry, BoardRecord& board, Problems& 
 }
 
 }  // namespace
-
-bool BoardRecord::onBoard(int col, int row) {
-    return col >= 1 && col <= kColumns && row >= kFirstRow && row <= kLastRow;
-}
-
-int BoardRecord::typeAt(int col, int row) const {
-    return onBoard(col, row) ? types_[col - 1][row - kFirstRow] : 0;
-}
-
-void BoardRecord::setType(int col, int row, int type) {
-    if (!onBoard(col, row))
-        throw std::out_of_range(format("BoardRecord: no saved cell %d,%d", col, row));
-    if (type < 0 || type > kTypes)
-        throw std::out_of_range(format("BoardRecord: no block type %d", type));
-    types_[col - 1][row - kFirstRow] = static_cast<uint8_t>(type);
-}
-
-int BoardRecord::blockCount() const {
-    int n = 0;
-    for (const auto& column : types_)
-        for (const uint8_t t : column) n += t != 0;
-    return n;
-}
 
 eng::TablePtr encodeBoard(const BoardRecord& board) {
     auto record = eng::Table::make();

@@ -1,4 +1,4 @@
-// A saved board: the block type of every visible cell, as the saved game keeps it.
+// The stored form of a saved board (the value itself is model/BoardRecord.hpp).
 //
 // Stored form (inside each saved move, under `data`): a record with the columns 1..10 as
 // keys, each column a record mapping the rows 11..20 to {row, col, type} for a block or to
@@ -6,38 +6,13 @@
 // readers; reading takes the place from the keys alone.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/core/value.hpp"
+#include "model/BoardRecord.hpp"
 
 namespace zen {
-
-class BoardRecord {
-public:
-    static constexpr int kColumns = 10;
-    static constexpr int kFirstRow = 11;  ///< rows above are hidden and never saved
-    static constexpr int kLastRow = 20;
-    static constexpr int kRows = kLastRow - kFirstRow + 1;
-    static constexpr int kTypes = 5;  ///< block types are 1..kTypes; 0 is an empty cell
-
-    /// True for a saved cell: columns 1..kColumns, rows kFirstRow..kLastRow.
-    static bool onBoard(int col, int row);
-    /// The type at a cell; 0 for an empty cell or one off the board.
-    int typeAt(int col, int row) const;
-    /// Sets a cell's type; throws std::out_of_range for a cell off the board or a type
-    /// outside 0..kTypes, so a record never holds what the board cannot show.
-    void setType(int col, int row, int type);
-    /// Number of cells holding a block.
-    int blockCount() const;
-
-    bool operator==(const BoardRecord&) const = default;
-
-private:
-    std::array<std::array<uint8_t, kRows>, kColumns> types_{};
-};
 
 /// The stored form of a board, a new record each call.
 eng::TablePtr encodeBoard(const BoardRecord& board);

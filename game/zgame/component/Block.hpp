@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "zgame/component/ComponentBase.hpp"
-#include "zgame/component/GridModel.hpp"
+#include "model/GridModel.hpp"
 
 namespace zen {
 

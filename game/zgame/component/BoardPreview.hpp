@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/display/display.hpp"
-#include "zgame/component/GridModel.hpp"
+#include "model/GridModel.hpp"
 
 namespace zen {
 

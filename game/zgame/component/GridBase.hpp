@@ -33,7 +33,7 @@
 #include "zgame/BoardTiming.hpp"
 #include "zgame/component/Block.hpp"
 #include "zgame/component/ComponentBase.hpp"
-#include "zgame/component/GridModel.hpp"
+#include "model/GridModel.hpp"
 
 namespace zen {
 

@@ -1,6 +1,6 @@
 // The board's rules: matrix, deal, rebuilding a saved board, group search, gravity, column
 // closing and the move check.
-#include "zgame/component/GridModel.hpp"
+#include "model/GridModel.hpp"
 
 #include <cmath>
 
@@ -33,8 +33,6 @@ CellOrigin GridModel::positionForCell(int col, int row) {
     return {(col - 1) * C::blockWidth, (row - 1) * C::blockHeight};
 }
 
-int GridModel::drawStartStyle(eng::Random& rng) { return rng.range(1, 2); }
-
 BlockInfo GridModel::place(int col, int row, int type) {
     Slot& s = slot(col, row);
     s.id = nextId_++;
@@ -50,14 +48,14 @@ BlockMove GridModel::move(int fromCol, int fromRow, int toCol, int toRow) {
     return m;
 }
 
-std::vector<BlockInfo> GridModel::deal(eng::Random& rng) {
+std::vector<BlockInfo> GridModel::dealTypes(const std::function<int()>& drawType) {
     clear();
     std::vector<BlockInfo> created;
     created.reserve(kVisibleCells);
     // The matrix visiting order: column 10 first, in each column row 20 first.
     for (int col = C::totalColumns; col >= 1; --col)
         for (int row = C::totalRows; row >= C::firstVisibleRow; --row)
-            created.push_back(place(col, row, rng.range(1, C::blockTypes)));
+            created.push_back(place(col, row, drawType()));
     return created;
 }
 
@@ -124,7 +122,7 @@ std::vector<BlockMove> GridModel::fall() {
     for (int col = 1; col <= C::totalColumns; ++col) {
         // `hole` is the lowest empty cell above the blocks that have settled so far.
         int hole = C::totalRows;
-        for (int row = C::totalRows; row >= 1; --row) {
+        for (int row = C::totalRows; row >= C::firstVisibleRow; --row) {
             if (slot(col, row).id == kNoBlock) continue;
             if (row != hole) moves.push_back(move(col, row, col, hole));
             --hole;
@@ -135,7 +133,7 @@ std::vector<BlockMove> GridModel::fall() {
 
 bool GridModel::isEmptyColumn(int col) const {
     if (col < 1 || col > C::totalColumns) return true;
-    for (int row = 1; row <= C::totalRows; ++row)
+    for (int row = C::firstVisibleRow; row <= C::totalRows; ++row)
         if (slot(col, row).id != kNoBlock) return false;
     return true;
 }
@@ -146,7 +144,7 @@ std::vector<BlockMove> GridModel::closeColumns() {
     for (int col = 1; col <= C::totalColumns; ++col) {
         if (isEmptyColumn(col)) continue;
         if (col != target)
-            for (int row = 1; row <= C::totalRows; ++row)
+            for (int row = C::firstVisibleRow; row <= C::totalRows; ++row)
                 if (slot(col, row).id != kNoBlock) moves.push_back(move(col, row, target, row));
         ++target;
     }

@@ -6,13 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/core/random.hpp"
-#include "libs/save/BoardRecord.hpp"
+#include "model/BoardRecord.hpp"
+#include "model/Cell.hpp"
 
 namespace zen {
 
@@ -49,12 +50,6 @@ static_assert(BoardRecord::kColumns == GridConfig::totalColumns &&
 /// Stable identity of one block for the whole life of a model; never reused. 0 is no block.
 using BlockId = uint32_t;
 inline constexpr BlockId kNoBlock = 0;
-
-struct Cell {
-    int col = 0;
-    int row = 0;
-    bool operator==(const Cell&) const = default;
-};
 
 /// Top-left corner of a cell in the board's own coordinates.
 struct CellOrigin {
@@ -126,6 +121,8 @@ struct TapResult {
     SettleResult settle;
 };
 
+/// Blocks only ever hold visible cells: a deal and a rebuild fill only those, and blocks
+/// only fall or move left. The passes over the board visit the visible rows alone.
 class GridModel {
 public:
     using Config = GridConfig;
@@ -139,15 +136,23 @@ public:
     static std::optional<Cell> cellForPosition(double x, double y);
     static CellOrigin positionForCell(int col, int row);
 
-    /// The start-animation style of a new or restored board, 1 (drop-in) or 2 (fade-in).
-    /// Drawn before `deal` or `rebuild`, from the same generator, to keep the draw order.
-    static int drawStartStyle(eng::Random& rng);
+    /// The start-animation style of a new or restored board, 1 (drop-in) or 2 (fade-in),
+    /// from any generator with `range(lo, hi)`.
+    template <class Rng>
+    static int drawStartStyle(Rng& rng) {
+        return rng.range(1, 2);
+    }
 
     /// Replaces the board by a full new one. Types are drawn one per visible cell, column 10
     /// first and in each column the bottom row first. Returns the blocks in that order,
     /// which is the order their display blocks are created in. Blocks already on the board
     /// are dropped: call `clear` first to learn which display blocks to destroy.
-    std::vector<BlockInfo> deal(eng::Random& rng);
+    std::vector<BlockInfo> dealTypes(const std::function<int()>& drawType);
+    /// `dealTypes` with each type drawn as `rng.range(1, blockTypes)`.
+    template <class Rng>
+    std::vector<BlockInfo> deal(Rng& rng) {
+        return dealTypes([&rng] { return rng.range(1, GridConfig::blockTypes); });
+    }
 
     /// Replaces the board by a saved one. Like `deal`, drops the blocks already on the
     /// board and returns the blocks placed in the same visiting order. The board is not
