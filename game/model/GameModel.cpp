@@ -30,15 +30,53 @@ GameModel GameModel::resumed(uint64_t seed, const BoardRecord& board, int64_t sc
     game.board_.rebuild(board);
     // A saved board is kept settled; settling again only guards against one that is not.
     game.board_.settle();
-    game.over_ = !game.board_.hasMove();
+    game.endStageWithoutMove();
+    return game;
+}
+
+std::optional<GameModel> GameModel::replayed(const GameRecord& record, std::string& error,
+                                             std::optional<size_t>& failedMove) {
+    failedMove.reset();
+    if (record.version != 1) {
+        error = "version " + std::to_string(record.version) + " is not known (only 1)";
+        return std::nullopt;
+    }
+    GameModel game(record.seed);
+    for (size_t i = 0; i < record.moves.size(); ++i) {
+        const Cell c = record.moves[i];
+        const MoveResult result = game.apply(c).result;
+        if (result == MoveResult::Removed) continue;
+        const std::string where =
+            "move " + std::to_string(i) + " [" + std::to_string(c.col) + "," + std::to_string(c.row) + "]";
+        switch (result) {
+            case MoveResult::EmptyCell: error = where + " taps an empty cell"; break;
+            case MoveResult::LoneBlock: error = where + " taps a lone block"; break;
+            default: error = where + " comes after the game's end"; break;
+        }
+        failedMove = i;
+        return std::nullopt;
+    }
     return game;
 }
 
 std::vector<BlockInfo> GameModel::dealStage() {
     DealStream stream(record_.seed, stage_);
     std::vector<BlockInfo> dealt = board_.deal(stream);
-    over_ = !board_.hasMove();
+    endStageWithoutMove();
     return dealt;
+}
+
+void GameModel::endStageWithoutMove() {
+    if (board_.hasMove()) return;
+    lastStageEnd_ = endStage();
+    record_.score = score_;
+    record_.stage = stage_;
+}
+
+std::vector<BlockInfo> GameModel::startNextStage() {
+    if (!nextStagePending_) return {};
+    nextStagePending_ = false;
+    return dealStage();
 }
 
 void GameModel::addPoints(int64_t points) {
@@ -63,15 +101,15 @@ StageEnd GameModel::endStage() {
     ++stage_;
     carried_ = score_;
     targetMet_ = false;
+    nextStagePending_ = true;
     end.nextStage = stage_;
     end.nextTarget = target();
-    end.nextDeal = dealStage();
-    end.nextDealHasNoMove = over_;
     return end;
 }
 
 Outcome GameModel::apply(Cell cell) {
     Outcome out;
+    while (nextStagePending_ && !over_) startNextStage();
     out.score = score_;
     if (over_) {
         out.result = MoveResult::GameOver;
@@ -92,7 +130,7 @@ Outcome GameModel::apply(Cell cell) {
     out.reachesTarget = !metBefore && targetMet_;
     out.falls = std::move(tap.settle.falls);
     out.shifts = std::move(tap.settle.shifts);
-    if (!tap.settle.hasMove) out.stageEnd = endStage();
+    if (!tap.settle.hasMove) out.stageEnd = lastStageEnd_ = endStage();
     out.score = score_;
     record_.score = score_;
     record_.stage = stage_;

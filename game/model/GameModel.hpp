@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "model/GridModel.hpp"
@@ -25,13 +26,10 @@ struct StageEnd {
     int64_t bonus = 0;     ///< boardBonus(blocksLeft), already in the score
     bool bonusReachesTarget = false;  ///< the bonus took the score to the target
     bool targetMet = false;
-    /// Target met: the next stage, its target and its board in creation order. Not met:
-    /// the game is over and these stay empty.
+    /// Target met: the next stage and its target (the game's stage and target already);
+    /// its board is dealt by `startNextStage`. Not met: the game is over and these are 0.
     int64_t nextStage = 0;
     int64_t nextTarget = 0;
-    std::vector<BlockInfo> nextDeal;
-    /// The next board has no move either: the game ends on it at once.
-    bool nextDealHasNoMove = false;
 };
 
 enum class MoveResult {
@@ -71,8 +69,22 @@ public:
     /// stages are dealt from `seed`.
     static GameModel resumed(uint64_t seed, const BoardRecord& board, int64_t score, int64_t stage);
 
-    /// Plays one tap.
+    /// Replays a record's moves from its seed. None when a move is not legal (`error` and
+    /// `failedMove` say which); the claimed score and stage are not compared.
+    static std::optional<GameModel> replayed(const GameRecord& record, std::string& error,
+                                             std::optional<size_t>& failedMove);
+
+    /// Plays one tap. A next stage not yet dealt is dealt first.
     Outcome apply(Cell cell);
+
+    /// A stage ended with its target met and the next one's board is not dealt yet.
+    bool nextStagePending() const { return nextStagePending_; }
+    /// Deals the pending next stage's board; returns its blocks in creation order (none
+    /// when no stage is pending). A board without a move ends that stage at once
+    /// (`lastStageEnd`).
+    std::vector<BlockInfo> startNextStage();
+    /// The most recent end of a stage, by a move or by a board dealt without a move.
+    const std::optional<StageEnd>& lastStageEnd() const { return lastStageEnd_; }
 
     const GridModel& board() const { return board_; }
     int64_t score() const { return score_; }
@@ -91,8 +103,10 @@ public:
 
 private:
     GameModel() = default;
-    /// Deals the current stage's board; a board without a move ends the game.
+    /// Deals the current stage's board.
     std::vector<BlockInfo> dealStage();
+    /// Ends the stage at once when the board has no move.
+    void endStageWithoutMove();
     void addPoints(int64_t points);
     StageEnd endStage();
 
@@ -104,6 +118,8 @@ private:
     bool targetMet_ = false;
     bool over_ = false;
     bool recorded_ = true;
+    bool nextStagePending_ = false;
+    std::optional<StageEnd> lastStageEnd_;
 };
 
 }  // namespace zen::model

@@ -277,34 +277,15 @@ std::optional<GameRecord> decodeRecord(std::string_view json, std::string& error
 
 Verdict verifyRecord(const GameRecord& record) {
     Verdict v;
-    if (record.version != 1) {
-        v.error = "version " + std::to_string(record.version) + " is not known (only 1)";
+    const std::optional<GameModel> game = GameModel::replayed(record, v.error, v.move);
+    if (!game) {
+        v.moves = v.move.value_or(0);
         return v;
     }
-    GameModel game(record.seed);
-    for (size_t i = 0; i < record.moves.size(); ++i) {
-        const Cell c = record.moves[i];
-        const Outcome out = game.apply(c);
-        if (!out.removed()) {
-            const std::string where = "move " + std::to_string(i) + " [" + std::to_string(c.col) + "," +
-                                      std::to_string(c.row) + "]";
-            switch (out.result) {
-                case MoveResult::EmptyCell: v.error = where + " taps an empty cell"; break;
-                case MoveResult::LoneBlock: v.error = where + " taps a lone block"; break;
-                default: v.error = where + " comes after the game's end"; break;
-            }
-            v.move = i;
-            v.score = game.score();
-            v.stage = game.stage();
-            v.moves = i;
-            v.over = game.over();
-            return v;
-        }
-    }
-    v.score = game.score();
-    v.stage = game.stage();
+    v.score = game->score();
+    v.stage = game->stage();
     v.moves = record.moves.size();
-    v.over = game.over();
+    v.over = game->over();
     if (v.score != record.score || v.stage != record.stage) {
         v.error = "the record claims score " + std::to_string(record.score) + " at stage " +
                   std::to_string(record.stage) + "; its moves give score " + std::to_string(v.score) +

@@ -191,11 +191,16 @@ TEST(GameModelStage, EndOfStageBonusTargetNextDealOrGameOver) {
             EXPECT_EQ(game.target(), 3000) << c.name;
             EXPECT_EQ(game.carried(), final) << c.name;
             EXPECT_FALSE(game.targetMet()) << c.name;
-            EXPECT_EQ(end.nextDeal.size(), 100u) << c.name;
+            ASSERT_TRUE(game.nextStagePending()) << c.name;
+            EXPECT_EQ(game.board().blockCount(), c.blocksLeft) << c.name << ": the old board until the deal";
+            EXPECT_EQ(game.startNextStage().size(), 100u) << c.name;
+            EXPECT_FALSE(game.nextStagePending()) << c.name;
             EXPECT_EQ(game.board().blockCount(), 100) << c.name;
+            EXPECT_FALSE(game.board().sameLayout(GameModel(99).board())) << c.name << ": stage 2 has its own deal";
         } else {
             EXPECT_EQ(game.stage(), 1) << c.name;
-            EXPECT_TRUE(end.nextDeal.empty()) << c.name;
+            EXPECT_FALSE(game.nextStagePending()) << c.name;
+            EXPECT_TRUE(game.startNextStage().empty()) << c.name;
             const Outcome after = game.apply({3, 20});
             EXPECT_EQ(after.result, MoveResult::GameOver) << c.name;
             EXPECT_EQ(after.score, final) << c.name;
@@ -231,6 +236,8 @@ TEST(GameModelRecord, ABoardDependsOnlyOnTheSeedAndTheMoves) {
     GameModel plain(424242), missing(424242);
     size_t misses = 0;
     while (!plain.over()) {
+        plain.startNextStage();
+        missing.startNextStage();
         const auto cell = model_play::largestGroupCell(plain.board());
         ASSERT_TRUE(cell);
         for (const auto& b : missing.board().blocks())
@@ -256,6 +263,7 @@ TEST(GameModelRecord, KeepsTheSeedEveryRemovingTapAndTheResult) {
     size_t removing = 0;
     int64_t highest = 1;
     while (!game.over()) {
+        game.startNextStage();
         const auto cell = model_play::largestGroupCell(game.board());
         ASSERT_TRUE(cell);
         game.apply({1, 1});  // a hidden cell: not a move
@@ -270,6 +278,22 @@ TEST(GameModelRecord, KeepsTheSeedEveryRemovingTapAndTheResult) {
     EXPECT_EQ(game.record().version, 1);
     EXPECT_EQ(game.record().moves.size(), removing);
     EXPECT_TRUE(game.recorded());
+}
+
+TEST(GameModelStage, ATapDealsAPendingStageFirst) {
+    GameModel game = gameOn({"11"}, 990, 1);
+    ASSERT_TRUE(game.apply({1, 20}).stageEnd);
+    ASSERT_TRUE(game.nextStagePending());
+    GameModel dealt = game;
+    dealt.startNextStage();
+    const auto cell = model_play::largestGroupCell(dealt.board());
+    ASSERT_TRUE(cell);
+    const Outcome a = game.apply(*cell);
+    const Outcome b = dealt.apply(*cell);
+    EXPECT_EQ(a.result, MoveResult::Removed);
+    EXPECT_EQ(a.points, b.points);
+    EXPECT_TRUE(game.board().sameLayout(dealt.board()));
+    EXPECT_EQ(game.lastStageEnd()->stage, 1);
 }
 
 TEST(GameModelRecord, AResumedGameWithoutMovesPlaysButKeepsNoMoves) {

@@ -30,6 +30,7 @@ inline std::optional<zen::Cell> largestGroupCell(const zen::GridModel& board) {
 /// Plays the largest group until the game is over or `maxMoves` moves are made.
 inline void play(zen::model::GameModel& game, size_t maxMoves = SIZE_MAX) {
     for (size_t n = 0; n < maxMoves && !game.over(); ++n) {
+        game.startNextStage();
         const auto cell = largestGroupCell(game.board());
         if (!cell) break;
         game.apply(*cell);
