@@ -9,7 +9,11 @@
 #include <memory>
 #include <string>
 
+#include "engine/curl/curl_http.hpp"
+#include "game/model_play.hpp"
 #include "game_harness.hpp"
+#include "model/Record.hpp"
+#include "server_run.hpp"
 #include "support/fake_http.hpp"
 
 namespace zen::e2e {
@@ -41,6 +45,8 @@ protected:
         o.extra = {"--server", server};
         auto g = std::make_unique<GameRun>(root / "data", root / "stderr.log", o);
         g->advance(3000);  // loading, then the menu
+        // From the fourth start on, the rating prompt may open over the menu: later.
+        if (!g->state()["alerts"].empty()) g->ok({{"cmd", "alert"}, {"button", 2}});
         return g;
     }
     /// From the menu's trophy to the name panel.
@@ -107,6 +113,106 @@ TEST_F(OnlineStory, ASilentServerShowsOfflineInTimeAndNeverHoldsAFrame) {
     EXPECT_LT(msSince(asked), 3000);
     EXPECT_EQ(g->text("txt_status", "SCENE_BOARDS"), "offline");
     EXPECT_GE(silent.received().size(), 1u);
+}
+
+/// A whole game played by a fixed policy from `seed`, as the game would record it.
+json playedRecord(uint64_t seed) {
+    zen::model::GameModel game(seed);
+    model_play::play(game);
+    return json::parse(zen::model::encodeRecord(game.record()));
+}
+
+/// One GET of the server's API, answered within 5 s.
+json serverGet(const std::string& url) {
+    eng::CurlHttpClient http;
+    std::optional<eng::HttpResponse> got;
+    http.send({.url = url, .timeoutMs = 5000}, [&](const eng::HttpResponse& r) { got = r; });
+    http.settle(6000);
+    if (!got || !got->answered() || got->status != 200) return nullptr;
+    return json::parse(got->body, nullptr, false);
+}
+
+class ServerStory : public OnlineStory {
+protected:
+    /// The game on `server` with `outbox` put in its store, as finished games left it;
+    /// killed once the store holds them.
+    void leaveInOutbox(const std::string& server, const json& records) {
+        auto g = start(server);
+        json box = json::array();
+        for (const json& r : records) box.push_back({{"record", r}});
+        g->storeSet("online_outbox", box.dump());
+        EXPECT_EQ(g->quit(), 0);
+    }
+    /// The game on `server` until every request has its answer; its state then.
+    json runUntilSent(const std::string& server) {
+        auto g = start(server);
+        EXPECT_EQ(g->ok({{"cmd", "net_wait"}, {"ms", 10000}})["pending"], 0);
+        g->ok({{"cmd", "frames"}, {"n", 2}});
+        json s = g->state();
+        EXPECT_EQ(g->quit(), 0);
+        return s;
+    }
+};
+
+TEST_F(ServerStory, AGameLeftUnsentArrivesOnceWithThePlayersNameAndALowerOneLeavesTheBest) {
+    json high = playedRecord(7), low = playedRecord(8);
+    if (high["score"] < low["score"]) std::swap(high, low);
+    ASSERT_LT(low["score"], high["score"]);
+
+    // Logged in while the server is down: the name is kept, the player is made later.
+    {
+        auto g = start(FakeHttp::refusedUrl());
+        openTrophy(*g);
+        g->ok({{"cmd", "text"}, {"text", "Ada"}});
+        g->ok({{"cmd", "key"}, {"name", "enter"}});
+        g->advance(500);
+        EXPECT_EQ(g->state()["player"], "Ada");
+        EXPECT_EQ(g->quit(), 0);
+    }
+    leaveInOutbox(FakeHttp::refusedUrl(), json::array({high}));
+
+    ServerRun server(root / "server");
+    json s = runUntilSent(server.url());
+    EXPECT_EQ(s["player"], "Ada");
+    EXPECT_EQ(s["outbox"], 0);
+    const std::string board = server.url() + "/v1/boards/Sunwhirl?scope=alltime";
+    const json rows = serverGet(board).value("rows", json::array());
+    ASSERT_EQ(rows.size(), 1u) << rows;
+    EXPECT_EQ(rows[0]["name"], "Ada");
+    EXPECT_EQ(rows[0]["value"], high["score"]);
+
+    // A second run sends nothing again; a lower game is sent and leaves the best.
+    EXPECT_EQ(runUntilSent(server.url())["outbox"], 0);
+    leaveInOutbox(server.url(), json::array({low}));
+    EXPECT_EQ(runUntilSent(server.url())["outbox"], 0);
+    const json after = serverGet(board).value("rows", json::array());
+    ASSERT_EQ(after.size(), 1u) << after;
+    EXPECT_EQ(after[0]["value"], high["score"]);
+}
+
+TEST_F(ServerStory, TheBoardsPanelShowsThePlayersRowFromTheServer) {
+    const json record = playedRecord(7);
+    ServerRun server(root / "server");
+    {
+        auto g = start(server.url());
+        openTrophy(*g);
+        g->ok({{"cmd", "text"}, {"text", "Ada"}});
+        g->ok({{"cmd", "key"}, {"name", "enter"}});
+        g->advance(500);
+        g->ok({{"cmd", "net_wait"}, {"ms", 10000}});
+        EXPECT_EQ(g->quit(), 0);
+    }
+    leaveInOutbox(server.url(), json::array({record}));
+    runUntilSent(server.url());
+    auto g = start(server.url());
+    g->tapControl("btn_highscore");  // logged in: the panel opens at once
+    g->advance(500);
+    EXPECT_EQ(g->ok({{"cmd", "net_wait"}, {"ms", 10000}})["pending"], 0);
+    g->advance(100);
+    EXPECT_EQ(g->text("txt_row1_name", "SCENE_BOARDS"), "Ada");
+    EXPECT_EQ(g->text("txt_row1_value", "SCENE_BOARDS"), std::to_string(record["score"].get<int64_t>()));
+    EXPECT_EQ(g->text("txt_me", "SCENE_BOARDS"), "You: No. 1   " + std::to_string(record["score"].get<int64_t>()));
+    EXPECT_EQ(g->text("txt_status", "SCENE_BOARDS"), "");
 }
 
 }  // namespace

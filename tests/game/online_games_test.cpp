@@ -124,10 +124,9 @@ TEST_F(OnlineGamesTest, LoginAsksForANameAndDecliningStaysLoggedOut) {
     EXPECT_TRUE(answers[3].data);
 }
 
-TEST_F(OnlineGamesTest, TheFirstSubmissionMakesThePlayerThenSendsTheRecordWithItsToken) {
+TEST_F(OnlineGamesTest, LoggingInMakesThePlayerThenRecordsGoWithItsToken) {
     auto g = make();
-    logIn(*g);
-    EXPECT_TRUE(http.waiting.empty());  // nothing to send yet: the player is made with the first game
+    logIn(*g);  // the player is made on the server at once
     g->submit("Sunwhirl", 120);
     const eng::HttpRequest made = http.answer(201, kPlayerMade);
     EXPECT_EQ(made.method, "POST");
@@ -235,6 +234,7 @@ TEST_F(OnlineGamesTest, NoRecordNoSubmission) {
     record.reset();
     auto g = make();
     logIn(*g);
+    http.answer(201, kPlayerMade);
     g->submit("Sunwhirl", 120);
     EXPECT_EQ(g->outboxSize(), 0u);
     EXPECT_TRUE(http.waiting.empty());

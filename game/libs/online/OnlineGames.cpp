@@ -175,9 +175,9 @@ void OnlineGames::enqueue(const json& record, const std::string& daily) {
 void OnlineGames::flush() {
     if (sending_ || timers_.hasTimer(eng::Key("retry"))) return;
     const std::optional<Player> p = player();
-    if (!p || outbox().empty()) return;
+    if (!p) return;
     if (p->token.empty()) return createPlayer(*p);
-    sendFront();
+    if (!outbox().empty()) sendFront();
 }
 
 void OnlineGames::post(const std::string& path, const json& body, const std::string& token,

@@ -69,8 +69,8 @@ public:
 
     /// Puts a record in the outbox (unless it is there already) and starts sending.
     void enqueue(const nlohmann::json& record, const std::string& daily = "");
-    /// Sends the outbox's oldest record when nothing is on its way (creating the player
-    /// first when needed).
+    /// When nothing is on its way: makes the player on the server if it is not made yet,
+    /// else sends the outbox's oldest record.
     void flush();
 
     /// The logged-in player's name, or nothing.
