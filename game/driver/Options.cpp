@@ -1,5 +1,6 @@
 #include "driver/Options.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -126,7 +127,8 @@ bool parseOptions(const std::vector<std::string>& args, StartOptions& o, std::st
             o.adUnitInterstitial = v;
         } else if (a == "--server") {
             if (!value(v)) return false;
-            if (!v.empty() && v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
+            const bool plain = std::none_of(v.begin(), v.end(), [](unsigned char c) { return c <= ' ' || c == 0x7f; });
+            if (!v.empty() && ((v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) || !plain)) {
                 error = "option --server takes an http:// or https:// address, not '" + v + "'";
                 return false;
             }

@@ -82,7 +82,9 @@ public:
             }
             if (ev.keyName == "enter") return parent.pressControl("btn_ok");
             if (ev.keyName == "escape") return parent.pressControl("btn_close");
-            return false;
+            // Keys that also type a character (their text comes as "text") do nothing else
+            // here: a space must not press the focused button.
+            return ev.keyName == "space" || ev.keyName == "p";
         });
     }
     void will_hide(const eng::SceneEvent&) override {

@@ -39,10 +39,11 @@ protected:
         }
         fs::remove_all(root);
     }
-    std::unique_ptr<GameRun> start(const std::string& server) {
+    /// The game with `--server server` (none: without the option, the saved server).
+    std::unique_ptr<GameRun> start(const std::optional<std::string>& server) {
         RunOptions o;
         o.model = "iPhone";  // the login of the first board opened asks at once
-        o.extra = {"--server", server};
+        if (server) o.extra = {"--server", *server};
         auto g = std::make_unique<GameRun>(root / "data", root / "stderr.log", o);
         g->advance(3000);  // loading, then the menu
         // From the fourth start on, the rating prompt may open over the menu: later.
@@ -87,6 +88,37 @@ TEST_F(OnlineStory, TheNamePanelTakesTypedTextAndDecliningItStaysLoggedOut) {
     EXPECT_FALSE(s.value("name_panel", true));
     EXPECT_EQ(g->screens().back(), "SCENE_BOARDS");
     EXPECT_EQ(g->storeGet("online_server")["persisted"], server.url());
+}
+
+TEST_F(OnlineStory, TheServerIsSavedForLaterRunsUntilForgottenThenTheDriversBridgeIsBack) {
+    FakeHttp server([](const FakeHttp::Received&) { return FakeHttp::Answer{201, R"({"player":1,"token":"t"})"}; });
+    {
+        auto g = start(server.url());
+        openTrophy(*g);
+        g->ok({{"cmd", "text"}, {"text", "Ada"}});
+        g->ok({{"cmd", "key"}, {"name", "enter"}});
+        g->advance(500);
+        EXPECT_EQ(g->quit(), 0);
+    }
+    {
+        auto g = start(std::nullopt);
+        EXPECT_EQ(g->state()["player"], "Ada");  // the saved server's binding
+        g->tapControl("btn_highscore");
+        g->advance(500);
+        EXPECT_EQ(g->screens().back(), "SCENE_BOARDS");
+        EXPECT_EQ(g->quit(), 0);
+    }
+    auto g = start("");
+    EXPECT_EQ(g->state()["player"], nullptr);
+    g->events();
+    g->tapControl("btn_highscore");
+    g->advance(500);
+    EXPECT_EQ(g->screens().back(), "SCENE_MENU");
+    EXPECT_EQ(g->state()["name_panel"], false);
+    bool asked = false;  // the driver's games bridge has the call
+    for (const json& e : g->events())
+        asked |= e.value("kind", "") == "games" && e.value("call", "") == "init";
+    EXPECT_TRUE(asked);
 }
 
 TEST_F(OnlineStory, ASilentServerShowsOfflineInTimeAndNeverHoldsAFrame) {
