@@ -20,6 +20,7 @@
 #include "engine/render/viewport.hpp"
 #include "engine/system/platform.hpp"
 #include "engine/system/runtime.hpp"
+#include "engine/web/web_http.hpp"
 #include "engine/web/web_platform.hpp"
 #include "engine/web/web_services.hpp"
 #include "engine/web/webaudio_backend.hpp"
@@ -62,6 +63,9 @@ int start(const zen::StartOptions& o) {
     }
     engine->runOn(*platform);
     eng::Platform::get().setUrlOpener([](const std::string& url) { return platform->openUrl(url); });
+    // The leaderboard server is the page's own origin when it serves the API.
+    eng::Platform::get().setHttp(std::make_shared<eng::WebHttpClient>());
+    if (!run.server) run.server = eng::webOwnServer();
     if (o.driver) {
         // Made before start-up, so that its event log sees start-up too.
         driver = std::make_unique<zen::Driver>();
