@@ -1,5 +1,6 @@
 #include "GameGlobal.hpp"
 #include "engine/system/context.hpp"
+#include "model/DealStream.hpp"
 
 namespace zen {
 
@@ -46,6 +47,21 @@ int GameGlobal::getFrameIndex(const std::string& atlas, const std::string& frame
 std::shared_ptr<eng::Image> GameGlobal::newFrameImage(const std::string& atlas, const std::string& frame) const {
     const int idx = getFrameIndex(atlas, frame);
     return eng::Image::fromSheet(getImageSheet(atlas), idx);
+}
+
+}  // namespace zen
+
+namespace zen {
+
+std::optional<model::GameRecord> GameGlobal::finishedGameRecord() const {
+    if (!game || !game->over() || !game->recorded()) return std::nullopt;
+    return game->record();
+}
+
+uint64_t GameGlobal::nextGameSeed() {
+    const uint64_t runSeed = engine.rng.seed();
+    const uint64_t n = games_started++;
+    return n == 0 ? runSeed : model::DealStream::mix(runSeed + n * model::DealStream::kGamma);
 }
 
 }  // namespace zen

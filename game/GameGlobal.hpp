@@ -15,6 +15,7 @@
 
 #include "engine/core/value.hpp"
 #include "engine/display/display.hpp"
+#include "model/GameModel.hpp"
 
 
 namespace eng {
@@ -84,6 +85,16 @@ public:
     bool release_desktop = false;
     /// Place of the last finished game in the high-score table (0: it did not enter).
     int last_table_place = 0;
+    /// The game in progress or the last one played; null before any game.
+    std::shared_ptr<model::GameModel> game;
+    /// The record of the game that has just ended (the game-over screen submits it); none
+    /// while a game runs, before any game, and for a game resumed from a save without its
+    /// moves, which cannot be replayed.
+    std::optional<model::GameRecord> finishedGameRecord() const;
+    /// The seed of a new game: the run's seed (--seed, or the wall clock's) for the first
+    /// game of the run, then one drawn from it for each further game.
+    uint64_t nextGameSeed();
+    uint64_t games_started = 0;
     double m_lastFrameTimer = 0;
 
     // Atlas lookups; an unknown atlas or frame throws AtlasError naming both.

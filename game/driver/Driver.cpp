@@ -26,6 +26,7 @@
 #include "engine/system/platform.hpp"
 #include "engine/system/runtime.hpp"
 #include "libs/event/EventBus.hpp"
+#include "model/Record.hpp"
 
 namespace zen {
 
@@ -343,6 +344,19 @@ void cmdBridge(Args& a, Json&, Ctx&) {
     if (auto error = hub.deliver(service, nlohmann::json(event))) a.fail(*error);
 }
 
+// The running or last finished game's record: null before any game, and for a game resumed
+// from a save without its moves (then with "replayable": false).
+void cmdRecord(Args& a, Json& r, Ctx&) {
+    a.finish();
+    const std::shared_ptr<model::GameModel> game = hasGlobal() ? global().game : nullptr;
+    if (!game || !game->recorded()) {
+        r["record"] = nullptr;
+        if (game) r["replayable"] = false;
+        return;
+    }
+    r["record"] = Json::parse(model::encodeRecord(game->record()));
+}
+
 struct Command {
     const char* name;
     Handler fn;
@@ -361,6 +375,7 @@ constexpr Command kCommands[] = {
     {"store_set", cmdStoreSet},  {"display", cmdDisplay},
     {"audio", cmdAudio},         {"screenshot", cmdScreenshot},
     {"alert", cmdAlert},         {"bridge", cmdBridge},
+    {"record", cmdRecord},
 };
 
 Handler findCommand(const std::string& name) {

@@ -19,7 +19,7 @@ GameModel::GameModel(uint64_t seed) {
     dealStage();
 }
 
-GameModel GameModel::resumed(uint64_t seed, const BoardRecord& board, int64_t score, int64_t stage) {
+GameModel GameModel::resumed(uint64_t seed, const std::optional<BoardRecord>& board, int64_t score, int64_t stage) {
     GameModel game;
     game.record_.seed = seed;
     game.recorded_ = false;
@@ -27,11 +27,21 @@ GameModel GameModel::resumed(uint64_t seed, const BoardRecord& board, int64_t sc
     game.score_ = game.carried_ = std::clamp<int64_t>(score, 0, kMaxScore);
     game.record_.stage = game.stage_;
     game.record_.score = game.score_;
-    game.board_.rebuild(board);
-    // A saved board is kept settled; settling again only guards against one that is not.
-    game.board_.settle();
-    game.endStageWithoutMove();
+    if (!board) {
+        game.dealStage();
+        return game;
+    }
+    game.board_.rebuild(*board);
+    game.unsettled_ = true;
     return game;
+}
+
+SettleResult GameModel::settleResumedBoard() {
+    if (!unsettled_) return {};
+    unsettled_ = false;
+    SettleResult settled = board_.settle();
+    endStageWithoutMove();
+    return settled;
 }
 
 std::optional<GameModel> GameModel::replayed(const GameRecord& record, std::string& error,
@@ -109,6 +119,7 @@ StageEnd GameModel::endStage() {
 
 Outcome GameModel::apply(Cell cell) {
     Outcome out;
+    settleResumedBoard();
     while (nextStagePending_ && !over_) startNextStage();
     out.score = score_;
     if (over_) {

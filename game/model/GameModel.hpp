@@ -65,16 +65,23 @@ public:
     explicit GameModel(uint64_t seed);
 
     /// A game that goes on from a saved board, score and stage without its moves (a save
-    /// from before games were recorded): it plays, but has no record to replay. Its next
-    /// stages are dealt from `seed`.
-    static GameModel resumed(uint64_t seed, const BoardRecord& board, int64_t score, int64_t stage);
+    /// from before games were recorded): it plays, but has no record to replay. Without a
+    /// board the stage's board is dealt from `seed`, as are its next stages.
+    static GameModel resumed(uint64_t seed, const std::optional<BoardRecord>& board, int64_t score, int64_t stage);
 
     /// Replays a record's moves from its seed. None when a move is not legal (`error` and
     /// `failedMove` say which); the claimed score and stage are not compared.
     static std::optional<GameModel> replayed(const GameRecord& record, std::string& error,
                                              std::optional<size_t>& failedMove);
 
-    /// Plays one tap. A next stage not yet dealt is dealt first.
+    /// A resumed board is taken as saved; this settles it once (a damaged save may hold
+    /// blocks above holes) and returns the falls and shifts for the screens, then ends the
+    /// stage at once when no move is left. Nothing after the first call, and nothing for
+    /// other games.
+    SettleResult settleResumedBoard();
+
+    /// Plays one tap. A resumed board is settled and a next stage not yet dealt is dealt
+    /// first.
     Outcome apply(Cell cell);
 
     /// A stage ended with its target met and the next one's board is not dealt yet.
@@ -119,6 +126,7 @@ private:
     bool over_ = false;
     bool recorded_ = true;
     bool nextStagePending_ = false;
+    bool unsettled_ = false;
     std::optional<StageEnd> lastStageEnd_;
 };
 

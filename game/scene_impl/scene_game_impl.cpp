@@ -14,6 +14,7 @@
 #include "libs/devinfo.hpp"
 #include "libs/event/TypedSignal.hpp"
 #include "libs/gui/PleaseWait.hpp"
+#include "libs/save/GameRecordStore.hpp"
 #include "scene/SceneBase.hpp"
 #include "zgame/ReadyGoAnimatorController.hpp"
 #include "zgame/ScoreAnimatorController.hpp"
@@ -46,16 +47,6 @@ SCENE_GAME_IMPL::SCENE_GAME_IMPL(SceneBase& view) : SceneImpl(view) {
 SCENE_GAME_IMPL::~SCENE_GAME_IMPL() {
     for (const ActionPtr& a : {ligh_effect_score_action, ready_action, stage_clear_effect_action, action_stage_clear})
         if (a) a->cancel();
-}
-
-int64_t SCENE_GAME_IMPL::calTargetFromLevel(int64_t level) {
-    level = std::clamp<int64_t>(level, 1, kMaxStage);
-    return kFirstTarget + 2000 * (level - 1) + 1000 * (level / 3);
-}
-
-int64_t SCENE_GAME_IMPL::calBonusScore(int64_t blocksLeft) {
-    if (blocksLeft < 0 || blocksLeft > kBonusBlocks) return 0;
-    return kBonusMax - kBonusFactor * blocksLeft * blocksLeft;
 }
 
 std::shared_ptr<BitmapString> SCENE_GAME_IMPL::text(const char* name) const { return parent.getText(name); }
@@ -204,27 +195,63 @@ void SCENE_GAME_IMPL::resetMoveDataAndScore(const Params& params) {
     if (last) {
         for (const std::string& problem : last->problems) eng::log::warn("SCENE_GAME_IMPL: " + problem);
     }
+    std::shared_ptr<model::GameModel>& game = global().game;
+    const eng::Value action = params ? params->get("action") : eng::Value();
     if (last && last->isRecord) {
         saved_score = last->score;
         saved_level = last->level;
         savedData = last->board;
+        game = resumeGame(*last);
+    } else if (action.asString() == "next_level" && game && game->nextStagePending()) {
+        game->startNextStage();
+        saved_level = game->stage();
+        saved_score = game->carried();
+    } else if (action.asString() == "next_level") {
+        // A next stage asked for without its game: dealt from a new seed, not replayable.
+        saved_level = std::clamp<int64_t>(params->get("current_level").asInt(0), 0, kMaxStage - 1) + 1;
+        saved_score = std::clamp<int64_t>(params->get("current_score").asInt(0), 0, HighScore::kMaxValue);
+        game = std::make_shared<model::GameModel>(
+            model::GameModel::resumed(global().nextGameSeed(), std::nullopt, saved_score, saved_level));
     } else {
-        const eng::Value action = params ? params->get("action") : eng::Value();
-        if (action.asString() == "next_level") {
-            saved_level = std::clamp<int64_t>(params->get("current_level").asInt(0), 0, kMaxStage - 1) + 1;
-            saved_score = std::clamp<int64_t>(params->get("current_score").asInt(0), 0, HighScore::kMaxValue);
-        } else {
-            saved_score = 0;
-            saved_level = 1;
-        }
+        saved_score = 0;
+        saved_level = 1;
+        game = std::make_shared<model::GameModel>(global().nextGameSeed());
     }
     // A new board replaces a damaged saved game: its first saved move starts a fresh stack,
     // so the damaged record is not stored again.
     if (last && !savedData) move_data->move_stack = Stack(kSavedGameSize);
-    target_score = calTargetFromLevel(saved_level);
+    snapshot_record_ = game->record();
+    target_score = game->target();
     score_system->setScore(saved_score);
     level_system->setScore(saved_level);
     stage_clear = false;
+    stage_goes_on = false;
+}
+
+std::shared_ptr<model::GameModel> SCENE_GAME_IMPL::resumeGame(const SavedMoveRead& last) {
+    std::string problem;
+    if (const std::optional<model::GameRecord> record = loadGameRecord(problem); record && last.board) {
+        std::optional<size_t> failed;
+        if (std::optional<model::GameModel> replayed = model::GameModel::replayed(*record, problem, failed)) {
+            replayed->startNextStage();
+            if (replayed->board().toSavedRecord() == *last.board && replayed->score() == last.score &&
+                replayed->stage() == last.level)
+                return std::make_shared<model::GameModel>(std::move(*replayed));
+            problem = "its moves do not lead to the saved board";
+        }
+    }
+    eng::log::warn("SCENE_GAME_IMPL: the saved game goes on without a record of its moves (" +
+                   (problem.empty() ? std::string("saved before games were recorded") : problem) +
+                   "); it cannot be replayed");
+    return std::make_shared<model::GameModel>(
+        model::GameModel::resumed(global().nextGameSeed(), last.board, last.score, last.level));
+}
+
+void SCENE_GAME_IMPL::saveGame() {
+    if (!move_data) return;
+    move_data->save();
+    if (global().game && global().game->recorded()) storeGameRecord(snapshot_record_);
+    else clearGameRecord();
 }
 
 void SCENE_GAME_IMPL::resetGUI(const Next& next, const Params&) {
@@ -236,7 +263,7 @@ void SCENE_GAME_IMPL::resetGUI(const Next& next, const Params&) {
 }
 
 void SCENE_GAME_IMPL::buildGame(const Next& next, const Params&) {
-    grid->initGrid(savedData);
+    grid->initGrid(global().game, !savedData);
     grid->centerGrid(board_x, board_y);
     next();
 }
@@ -244,7 +271,8 @@ void SCENE_GAME_IMPL::buildGame(const Next& next, const Params&) {
 void SCENE_GAME_IMPL::pushNewBoardSnapshot(const SavedMove& snapshot) {
     if (!move_data) move_data = std::make_unique<MoveData>(kSavedGameKey, kSavedGameSize);
     move_data->addStackItem(snapshot);
-    move_data->save();
+    if (global().game) snapshot_record_ = global().game->record();
+    saveGame();
 }
 
 void SCENE_GAME_IMPL::addListeners(const Next& next, const Params&) {
@@ -309,7 +337,8 @@ void SCENE_GAME_IMPL::onJoinBlocks(const JoinBlocks& joined) {
     const std::string each = "+" + std::to_string(pointsPerBlock(n));
     for (const eng::Point& p : joined.positions) flyText(each, p.x, p.y, p.x, p.y - 50, 0.5);
     const eng::Point first = joined.positions.empty() ? eng::Point{board_x, board_y} : joined.positions.front();
-    ManageScore(groupPoints(n), first.x, first.y);
+    const model::Outcome* move = grid->currentMove();
+    ManageScore(move ? move->points : groupPoints(n), first.x, first.y, move && move->reachesTarget);
     if (n >= kPraiseFrom) {
         playSound("multiplierFound");
         showPraise(n);
@@ -325,11 +354,11 @@ void SCENE_GAME_IMPL::showPraise(int64_t blocks) {
     praise->start(parent.get(kPraiseImages[index]));
 }
 
-void SCENE_GAME_IMPL::ManageScore(int64_t points, double x, double y) {
+void SCENE_GAME_IMPL::ManageScore(int64_t points, double x, double y, bool reachesTarget) {
     if (points <= 0) return;
     score_system->addScore(points);
     text("txt_score")->setUpdatableValue(static_cast<double>(score_system->getScore()), kCountMs, kCountStepMs);
-    if (!stage_clear && score_system->getScore() >= target_score) {
+    if (!stage_clear && reachesTarget) {
         stage_clear = true;
         action_stage_clear->start(parent.get("img_stageclear"));
     }
@@ -352,22 +381,25 @@ void SCENE_GAME_IMPL::onFinishOneMove(const FinishOneMove&) {
     if (!move_data) return;
     move_data->addStackItem(
         MoveData::makeItem(grid->getGridDataForSave(), score_system->getScore(), saved_level));
+    if (global().game) snapshot_record_ = global().game->record();
 }
 
 void SCENE_GAME_IMPL::onNoMoreMove(const NoMoreMove& end) {
     const int64_t n = end.blocksLeft;
     playSound("final");
-    const int64_t bonus = calBonusScore(n);
+    const std::optional<model::StageEnd> stageEnd = global().game ? global().game->lastStageEnd() : std::nullopt;
+    const int64_t bonus = stageEnd ? stageEnd->bonus : 0;
+    stage_goes_on = stageEnd && stageEnd->targetMet;
     auto message = text("txt_no_more_move");
     message->setAlpha(1);
     message->setTextf(format_no_more_move, static_cast<int>(n), static_cast<int>(bonus));
     const eng::Point centre = getView()->localToContent(board_x, board_y);
-    ManageScore(bonus, centre.x, centre.y);
+    ManageScore(bonus, centre.x, centre.y, stageEnd && stageEnd->bonusReachesTarget);
 }
 
 void SCENE_GAME_IMPL::onNoMoreMoveAnimationDone(const NoMoreMoveAnimationDone&) {
     text("txt_no_more_move")->setAlpha(0);
-    gameOver(stage_clear ? eng::Table::record({{"action", "STAGE_CLEAR"}}) : eng::Table::make());
+    gameOver(stage_goes_on ? eng::Table::record({{"action", "STAGE_CLEAR"}}) : eng::Table::make());
 }
 
 // ---- End chain ----------------------------------------------------------------------
@@ -422,13 +454,14 @@ void SCENE_GAME_IMPL::exitGame(const Next& next, const Params& params) {
         if (move_data) move_data->clear();
         else MoveData(kSavedGameKey, kSavedGameSize).clear();
         move_data.reset();
+        clearGameRecord();
     };
 
     if (action == "btn_newgame") {
         clearSavedGame();
         startGame(eng::Table::make());
     } else if (action == "btn_menu") {
-        if (move_data) move_data->save();
+        saveGame();
         global().goTo(NavEvent::Start);
     } else if (action == "STAGE_CLEAR" && over) {
         clearSavedGame();
@@ -548,7 +581,7 @@ void SCENE_GAME_IMPL::resumeFromOverlay(const OverlayReport& report) {
 // ---- Application events -------------------------------------------------------------
 
 void SCENE_GAME_IMPL::onApplicationEvent(const std::string& type) {
-    if ((type == "applicationSuspend" || type == "applicationExit") && move_data) move_data->save();
+    if (type == "applicationSuspend" || type == "applicationExit") saveGame();
 }
 
 // ---- Destruction --------------------------------------------------------------------

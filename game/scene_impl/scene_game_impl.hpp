@@ -23,6 +23,8 @@
 #include "libs/GameV2.hpp"
 #include "libs/HighScore.hpp"
 #include "libs/MoveData.hpp"
+#include "model/GameModel.hpp"
+#include "model/Rules.hpp"
 #include "libs/animation/Action.hpp"
 #include "libs/event/EventBus.hpp"
 #include "libs/event/TypedSignal.hpp"
@@ -48,8 +50,6 @@ public:
     static constexpr const char* format_no_more_move = "%d item remain\n bonus %04d";
 
     static constexpr int kPraiseFrom = 4;               ///< blocks in a group for a praise word
-    static constexpr int kFirstTarget = 1000;
-    static constexpr int kBonusMax = 2000, kBonusFactor = 20, kBonusBlocks = 10;
     static constexpr int kAdsEveryStarts = 3;           ///< interstitial after a clear, every 3rd start
     static constexpr double kEntryMs = 1200;            ///< from a start to the board
     static constexpr double kShowDelayMs = 10;          ///< from did_show to the start
@@ -59,20 +59,18 @@ public:
     static constexpr int kSavedGameSize = 2;
     /// The highest stage a game can reach; a stored stage beyond it is damaged.
     static constexpr int64_t kMaxStage = SavedMove::kMaxLevel;
+    static_assert(kMaxStage == model::kMaxStage);
 
     /// Keeps the view, turns its own entrance off (this controller runs it) and opens the
     /// pause button's guard. Made through makeSceneGameImpl.
     explicit SCENE_GAME_IMPL(SceneBase& view);
     ~SCENE_GAME_IMPL() override;
 
-    /// The target of a stage: 1000 + 2000 (s - 1) + 1000 floor(s / 3), the stage taken
-    /// within 1..kMaxStage.
-    static int64_t calTargetFromLevel(int64_t level);
-    /// The end-of-board bonus for n blocks left: 2000 - 20 n^2 for n <= 10, else 0.
-    static int64_t calBonusScore(int64_t blocksLeft);
-    /// Points of a group of n: 5 n for each block, 5 n^2 in all.
-    static int64_t pointsPerBlock(int64_t n) { return 5 * n; }
-    static int64_t groupPoints(int64_t n) { return 5 * n * n; }
+    // The game model's formulas (model/Rules.hpp), under the names the screen uses.
+    static int64_t calTargetFromLevel(int64_t level) { return model::stageTarget(level); }
+    static int64_t calBonusScore(int64_t blocksLeft) { return model::boardBonus(blocksLeft); }
+    static int64_t pointsPerBlock(int64_t n) { return model::pointsPerBlock(n); }
+    static int64_t groupPoints(int64_t n) { return model::groupPoints(n); }
 
     // ---- The view's calls --------------------------------------------------------------
     const eng::GroupPtr& getView() const override { return Sprite::getView(); }
@@ -97,10 +95,10 @@ public:
     void onNoMoreMove(const NoMoreMove& end);
     void onNoMoreMoveAnimationDone(const NoMoreMoveAnimationDone& done);
 
-    /// Adds the points, counts the score up, starts the banner when the target is first
-    /// reached, flies the points from (x, y) (content coordinates) to the score and starts
-    /// the sparkle. Nothing at all for 0 points or less.
-    void ManageScore(int64_t points, double x, double y);
+    /// Adds the points, counts the score up, starts the banner when the game model says
+    /// they reached the target, flies the points from (x, y) (content coordinates) to the
+    /// score and starts the sparkle. Nothing at all for 0 points or less.
+    void ManageScore(int64_t points, double x, double y, bool reachesTarget);
 
     /// Centre of a visible cell in content coordinates where the board is drawn now.
     std::optional<eng::Point> cellPoint(int col, int row) const;
@@ -131,8 +129,10 @@ public:
     std::optional<BoardRecord> savedData;
     int64_t saved_score = 0;
     int64_t saved_level = 1;
-    int64_t target_score = kFirstTarget;
+    int64_t target_score = model::kFirstTarget;
     bool stage_clear = false;
+    /// The board that ended had met its target: the next stage follows.
+    bool stage_goes_on = false;
     std::string button_clicked;
 
 protected:
@@ -156,6 +156,13 @@ private:
     /// Reads the saved game for a start: the newest saved move, or a new board at stage 1
     /// (or the next stage with the points carried over).
     void resetMoveDataAndScore(const Params& params);
+    /// The game a saved move goes on with: its stored record replayed when it leads to that
+    /// very move, else a game on the saved board that cannot be replayed.
+    std::shared_ptr<model::GameModel> resumeGame(const SavedMoveRead& last);
+    /// Stores the saved game and, beside it, the record of its newest saved move.
+    void saveGame();
+    /// The record as of the newest saved move.
+    model::GameRecord snapshot_record_;
     void buildChains();
     void startStageClearEffect();
     void showPraise(int64_t blocks);

@@ -982,7 +982,7 @@ DeterminismRun playHashed(GameLink& g, int maxMoves) {
         take(matrixOf(s));
         take(s.value("game", json()));
         take(g.events());
-        for (const char* key : {"MoveData", "HighScoreSetting_score", "HighScoreSetting_level"})
+        for (const char* key : {"MoveData", "GameRecord", "HighScoreSetting_score", "HighScoreSetting_level"})
             take(g.storeGet(key)["persisted"]);
         if (s.value("screens", std::vector<std::string>{}) == kGameOver) break;
     }
@@ -993,7 +993,7 @@ DeterminismRun playHashed(GameLink& g, int maxMoves) {
 // of signals and sounds, and the store, move for move; and the same as recorded, so a
 // change of the engine or of the code's shape that alters play shows here.
 TEST_F(GameStory, ASeededGameHashesTheSameMoveForMove) {
-    constexpr uint64_t kRecorded = 0x376781ae047fc6a0;
+    constexpr uint64_t kRecorded = 0x42da48f94d0f5512;
     DeterminismRun runs[2];
     for (DeterminismRun& r : runs) {
         fs::remove_all(data);

@@ -69,10 +69,13 @@ Picture pictureOf(const zen::GridModel& m) {
 // The screen centre of a cell with the board centred on (400, 600).
 eng::Point centre(int col, int row) { return {60 + (col - 1) * 68 + 34.0, -420 + (row - 1) * 68 + 34.0}; }
 
-// A seed of the shared generator whose first draw is the given start style.
+// The game a board of its own plays when the shared generator has this seed.
+zen::model::GameModel gameFor(uint64_t sharedSeed) { return zen::model::GameModel(eng::Random(sharedSeed).nextU64()); }
+
+// A seed of the shared generator whose board draws the given start style.
 uint64_t seedFor(int style) {
     for (uint64_t s = 1;; ++s) {
-        eng::Random r(s);
+        eng::Random r = GridBase::cosmeticStream(gameFor(s));
         if (zen::GridModel::drawStartStyle(r) == style) return s;
     }
 }
@@ -281,9 +284,9 @@ TEST_F(GridTest, TakenGroupBurstsIsPostedAndTheBoardSettles) {
         EXPECT_DOUBLE_EQ(list->at(i + 1)["x"].asNumber(), expected[i].x) << i;
         EXPECT_DOUBLE_EQ(list->at(i + 1)["y"].asNumber(), expected[i].y) << i;
     }
-    // The holes are in the matrix at once, while the group bursts.
-    EXPECT_EQ(picture()[9], "..45......");
-    EXPECT_EQ(grid->blockAt(1, 19), nullptr);
+    // The game has settled the whole move at once, while the group bursts.
+    EXPECT_EQ(picture()[9], "445.......");
+    EXPECT_EQ(grid->blockAt(1, 17), nullptr);
     EXPECT_EQ(grid->liveBlockCount(), 8u);
     EXPECT_EQ(burstCount(), 3u);
     EXPECT_FALSE(grid->path().has_value() && grid->path()->blocks.size() != 3);
@@ -542,10 +545,7 @@ TEST_F(GridTest, TapDuringTheDropInTakesTheGroupInTheCellUnderTheFinger) {
 
 TEST_F(GridTest, NewDealPushesItsSnapshotAndSignalsBeforeInitReturns) {
     eng::rng().setSeed(77);
-    zen::GridModel expected;
-    eng::Random r(77);
-    zen::GridModel::drawStartStyle(r);
-    expected.deal(r);
+    const zen::GridModel expected = gameFor(77).board();
 
     grid->initGrid();
     EXPECT_EQ(picture(), pictureOf(expected));
@@ -624,7 +624,7 @@ TEST_F(GridTest, StopGridDuringABurstCancelsTheRemovalSoNoSignalFollows) {
     EXPECT_EQ(names(), std::vector<std::string>{"joinBlocks"});
     EXPECT_TRUE(fallSounds.empty());
     EXPECT_EQ(grid->getState(), GridState::JoiningPath);
-    EXPECT_EQ(picture()[9], "..........");  // the holes stay, nothing fell
+    EXPECT_EQ(picture()[9], "22........");  // the game's board, settled at the tap
     EXPECT_EQ(grid->liveBlockCount(), 5u);  // the group was not destroyed
 
     grid->clearGrid();
@@ -734,11 +734,9 @@ TEST_F(GridTest, AnimatedBoardFollowsTheRulesModelThroughAWholeGame) {
         posted.clear();
         fallSounds.clear();
 
-        // The rules straight: every move finished at once.
-        zen::GridModel model;
-        eng::Random modelRng(seed);
-        zen::GridModel::drawStartStyle(modelRng);
-        model.deal(modelRng);
+        // The rules straight: the same game played without a board, every move at once.
+        zen::model::GameModel oracle = gameFor(seed);
+        const zen::GridModel& model = oracle.board();
         std::vector<std::string> expected;
         auto settled = [&](bool hasMove, int left) {
             expected.push_back(hasMove ? "finish_one_move 1" : "no_more_move " + std::to_string(left));
@@ -780,20 +778,20 @@ TEST_F(GridTest, AnimatedBoardFollowsTheRulesModelThroughAWholeGame) {
             const std::vector<zen::Cell>& from = miss ? lone : groups;
             const zen::Cell cell = from[pick.range(0, static_cast<int>(from.size()) - 1)];
 
-            const zen::TapResult result = model.tap(cell.col, cell.row);
-            if (result.outcome == zen::TapOutcome::Removed) {
+            const zen::model::Outcome result = oracle.apply(cell);
+            if (result.removed()) {
                 std::string line = "joinBlocks " + std::to_string(result.group.size());
                 for (const auto& b : result.group.blocks) {
                     const eng::Point p = centre(b.col, b.row);
                     line += " " + std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y));
                 }
                 expected.push_back(line);
-                settled(result.settle.hasMove, result.settle.blocksLeft);
-                fallsExpected += result.settle.falls.size();
+                settled(!result.stageEnd, model.blockCount());
+                fallsExpected += result.falls.size();
             }
 
             tap(cell.col, cell.row);
-            if (result.outcome == zen::TapOutcome::Removed) advanceUntilSettled();
+            if (result.removed()) advanceUntilSettled();
             eng::Runtime::get().advance(miss ? 0 : 50);
             ASSERT_EQ(picture(), pictureOf(model)) << "step " << step;
         }

@@ -9,6 +9,7 @@
 #include "libs/event/EventBus.hpp"
 #include "libs/event/TypedSignal.hpp"
 #include "libs/extend/ExtendTransitionLib.hpp"
+#include "model/DealStream.hpp"
 
 namespace zen {
 
@@ -98,7 +99,12 @@ Block* GridBase::byId(BlockId id) const {
     return it == blocks_.end() ? nullptr : it->second.get();
 }
 
-Block* GridBase::blockAt(int col, int row) const { return byId(model_.blockAt(col, row)); }
+Block* GridBase::blockAt(int col, int row) const { return byId(model().blockAt(col, row)); }
+
+const GridModel& GridBase::model() const {
+    static const GridModel empty;
+    return game_ ? game_->board() : empty;
+}
 
 Block& GridBase::createBlock(const BlockInfo& info) {
     auto block = std::make_shared<Block>(info.type);
@@ -134,39 +140,67 @@ void GridBase::collectBlock(Block& block) {
 
 // ---- Rules ---------------------------------------------------------------------------
 
-void GridBase::initGrid(const std::optional<BoardRecord>& savedBoard) {
+void GridBase::initGrid(std::shared_ptr<model::GameModel> game, bool fresh) {
     stopGrid();
     clearGrid();
     ++generation_;
-    animate_block_type = GridModel::drawStartStyle(eng::rng());
+    game_ = std::move(game);
+    move_.reset();
+    if (!game_) return;
+    cosmetic_ = cosmeticStream(*game_);
+    animate_block_type = GridModel::drawStartStyle(cosmetic_);
     doEvent(GridInput::StartFill);
 
-    const bool dealt = !savedBoard;
-    const std::vector<BlockInfo> created =
-        dealt ? model_.deal(eng::rng()) : model_.rebuild(*savedBoard);
+    // The deal's visiting order: column 10 first, in each column row 20 first.
+    std::vector<BlockInfo> created;
+    for (int col = C::totalColumns; col >= 1; --col)
+        for (int row = C::totalRows; row >= C::firstVisibleRow; --row)
+            if (const auto info = model().infoAt(col, row)) created.push_back(*info);
     for (const BlockInfo& info : created) createBlock(info);
 
-    if (dealt && parent) {
+    if (fresh && parent) {
         parent->pushNewBoardSnapshot(
-            SavedMove{model_.toSavedRecord(), parent->savedScore(), parent->savedLevel()});
+            SavedMove{model().toSavedRecord(), parent->savedScore(), parent->savedLevel()});
     }
     for (const BlockInfo& info : created) animateBlockAtStart(*byId(info.id), info.col, info.row);
 
+    // A resumed board that is not settled falls into place as after a move.
+    SettleResult settled = game_->settleResumedBoard();
+    if (!settled.falls.empty() || !settled.shifts.empty()) {
+        move_.emplace();
+        move_->falls = std::move(settled.falls);
+        move_->shifts = std::move(settled.shifts);
+    }
     doEvent(GridInput::FinishFill);
     updateGrid();
 }
 
+eng::Random GridBase::cosmeticStream(const model::GameModel& game) {
+    // A stream of the board's own: the deal never depends on how a board was animated.
+    constexpr uint64_t kCosmeticSalt = 0x636F736D65746963ULL;
+    return eng::Random(game.seed() ^ model::DealStream::mix(static_cast<uint64_t>(game.stage()) ^ kCosmeticSalt));
+}
+
+void GridBase::initGrid(const std::optional<BoardRecord>& savedBoard) {
+    const uint64_t seed = eng::rng().nextU64();
+    initGrid(std::make_shared<model::GameModel>(savedBoard ? model::GameModel::resumed(seed, *savedBoard, 0, 1)
+                                                           : model::GameModel(seed)),
+             !savedBoard);
+}
+
 bool GridBase::touch(const eng::TouchEvent& ev) {
     if (ev.phase != eng::TouchEvent::Phase::Began) return false;
-    if (getState() != GridState::Default) return false;
+    if (getState() != GridState::Default || !game_) return false;
     Block* tapped = getBlockForTouch(ev);
-    if (!tapped || tapped->type < 1 || tapped->type > C::blockTypes) return false;
+    if (!tapped) return false;
 
+    model::Outcome out = game_->apply({tapped->col, tapped->row});
+    if (out.result != model::MoveResult::Removed && out.result != model::MoveResult::LoneBlock) return false;
     beginPath(*tapped);
-    // The model's search walks the same breadth-first order the path grows in.
-    const Group group = model_.findGroup(tapped->col, tapped->row);
-    for (size_t i = 1; i < group.blocks.size(); ++i)
-        if (Block* b = byId(group.blocks[i].id)) addBlockToPath(*b);
+    // The outcome's group is in search order, the tapped block first: the path's order.
+    for (size_t i = 1; i < out.group.blocks.size(); ++i)
+        if (Block* b = byId(out.group.blocks[i].id)) addBlockToPath(*b);
+    if (out.removed()) move_ = std::move(out);
     endPath();
     return false;
 }
@@ -179,14 +213,14 @@ Block* GridBase::getBlockForTouch(const eng::TouchEvent& ev) const {
     return cell ? blockAt(cell->col, cell->row) : nullptr;
 }
 
-int GridBase::GetActiveBlockCount() const { return model_.blockCount(); }
+int GridBase::GetActiveBlockCount() const { return model().blockCount(); }
 
-BoardRecord GridBase::getGridDataForSave() const { return model_.toSavedRecord(); }
+BoardRecord GridBase::getGridDataForSave() const { return model().toSavedRecord(); }
 
 bool GridBase::checkIfHasMovesAvailable() {
     // Every path of the walk but the last stays at one block; the last one gains the first
     // same-type neighbour of its block and ends the walk.
-    const MoveCheck check = model_.checkMoves();
+    const MoveCheck check = model().checkMoves();
     for (BlockId id : check.lone) {
         if (Block* b = byId(id)) {
             beginPath(*b);
@@ -265,7 +299,6 @@ void GridBase::joinPath() {
     for (Block* b : path_->blocks) {
         const eng::Point centre = b->centreOnScreen();
         joined.positions.push_back(centre);
-        model_.removeGroup(Group{b->type, {BlockInfo{b->id, b->col, b->row, b->type}}});
         collectBlock(*b);
         joining_.push_back(b->id);
         ++pendingRemovals_;
@@ -292,12 +325,12 @@ void GridBase::fillGrid() {
 
 void GridBase::updateGrid() {
     doEvent(GridInput::StartUpdate);
-    runPass(model_.fall(), true, &GridBase::updateGridMoveToLeft);
+    runPass(move_ ? move_->falls : std::vector<BlockMove>{}, true, &GridBase::updateGridMoveToLeft);
 }
 
 void GridBase::updateGridMoveToLeft() {
     doEvent(GridInput::StartUpdate);
-    runPass(model_.closeColumns(), false, &GridBase::checkAfterUpdateGridDone);
+    runPass(move_ ? move_->shifts : std::vector<BlockMove>{}, false, &GridBase::checkAfterUpdateGridDone);
 }
 
 void GridBase::runPass(const std::vector<BlockMove>& moves, bool falls, void (GridBase::*next)()) {
@@ -424,7 +457,7 @@ void GridBase::rotate(Block& block, const eng::DisplayPtr& obj, const std::strin
 
 void GridBase::rotateBackAndForth(Block& block, const eng::DisplayPtr& obj, const std::string& name,
                                   double speed, double low, double high, double spread) {
-    eng::Random& r = eng::rng();
+    eng::Random& r = cosmetic_;
     const double up = high - spread + r.next() * 2 * spread;
     const double down = low - spread + r.next() * 2 * spread;
     // Each leg starts from the previous one's completion; the block owns the legs, so a
@@ -453,14 +486,14 @@ void GridBase::stopGrid() {
 }
 
 void GridBase::clearGrid() {
-    for (int col = 1; col <= C::totalColumns; ++col)
-        for (int row = 1; row <= C::totalRows; ++row) {
-            const BlockId id = model_.blockAt(col, row);
-            if (id != kNoBlock) destroyBlock(id);
-        }
-    model_.clear();
-    // A group still bursting has left the matrix already; its blocks go too.
-    for (BlockId id : joining_) destroyBlock(id);
+    // Every live block goes, on the board or still bursting, and the board no longer shows
+    // its game (which keeps its own board).
+    game_.reset();
+    move_.reset();
+    std::vector<BlockId> ids;
+    ids.reserve(blocks_.size());
+    for (const auto& [id, block] : blocks_) ids.push_back(id);
+    for (BlockId id : ids) destroyBlock(id);
     joining_.clear();
     path_.reset();
     ++generation_;
@@ -487,13 +520,13 @@ std::vector<std::vector<int>> GridBase::typeMatrix() const {
     std::vector<std::vector<int>> m(C::totalColumns, std::vector<int>(C::rows, 0));
     for (int col = 1; col <= C::totalColumns; ++col)
         for (int row = C::firstVisibleRow; row <= C::totalRows; ++row)
-            m[col - 1][row - C::firstVisibleRow] = model_.typeAt(col, row);
+            m[col - 1][row - C::firstVisibleRow] = model().typeAt(col, row);
     return m;
 }
 
 std::vector<GridBase::BlockView> GridBase::blockViews() const {
     std::vector<BlockView> out;
-    for (const BlockInfo& info : model_.blocks()) {
+    for (const BlockInfo& info : model().blocks()) {
         const Block* b = byId(info.id);
         if (!b || !b->getView()) continue;
         const auto& v = b->getView();

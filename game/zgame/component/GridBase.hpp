@@ -1,13 +1,14 @@
-// The living board: the rules of GridModel joined with the board's state machine, its touch
+// The living board: a game model's board shown with the board's state machine, its touch
 // handling and its animations.
 //
-// GridModel decides what moves where; GridBase keeps one Block per block of the model (by
-// the model's stable block id), replays every step of the rules with its state inputs, and
-// animates it: the start animation of a new board, the 200 ms burst of a taken group,
+// The game model decides every rule: a tap goes to `GameModel::apply`, whose outcome (the
+// group, the falls, the column shifts, the stage's end) GridBase plays back. It keeps one
+// Block per block of the model (by the model's stable block id), sends the state inputs of
+// every step and animates it: the start animation of a new board, the 200 ms burst of a taken group,
 // falls and column moves at 40 ms per cell after 5 ms, the wobble of a missed tap and the
 // blinking end of a board. A step that waits for animations (a pass of falls, a pass of
 // column moves, the bursts) goes on when the last of them has finished. The matrix is
-// always right at once: a block is in its new cell before its view starts to move.
+// always right at once: the model has settled the whole move before its first animation.
 //
 // One successful tap, in order: GridInput::BeginPath; the group's blocks marked (Select,
 // LastSelected); GridInput::BeginJoining; each block, in search order, taken out of the
@@ -33,6 +34,8 @@
 #include "zgame/BoardTiming.hpp"
 #include "zgame/component/Block.hpp"
 #include "zgame/component/ComponentBase.hpp"
+#include "engine/core/random.hpp"
+#include "model/GameModel.hpp"
 #include "model/GridModel.hpp"
 
 namespace zen {
@@ -155,13 +158,22 @@ public:
 
     // ---- Rules -------------------------------------------------------------------------
 
-    /// Builds a fresh board: draws the start style, deals a new board (no saved board) or
-    /// rebuilds the saved one, starts the start animations and settles. A new deal pushes its snapshot to
+    /// Shows the game's board as it is now: draws the start style, creates the blocks and
+    /// starts their start animations. A `fresh` board (newly dealt) pushes its snapshot to
     /// the owner. Blocks left over from an earlier board are destroyed first. The first
     /// `finish_one_move` or `no_more_move` is posted before this returns.
+    void initGrid(std::shared_ptr<model::GameModel> game, bool fresh);
+    /// `initGrid` on a game of the board's own: a new game whose seed is drawn from the
+    /// run's generator (no saved board), or one going on from the saved board.
     void initGrid(const std::optional<BoardRecord>& savedBoard = std::nullopt);
-    /// Handles a touch-down in GridState::Default on a block; ignores everything else.
-    /// Always false: the touch is not consumed.
+    /// The stream of a board's start style and wobbles, from its game's seed and stage.
+    static eng::Random cosmeticStream(const model::GameModel& game);
+    /// The game shown; null before the first board.
+    const std::shared_ptr<model::GameModel>& game() const { return game_; }
+    /// The outcome of the tap being animated, from the tap until the board has settled.
+    const model::Outcome* currentMove() const { return move_ ? &*move_ : nullptr; }
+    /// Handles a touch-down in GridState::Default on a block: plays it on the game and
+    /// animates the outcome; ignores everything else. Always false: the touch is not consumed.
     bool touch(const eng::TouchEvent& ev);
     /// The block whose cell holds the touch point (through the board's coordinates), or
     /// null off the matrix or on an empty cell.
@@ -230,7 +242,8 @@ public:
     /// Stops every animation of the board and its blocks and the pending removals; no
     /// completion runs, so no signal follows.
     void stopGrid();
-    /// Destroys every block (the matrix and a group still bursting) and empties the cells.
+    /// Destroys every block (on the board or still bursting) and lets go of the game: the
+    /// board shows no block until the next initGrid.
     void clearGrid();
 
     // ---- Inspection (tests, the headless driver) ---------------------------------------
@@ -252,7 +265,8 @@ public:
         double x = 0, y = 0, alpha = 1;
     };
     ViewInfo viewInfo() const;
-    const GridModel& model() const { return model_; }
+    /// The game's board (an empty one before the first board).
+    const GridModel& model() const;
     /// Every live block, in the matrix or still bursting.
     size_t liveBlockCount() const { return blocks_.size(); }
 
@@ -277,7 +291,10 @@ private:
     void post(const S& signal);
 
     Settings settings_;
-    GridModel model_;
+    std::shared_ptr<model::GameModel> game_;
+    std::optional<model::Outcome> move_;
+    /// The start style's and the wobbles' draws, seeded from the game's seed and stage.
+    eng::Random cosmetic_;
     std::unordered_map<BlockId, std::shared_ptr<Block>> blocks_;
     std::unordered_map<BlockId, std::string> startKeys_;
     std::optional<Path> path_;
