@@ -20,6 +20,7 @@
 #include "libs/bridges/DriverBridges.hpp"
 #include "libs/devinfo.hpp"
 #include "libs/online/OnlineGames.hpp"
+#include "model/Record.hpp"
 #include "scene/scene_online.hpp"
 
 namespace zen {
@@ -111,6 +112,11 @@ std::shared_ptr<OnlineGames> onlineGames(const StartOptions& options, const std:
         global().goTo(NavEvent::Name);
     };
     hooks.showBoards = [] { global().goTo(NavEvent::Boards); };
+    hooks.lastRecord = []() -> std::optional<nlohmann::json> {
+        const std::optional<model::GameRecord> record = global().finishedGameRecord();
+        if (!record) return std::nullopt;
+        return nlohmann::json::parse(model::encodeRecord(*record));
+    };
     return std::make_shared<OnlineGames>(setting, *http, url, std::move(hooks));
 }
 

@@ -247,5 +247,44 @@ TEST_F(ServerStory, TheBoardsPanelShowsThePlayersRowFromTheServer) {
     EXPECT_EQ(g->text("txt_status", "SCENE_BOARDS"), "");
 }
 
+TEST_F(ServerStory, ASeededGamePlayedToItsEndPutsItsNewBestOnTheBoardWithTheName) {
+    ServerRun server(root / "server");
+    auto g = start(server.url());
+    openTrophy(*g);
+    g->ok({{"cmd", "text"}, {"text", "Ada"}});
+    g->ok({{"cmd", "key"}, {"name", "enter"}});
+    g->advance(1500);
+    g->ok({{"cmd", "key"}, {"name", "escape"}});  // the boards panel closes
+    g->advance(1000);
+    ASSERT_EQ(g->screens(), std::vector<std::string>{"SCENE_MENU"});
+    g->tapControl("btn_play");
+    g->advance(3000);
+    for (int step = 0; step < 600; ++step) {
+        const std::vector<std::string> shown = g->screens();
+        if (std::find(shown.begin(), shown.end(), "SCENE_GAMEOVER") != shown.end()) break;
+        const auto groups = groupsOf(matrixOf(g->state()));
+        if (!groups.empty()) {
+            const Group pick = *std::max_element(groups.begin(), groups.end(),
+                                                 [](const Group& a, const Group& b) { return a.size < b.size; });
+            g->tapCell(pick.col, pick.row);
+        }
+        g->advance(700);
+    }
+    ASSERT_EQ(g->screens().back(), "SCENE_GAMEOVER");
+    g->advance(3000);  // the game-over screen's submissions
+    const json record = g->ok({{"cmd", "record"}})["record"];
+    ASSERT_TRUE(record.is_object());
+    EXPECT_EQ(g->ok({{"cmd", "net_wait"}, {"ms", 10000}})["pending"], 0);
+    g->ok({{"cmd", "frames"}, {"n", 2}});
+    EXPECT_EQ(g->state()["outbox"], 0);
+    const json rows = serverGet(server.url() + "/v1/boards/Sunwhirl?scope=alltime").value("rows", json::array());
+    ASSERT_EQ(rows.size(), 1u) << rows;
+    EXPECT_EQ(rows[0]["name"], "Ada");
+    EXPECT_EQ(rows[0]["value"], record["score"]);
+    const json stages = serverGet(server.url() + "/v1/boards/level?scope=alltime").value("rows", json::array());
+    ASSERT_EQ(stages.size(), 1u) << stages;
+    EXPECT_EQ(stages[0]["value"], record["stage"]);
+}
+
 }  // namespace
 }  // namespace zen::e2e
