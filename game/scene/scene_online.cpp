@@ -134,7 +134,7 @@ void scene_name::buildControls() {
     tint(getText("lbl_title"), false);
     tint(getText("lbl_hint"), false);
     addButton("btn_close", "img/close.png", panel, {Align::InsideEnd, 12}, panel, {Align::InsideStart, 12});
-    addButton("btn_ok", "img/button/btn_play.png", panel, {Align::Centre}, panel, {Align::InsideEnd, 40});
+    addButton("btn_ok", "img/button/btn_ok.png", panel, {Align::Centre}, panel, {Align::InsideEnd, 40});
 }
 
 // ---- the leaderboards panel ----
