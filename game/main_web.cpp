@@ -63,9 +63,8 @@ int start(const zen::StartOptions& o) {
     }
     engine->runOn(*platform);
     eng::Platform::get().setUrlOpener([](const std::string& url) { return platform->openUrl(url); });
-    // The leaderboard server is the page's own origin when it serves the API.
+    // The page's fetch, for a leaderboard server given by the query (?server=URL).
     eng::Platform::get().setHttp(std::make_shared<eng::WebHttpClient>());
-    if (!run.server) run.server = eng::webOwnServer();
     if (o.driver) {
         // Made before start-up, so that its event log sees start-up too.
         driver = std::make_unique<zen::Driver>();

@@ -2,7 +2,6 @@
 
 #include <emscripten.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "engine/system/runtime.hpp"
@@ -47,21 +46,6 @@ EM_JS(void, zen_web_fetch, (int id, const char* methodPtr, const char* urlPtr, c
         .catch((e) => done(0, "", abort.signal.aborted ? "timed out" : String(e && e.message || e || "failed")));
 });
 
-EM_JS(char*, zen_web_own_server, (), {
-    try {
-        const xhr = new XMLHttpRequest();
-        xhr.open("GET", "/v1/health", false);
-        xhr.send();
-        if (xhr.status === 200 && JSON.parse(xhr.responseText).ok === true) {
-            const n = lengthBytesUTF8(location.origin) + 1, p = _malloc(n);
-            stringToUTF8(location.origin, p, n);
-            return p;
-        }
-    } catch (e) {
-    }
-    return 0;
-});
-
 namespace eng {
 
 WebHttpClient::WebHttpClient() {
@@ -104,14 +88,6 @@ void WebHttpClient::deliver() {
 bool WebHttpClient::settle(double) {
     deliver();
     return pending() == 0;
-}
-
-std::string webOwnServer() {
-    char* origin = zen_web_own_server();
-    if (!origin) return "";
-    std::string s = origin;
-    std::free(origin);
-    return s;
 }
 
 }  // namespace eng

@@ -37,8 +37,4 @@ private:
     int wakeQuery_ = 0;
 };
 
-/// The page's own origin ("https://host:port") when the server that served it answers
-/// GET /v1/health, else empty.
-std::string webOwnServer();
-
 }  // namespace eng
