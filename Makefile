@@ -1,7 +1,12 @@
 # The two commands of the README: `make play` and `make test`.
 JOBS ?= $(shell n=$$(nproc); [ $$n -gt 6 ] && n=6; echo $$n)
 
-.PHONY: play test bench deps build build-asan test-asan build-clang test-clang fuzz web test-web clean
+# The games service: `make serve` hosts the web build and its leaderboards on one origin
+# (PORT, default 8080; HOST, default 127.0.0.1), its SQLite data in build/server-data.
+PORT ?= 8080
+HOST ?= 127.0.0.1
+
+.PHONY: play test bench serve bench-server deps build build-asan test-asan build-clang test-clang fuzz web test-web clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -18,6 +23,13 @@ test: build
 
 bench: build
 	build/bin/zen_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+serve: web build
+	build/bin/zenbloc-server --port $(PORT) --host $(HOST) --data-dir build/server-data --site build-web/site
+
+# The service's load figures on SQLite and on a PostgreSQL of its own (medians of RUNS runs).
+bench-server: build
+	@bash server/bench/bench-server.sh
 
 build-asan: deps
 	@cmake --preset asan >/dev/null

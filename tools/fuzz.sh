@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-60}
 jobs=${JOBS:-4}
-targets=(value_codec driver_line asset_readers saved_records record_replay)
+targets=(value_codec driver_line asset_readers saved_records record_replay server_request)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"

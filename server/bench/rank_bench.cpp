@@ -48,7 +48,8 @@ void fill(Database& db, Games& games, int64_t n) {
         c.query("INSERT INTO players (id, token_hash, name, created) SELECT 'b' || x, 'h' || x, 'Player ' || x, 0 FROM " +
                     series,
                 {n});
-        c.query("INSERT INTO scores (board, player, value, at) SELECT $2, 'b' || x, " + value + ", x FROM " + series,
+        c.query("INSERT INTO scores (board, player, name, value, at) SELECT $2, 'b' || x, 'Player ' || x, " + value +
+                    ", x FROM " + series,
                 {n, key});
         for (int tier = 0; tier < Games::kTiers; ++tier) {
             std::string bin = "(value / " + std::to_string(int64_t{1} << (tier * Games::kTierBits)) + ")";

@@ -67,7 +67,37 @@ std::string nameField(const json& body) {
     return *name;
 }
 
-json rowJson(const BoardRow& r) { return {{"rank", r.rank}, {"name", r.name}, {"value", r.value}}; }
+// Board pages are the most frequent answer: written straight into one string rather than
+// through a JSON tree of a hundred small objects. Names are valid UTF-8 (checked when set).
+void appendString(std::string& out, std::string_view s) {
+    out += '"';
+    for (char ch : s) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += ch;
+        }
+    }
+    out += '"';
+}
+
+void appendRow(std::string& out, const BoardRow& r, bool me) {
+    out += "{\"rank\":";
+    out += std::to_string(r.rank);
+    out += ",\"name\":";
+    appendString(out, r.name);
+    out += ",\"value\":";
+    out += std::to_string(r.value);
+    if (me)
+        out += ",\"me\":true";
+    out += '}';
+}
 
 const char* contentType(const std::filesystem::path& p) {
     static const std::pair<const char*, const char*> types[] = {
@@ -242,17 +272,31 @@ void Api::readBoard(const httplib::Request& req, httplib::Response& res) {
     if (req.has_header("Authorization"))
         player = requirePlayer(games_, req);
     BoardPage page = games_.board(*board, scope, limit, player ? &player->id : nullptr);
-    json rows = json::array(), around = json::array();
-    for (const BoardRow& r : page.rows)
-        rows.push_back(rowJson(r));
-    for (const BoardRow& r : page.around) {
-        json row = rowJson(r);
-        if (player && r.player == player->id)
-            row["me"] = true;
-        around.push_back(std::move(row));
+    std::string out = "{\"board\":";
+    appendString(out, boardText);
+    out += ",\"scope\":";
+    appendString(out, scopeName(scope));
+    out += ",\"rows\":[";
+    out.reserve(out.size() + page.rows.size() * 48 + 256);
+    for (size_t i = 0; i < page.rows.size(); ++i) {
+        if (i)
+            out += ',';
+        appendRow(out, page.rows[i], false);
     }
-    json me = page.me ? rowJson(*page.me) : json(nullptr);
-    send(res, 200, {{"board", boardText}, {"scope", scopeName(scope)}, {"rows", rows}, {"me", me}, {"around", around}});
+    out += "],\"me\":";
+    if (page.me)
+        appendRow(out, *page.me, false);
+    else
+        out += "null";
+    out += ",\"around\":[";
+    for (size_t i = 0; i < page.around.size(); ++i) {
+        if (i)
+            out += ',';
+        appendRow(out, page.around[i], player && page.around[i].player == player->id);
+    }
+    out += "]}";
+    res.status = 200;
+    res.set_content(std::move(out), "application/json");
 }
 
 void Api::daily(const httplib::Request&, httplib::Response& res) {
@@ -264,6 +308,8 @@ void Api::site(const httplib::Request& req, httplib::Response& res) {
     namespace fs = std::filesystem;
     if (req.path.rfind("/v1/", 0) == 0 || site_.empty())
         throw Refusal{404, "not_found", "no such call"};
+    if (req.path.find('\0') != std::string::npos)
+        throw Refusal{404, "not_found", "no such file"};
     // httplib has decoded the path. Refuse any segment that climbs, then make sure the
     // resolved file (symbolic links followed) is still inside the site.
     fs::path rel = fs::path(req.path).relative_path();

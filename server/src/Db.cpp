@@ -34,6 +34,42 @@ Database::Database(std::string url, std::string dataDir)
     }
     // Open one connection at once, so a wrong address or folder fails at start-up.
     release(open());
+    if (kind_ == DbKind::sqlite)
+        checkpointer_ = std::thread([this] { checkpoints(); });
+}
+
+Database::~Database() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    stopCheckpoints_.notify_all();
+    if (checkpointer_.joinable())
+        checkpointer_.join();
+}
+
+void Database::checkpoints() {
+    std::unique_ptr<Connection> c;
+    std::unique_lock lock(mutex_);
+    while (!stopCheckpoints_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stopping_; })) {
+        lock.unlock();
+        try {
+            if (!c)
+                c = open();
+            // PASSIVE copies what no reader still needs and never waits for a writer; it
+            // does the long part. The log starts over only once a checkpoint finds no
+            // writer, so when it has grown long, writers of this process wait for a
+            // checkpoint that has little left to copy.
+            Rows r = c->query("PRAGMA wal_checkpoint(PASSIVE)");
+            if (!r.empty() && r[0].integer(1) > 4096) {
+                std::lock_guard writer(sqliteWriter_);
+                c->query("PRAGMA wal_checkpoint(RESTART)");
+            }
+        } catch (const DbError&) {
+            c.reset();  // tried again next time
+        }
+        lock.lock();
+    }
 }
 
 std::unique_ptr<Connection> Database::open() const {
@@ -60,15 +96,6 @@ void Database::release(std::unique_ptr<Connection> c) {
 Database::Lease::~Lease() {
     if (conn_)
         db_->release(std::move(conn_));
-}
-
-void Database::safeRollback(Lease& lease) {
-    try {
-        lease->rollback();
-    } catch (...) {
-        // A connection that cannot even roll back is not reused.
-        lease.discard();
-    }
 }
 
 void Database::backoff(int attempt) {

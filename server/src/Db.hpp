@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -67,6 +69,7 @@ class Database {
 public:
     // `url` empty: SQLite in `dataDir`; otherwise a PostgreSQL connection string.
     Database(std::string url, std::string dataDir);
+    ~Database();
     DbKind kind() const { return kind_; }
 
     class Lease {
@@ -89,26 +92,22 @@ public:
     template <class F>
     auto transact(bool write, F&& body) {
         for (int attempt = 0;; ++attempt) {
-            Lease lease = acquire();
-            std::unique_lock<std::mutex> writer;
-            // SQLite allows one writer; queueing them here keeps its busy handler's
-            // sleeps out of the latency. Other processes still meet its busy timeout.
-            if (write && kind_ == DbKind::sqlite)
-                writer = std::unique_lock<std::mutex>(sqliteWriter_);
             try {
-                lease->begin(write);
-                auto result = body(*lease);
-                lease->commit();
-                return result;
+                // SQLite allows one writer at a time: writers queue here for one connection
+                // of their own, whose page cache stays warm, and its busy handler's sleeps
+                // stay out of the latency. Other processes still meet its busy timeout.
+                if (write && kind_ == DbKind::sqlite) {
+                    std::lock_guard lock(sqliteWriter_);
+                    if (!writer_)
+                        writer_ = open();
+                    return run(*writer_, true, body, [this] { writer_.reset(); });
+                }
+                Lease lease = acquire();
+                return run(*lease, write, body, [&lease] { lease.discard(); });
             } catch (const DbError& e) {
-                safeRollback(lease);
                 if (!e.retryable() || attempt >= 8)
                     throw;
-            } catch (...) {
-                safeRollback(lease);
-                throw;
             }
-            writer = {};
             backoff(attempt);
         }
     }
@@ -116,7 +115,23 @@ public:
 private:
     void release(std::unique_ptr<Connection> c);
     std::unique_ptr<Connection> open() const;
-    static void safeRollback(Lease& lease);
+    // One attempt of a transaction; `drop` forgets a connection that cannot even roll back.
+    template <class F, class Drop>
+    static auto run(Connection& c, bool write, F& body, Drop&& drop) {
+        try {
+            c.begin(write);
+            auto result = body(c);
+            c.commit();
+            return result;
+        } catch (...) {
+            try {
+                c.rollback();
+            } catch (...) {
+                drop();
+            }
+            throw;
+        }
+    }
     static void backoff(int attempt);
 
     DbKind kind_;
@@ -124,6 +139,13 @@ private:
     std::string file_;
     std::mutex mutex_;
     std::mutex sqliteWriter_;
+    std::unique_ptr<Connection> writer_;
+    // SQLite's checkpoints (copying the write-ahead log into the database, with its
+    // fsyncs) run on a thread of their own instead of inside a writer's commit.
+    void checkpoints();
+    std::thread checkpointer_;
+    std::condition_variable stopCheckpoints_;
+    bool stopping_ = false;
     std::vector<std::unique_ptr<Connection>> idle_;
 };
 

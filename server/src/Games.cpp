@@ -43,6 +43,7 @@ CREATE TABLE daily_played (
 CREATE TABLE scores (
   board TEXT NOT NULL,
   player TEXT NOT NULL REFERENCES players(id),
+  name TEXT NOT NULL,
   value BIGINT NOT NULL,
   at BIGINT NOT NULL,
   PRIMARY KEY (board, player));
@@ -155,6 +156,8 @@ std::optional<Player> Games::authenticate(std::string_view token) {
 void Games::rename(const std::string& player, const std::string& name) {
     db_.transact(true, [&](Connection& c) {
         c.query("UPDATE players SET name = $1 WHERE id = $2", {name, player});
+        // Board rows carry the name, so that a page is read without a join.
+        c.query("UPDATE scores SET name = $1 WHERE player = $2", {name, player});
         return 0;
     });
 }
@@ -189,38 +192,108 @@ bool Games::CountDelta::operator<(const CountDelta& o) const {
     return std::tie(board, tier, bin, shard) < std::tie(o.board, o.tier, o.bin, o.shard);
 }
 
-void Games::count(std::vector<CountDelta>& deltas, const std::string& key, int64_t value, int64_t n) {
-    thread_local std::minstd_rand pick(std::random_device{}());
-    int shard = static_cast<int>(pick() % kShards);
+void Games::count(std::vector<CountDelta>& deltas, const std::string& key, int64_t value, int64_t n, int shard) {
     for (int tier = 0; tier < kTiers; ++tier)
         deltas.push_back({key, tier, value >> (tier * kTierBits), shard, n});
 }
 
-int64_t Games::raiseBest(Connection& c, const std::string& key, const std::string& player, int64_t value, int64_t at,
-                         std::vector<CountDelta>& deltas) {
-    const char* select = c.kind() == DbKind::postgresql
-                             ? "SELECT value FROM scores WHERE board = $1 AND player = $2 FOR UPDATE"
-                             : "SELECT value FROM scores WHERE board = $1 AND player = $2";
-    Rows r = c.query(select, {key, player});
-    if (r.empty()) {
-        Rows inserted = c.query(
-            "INSERT INTO scores (board, player, value, at) VALUES ($1, $2, $3, $4) "
-            "ON CONFLICT (board, player) DO NOTHING RETURNING value",
-            {key, player, value, at});
-        if (!inserted.empty()) {
-            count(deltas, key, value, 1);
-            return value;
+namespace {
+
+// "$first, ..., $(first + n - 1)".
+std::string placeholders(int first, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += (i ? ", $" : "$") + std::to_string(first + i);
+    return out;
+}
+
+// `rows` tuples of placeholders from $first, one per column, each column written through
+// its pattern ("?" stands for the placeholder): "($3, CAST($4 AS BIGINT)), ($5, ...)".
+std::string tuples(int first, int rows, std::initializer_list<std::string_view> columns) {
+    std::string out;
+    int next = first;
+    for (int r = 0; r < rows; ++r) {
+        out += r ? ", (" : "(";
+        bool firstColumn = true;
+        for (std::string_view pattern : columns) {
+            if (!firstColumn)
+                out += ", ";
+            firstColumn = false;
+            size_t q = pattern.find('?');
+            out += pattern.substr(0, q);
+            out += "$" + std::to_string(next++);
+            out += pattern.substr(q + 1);
         }
-        // Another transaction of this player inserted the row first; it is committed now.
-        r = c.query(select, {key, player});
+        out += ')';
     }
-    int64_t old = r.at(0).integer(0);
-    if (value <= old)
-        return old;
-    c.query("UPDATE scores SET value = $3, at = $4 WHERE board = $1 AND player = $2", {key, player, value, at});
-    count(deltas, key, old, -1);
-    count(deltas, key, value, 1);
-    return value;
+    return out;
+}
+
+}  // namespace
+
+void Games::raiseBests(Connection& c, const std::string& player, std::vector<Best>& bests, int64_t at, int shard,
+                       std::vector<CountDelta>& deltas) {
+    bool pg = c.kind() == DbKind::postgresql;
+    const int n = static_cast<int>(bests.size());
+    // The player's rows on these boards, locked until the end of the transaction.
+    auto select = [&] {
+        Params params{player};
+        for (const Best& b : bests)
+            params.push_back(b.key);
+        Rows rows = c.query("SELECT board, value FROM scores WHERE player = $1 AND board IN (" + placeholders(2, n) +
+                                ")" + (pg ? " FOR UPDATE" : ""),
+                            params);
+        for (const Row& r : rows)
+            for (Best& b : bests)
+                if (b.key == r.text(0))
+                    b.old = r.integer(1);
+    };
+    select();
+    // Boards the player is not on yet, in one statement.
+    Params params{player, at};
+    int missing = 0;
+    for (const Best& b : bests) {
+        if (!b.old) {
+            params.emplace_back(b.key);
+            params.emplace_back(b.value);
+            ++missing;
+        }
+    }
+    if (missing) {
+        Rows inserted = c.query(
+            "INSERT INTO scores (board, player, name, value, at) SELECT v.column1, $1, p.name, v.column2, $2 "
+            "FROM players p, (VALUES " +
+                tuples(3, missing, {"?", "CAST(? AS BIGINT)"}) +
+                ") AS v WHERE p.id = $1 ON CONFLICT (board, player) DO NOTHING RETURNING board",
+            params);
+        for (const Row& r : inserted) {
+            for (Best& b : bests) {
+                if (b.key == r.text(0)) {
+                    b.best = b.value;
+                    count(deltas, b.key, b.value, 1, shard);
+                }
+            }
+        }
+        // A row another transaction of this player inserted first is committed by now.
+        bool raced = std::any_of(bests.begin(), bests.end(), [](const Best& b) { return !b.old && !b.best; });
+        if (raced)
+            select();
+        for (const Best& b : bests)
+            if (!b.old && !b.best)  // that transaction rolled back: run this one again
+                throw DbError(DbError::Kind::conflict, "a concurrent first game of this player was rolled back");
+    }
+    for (Best& b : bests) {
+        if (b.best)
+            continue;
+        if (b.value <= *b.old) {
+            b.best = b.old;
+            continue;
+        }
+        c.query("UPDATE scores SET value = $3, at = $4 WHERE board = $1 AND player = $2", {b.key, player, b.value, at});
+        count(deltas, b.key, *b.old, -1, shard);
+        count(deltas, b.key, b.value, 1, shard);
+        b.best = b.value;
+    }
 }
 
 Submitted Games::submit(const Player& player, const VerifiedGame& game, const std::optional<std::string>& daily) {
@@ -253,23 +326,47 @@ Submitted Games::submit(const Player& player, const VerifiedGame& game, const st
                                         {player.id, *daily, hash})
                                     .empty();
         }
-        std::vector<CountDelta> deltas;
+        // One shard for the whole game, so that a raised best's -1 and +1 in a common
+        // coarse bin cancel out and write nothing.
+        thread_local std::minstd_rand pick(std::random_device{}());
+        int shard = static_cast<int>(pick() % kShards);
+        std::vector<Best> bests;
         for (BoardKind kind : {BoardKind::score, BoardKind::stage}) {
             int64_t value = kind == BoardKind::score ? game.score : game.stage;
-            for (Scope scope : {Scope::alltime, Scope::today, Scope::week, Scope::daily}) {
-                if (scope == Scope::daily && !out.dailyCounted)
-                    continue;
-                int64_t best = raiseBest(c, boardKey(kind, scope, at), player.id, value, at, deltas);
-                if (scope == Scope::alltime)
-                    (kind == BoardKind::score ? out.bestScore : out.bestStage) = best;
-            }
+            for (Scope scope : {Scope::alltime, Scope::today, Scope::week, Scope::daily})
+                if (scope != Scope::daily || out.dailyCounted)
+                    bests.push_back({boardKey(kind, scope, at), value, kind, scope, std::nullopt, std::nullopt});
         }
-        // One order for every writer, so two transactions never wait on each other's rows.
+        std::vector<CountDelta> deltas;
+        raiseBests(c, player.id, bests, at, shard, deltas);
+        for (const Best& b : bests)
+            if (b.scope == Scope::alltime)
+                (b.kind == BoardKind::score ? out.bestScore : out.bestStage) = *b.best;
+        // One order for every writer, so two transactions never wait on each other's rows;
+        // deltas on the same row are summed, and those summing to nothing write nothing.
         std::sort(deltas.begin(), deltas.end());
-        for (const CountDelta& d : deltas)
-            c.query("INSERT INTO score_counts (board, tier, bin, shard, n) VALUES ($1, $2, $3, $4, $5) "
-                    "ON CONFLICT (board, tier, bin, shard) DO UPDATE SET n = score_counts.n + excluded.n",
-                    {d.board, int64_t{d.tier}, d.bin, int64_t{d.shard}, d.n});
+        std::vector<CountDelta> merged;
+        for (const CountDelta& d : deltas) {
+            if (!merged.empty() && !(merged.back() < d))
+                merged.back().n += d.n;
+            else
+                merged.push_back(d);
+        }
+        std::erase_if(merged, [](const CountDelta& d) { return d.n == 0; });
+        if (!merged.empty()) {
+            Params params;
+            for (const CountDelta& d : merged) {
+                params.push_back(d.board);
+                params.push_back(int64_t{d.tier});
+                params.push_back(d.bin);
+                params.push_back(int64_t{d.shard});
+                params.push_back(d.n);
+            }
+            c.query("INSERT INTO score_counts (board, tier, bin, shard, n) VALUES " +
+                        tuples(1, static_cast<int>(merged.size()), {"?", "?", "?", "?", "?"}) +
+                        " ON CONFLICT (board, tier, bin, shard) DO UPDATE SET n = score_counts.n + excluded.n",
+                    params);
+        }
         return out;
     });
 }
@@ -299,7 +396,7 @@ int64_t Games::exactRank(const std::string& key, int64_t value) {
 std::vector<BoardRow> Games::ranked(Connection& c, const std::string& key, const Rows& rows, bool fromTop) {
     std::vector<BoardRow> out;
     for (const Row& r : rows) {
-        BoardRow row{0, r.text(1), r.integer(0), r.text(2)};
+        BoardRow row{0, r.text(1), r.integer(0), r.cols.size() > 2 ? r.text(2) : std::string()};
         // Rows come in board order: a tie shares the rank of the first of its value. From the
         // top of the board, a new value's rank is its position.
         if (!out.empty() && out.back().value == row.value)
@@ -314,15 +411,15 @@ std::vector<BoardRow> Games::ranked(Connection& c, const std::string& key, const
 Rows Games::neighbours(Connection& c, const std::string& key, int64_t value, int64_t at, const std::string& player,
                        int count, bool above) {
     // Two index ranges: the player's own tie group past the player, then the values past it.
-    const char* ties = above ? "SELECT s.value, p.name, s.player FROM scores s JOIN players p ON p.id = s.player "
+    const char* ties = above ? "SELECT s.value, s.name, s.player FROM scores s "
                                "WHERE s.board = $1 AND s.value = $2 AND (s.at, s.player) < ($3, $4) "
                                "ORDER BY s.at DESC, s.player DESC LIMIT $5"
-                             : "SELECT s.value, p.name, s.player FROM scores s JOIN players p ON p.id = s.player "
+                             : "SELECT s.value, s.name, s.player FROM scores s "
                                "WHERE s.board = $1 AND s.value = $2 AND (s.at, s.player) > ($3, $4) "
                                "ORDER BY s.at, s.player LIMIT $5";
-    const char* rest = above ? "SELECT s.value, p.name, s.player FROM scores s JOIN players p ON p.id = s.player "
+    const char* rest = above ? "SELECT s.value, s.name, s.player FROM scores s "
                                "WHERE s.board = $1 AND s.value > $2 ORDER BY s.value, s.at DESC, s.player DESC LIMIT $3"
-                             : "SELECT s.value, p.name, s.player FROM scores s JOIN players p ON p.id = s.player "
+                             : "SELECT s.value, s.name, s.player FROM scores s "
                                "WHERE s.board = $1 AND s.value < $2 ORDER BY s.value DESC, s.at, s.player LIMIT $3";
     Rows rows = c.query(ties, {key, value, at, player, int64_t{count}});
     if (static_cast<int>(rows.size()) < count) {
@@ -341,13 +438,14 @@ BoardPage Games::board(BoardKind kind, Scope scope, int limit, const std::string
     Connection& c = *lease;
     BoardPage page;
     page.rows = ranked(c, key,
-                       c.query("SELECT s.value, p.name, s.player FROM scores s JOIN players p ON p.id = s.player "
+                       // The top rows do not need the players' ids (long strings to copy).
+                       c.query("SELECT s.value, s.name FROM scores s "
                                "WHERE s.board = $1 ORDER BY s.value DESC, s.at, s.player LIMIT $2",
                                {key, int64_t{limit}}),
                        true);
     if (!player)
         return page;
-    Rows mine = c.query("SELECT s.value, p.name, s.player, s.at FROM scores s JOIN players p ON p.id = s.player "
+    Rows mine = c.query("SELECT s.value, s.name, s.player, s.at FROM scores s "
                         "WHERE s.board = $1 AND s.player = $2",
                         {key, *player});
     if (mine.empty())

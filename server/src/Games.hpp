@@ -49,7 +49,7 @@ struct BoardRow {
     int64_t rank = 0;
     std::string name;
     int64_t value = 0;
-    std::string player;
+    std::string player;  // the player's id, in `me` and `around` only
 };
 
 struct BoardPage {
@@ -116,9 +116,17 @@ private:
         int64_t n;
         bool operator<(const CountDelta& o) const;
     };
-    int64_t raiseBest(Connection& c, const std::string& key, const std::string& player, int64_t value, int64_t at,
-                      std::vector<CountDelta>& deltas);
-    void count(std::vector<CountDelta>& deltas, const std::string& key, int64_t value, int64_t n);
+    // A game's value for one board, and what the player's best there was and is.
+    struct Best {
+        std::string key;
+        int64_t value;
+        BoardKind kind;
+        Scope scope;
+        std::optional<int64_t> old, best;
+    };
+    void raiseBests(Connection& c, const std::string& player, std::vector<Best>& bests, int64_t at, int shard,
+                    std::vector<CountDelta>& deltas);
+    static void count(std::vector<CountDelta>& deltas, const std::string& key, int64_t value, int64_t n, int shard);
     std::vector<BoardRow> ranked(Connection& c, const std::string& key, const Rows& rows, bool fromTop);
     Rows neighbours(Connection& c, const std::string& key, int64_t value, int64_t at, const std::string& player,
                     int count, bool above);

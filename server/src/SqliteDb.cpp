@@ -1,6 +1,7 @@
 // SQLite: one file in WAL mode. synchronous=NORMAL in WAL keeps every committed
 // transaction through a killed process (only a power cut may lose the last ones); the
-// busy timeout covers other processes on the same file.
+// busy timeout covers other processes on the same file. Commits never checkpoint: the
+// database's checkpoint thread does (Database).
 #include <sqlite3.h>
 
 #include <unordered_map>
@@ -22,7 +23,8 @@ public:
             throw DbError(DbError::Kind::other, "cannot open the SQLite database: " + msg);
         }
         sqlite3_busy_timeout(db_, 5000);
-        script("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+        script("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
+               "PRAGMA cache_size=-16000; PRAGMA temp_store=MEMORY; PRAGMA wal_autocheckpoint=0;");
     }
     ~SqliteConnection() override {
         for (auto& [sql, stmt] : cache_)

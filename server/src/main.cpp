@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
         server.new_task_queue = [n = o.threads] { return new httplib::ThreadPool(static_cast<size_t>(n)); };
         api.install(server);
         server.set_keep_alive_max_count(10000);
+        server.set_tcp_nodelay(true);
         int port = o.port;
         if (port == 0) {
             port = server.bind_to_any_port(o.host);

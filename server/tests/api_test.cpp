@@ -45,7 +45,9 @@ TEST_P(ApiTest, PlayersChooseAndChangeTheirNames) {
 TEST_P(ApiTest, AVerifiedGameReachesTheBoardsOnce) {
     auto server = start();
     auto ada = server->createPlayer("Ada");
-    auto bo = server->createPlayer("Bo");
+    // A name with JSON's special characters comes back as it was given.
+    const std::string boName = "B\"o\\ <é>";
+    auto bo = server->createPlayer(boName);
     json adaGame = playedRecord(11), boGame = playedRecord(12);
     int64_t adaScore = adaGame["score"], boScore = boGame["score"];
     ASSERT_NE(adaScore, boScore);
@@ -71,7 +73,7 @@ TEST_P(ApiTest, AVerifiedGameReachesTheBoardsOnce) {
         const json& top = board.body["rows"][0];
         EXPECT_EQ(top["rank"], 1);
         EXPECT_EQ(top["value"], std::max(adaScore, boScore));
-        EXPECT_EQ(top["name"], adaScore > boScore ? "Ada" : "Bo");
+        EXPECT_EQ(top["name"], adaScore > boScore ? "Ada" : boName);
         EXPECT_EQ(board.body["me"], nullptr);
     }
     // With a token: the player's own row and the rows around it.

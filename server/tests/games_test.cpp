@@ -115,6 +115,11 @@ TEST_P(GamesTest, AGameCountsOnceAndOnlyABetterValueReplacesTheBest) {
     }
     auto lease = db_->acquire();
     EXPECT_EQ(lease->query("SELECT COUNT(*) FROM games").at(0).integer(0), 2);
+
+    // A new name shows on every board the player is on.
+    games_->rename(ada.id, "Ada L.");
+    for (Scope scope : {Scope::alltime, Scope::today, Scope::week})
+        EXPECT_EQ(games_->board(BoardKind::stage, scope, 10, &ada.id).rows.at(0).name, "Ada L.");
 }
 
 TEST_P(GamesTest, BoardsRankTiesTogetherAndShowTheRowsAroundThePlayer) {

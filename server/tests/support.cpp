@@ -33,7 +33,7 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
-Process::Process(const std::vector<std::string>& argv, bool captureStdout, bool quietStderr) {
+Process::Process(const std::vector<std::string>& argv, bool captureStdout, bool quietStderr, bool pipeStdin) {
     std::vector<char*> args;
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -46,6 +46,12 @@ Process::Process(const std::vector<std::string>& argv, bool captureStdout, bool 
             throw std::system_error(errno, std::generic_category(), "pipe");
         posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     }
+    int ins[2] = {-1, -1};
+    if (pipeStdin) {
+        if (pipe2(ins, O_CLOEXEC) != 0)
+            throw std::system_error(errno, std::generic_category(), "pipe");
+        posix_spawn_file_actions_adddup2(&actions, ins[0], 0);
+    }
     if (quietStderr)
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     int rc = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
@@ -54,17 +60,38 @@ Process::Process(const std::vector<std::string>& argv, bool captureStdout, bool 
         close(fds[1]);
         out_ = fds[0];
     }
+    if (pipeStdin) {
+        close(ins[0]);
+        in_ = ins[1];
+    }
     if (rc != 0)
         throw std::system_error(rc, std::generic_category(), "spawn " + argv[0]);
 }
 
 Process::~Process() {
+    if (in_ >= 0) {
+        close(in_);
+        in_ = -1;
+    }
     if (!reaped_ && pid_ > 0) {
         ::kill(pid_, SIGKILL);
         wait();
     }
     if (out_ >= 0)
         close(out_);
+    if (in_ >= 0)
+        close(in_);
+}
+
+void Process::writeLine(const std::string& line) {
+    std::string text = line + "\n";
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(in_, text.data() + done, text.size() - done);
+        if (n <= 0)
+            throw std::system_error(errno, std::generic_category(), "write to a child");
+        done += static_cast<size_t>(n);
+    }
 }
 
 std::string Process::readLine(std::chrono::milliseconds timeout) {

@@ -26,18 +26,22 @@ private:
 // A child process; its standard output can be read line by line.
 class Process {
 public:
-    Process(const std::vector<std::string>& argv, bool captureStdout, bool quietStderr = false);
+    Process(const std::vector<std::string>& argv, bool captureStdout, bool quietStderr = false,
+            bool pipeStdin = false);
     ~Process();
     Process(const Process&) = delete;
     pid_t pid() const { return pid_; }
     // The next line of its output, or "" at its end or after `timeout`.
     std::string readLine(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // Writes one line to its standard input (with `pipeStdin`).
+    void writeLine(const std::string& line);
     void signal(int sig);
     int wait();  // the exit status, or 128 + the signal that ended it
 
 private:
     pid_t pid_ = -1;
     int out_ = -1;
+    int in_ = -1;
     std::string buffer_;
     bool reaped_ = false;
     int status_ = 0;

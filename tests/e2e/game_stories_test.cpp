@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/game_harness.hpp"
+#include "model/Record.hpp"
 
 namespace zen::e2e {
 namespace {
@@ -1024,6 +1025,110 @@ TEST_F(GameStory, ASeededGameHashesTheSameMoveForMove) {
         EXPECT_EQ(here.moves, runs[0].moves);
         EXPECT_EQ(here.hash, kRecorded) << "a run inside this process differs from the recorded game";
     }
+}
+
+// Seeded games played through the real binary to their end, over several stages: the
+// record the driver gives is canonical and replays to exactly the score and stage that
+// the game showed.
+TEST_F(GameStory, TheRecordsOfPlayedGamesReplayToTheShownResult) {
+    int64_t highest = 0;
+    for (const char* seed : {"3", "7", "12", "21", "28", "2"}) {
+        SCOPED_TRACE(std::string("seed ") + seed);
+        fs::remove_all(data);
+        RunOptions o;
+        o.seed = seed;
+        auto g = start(o);
+        ASSERT_NO_FATAL_FAILURE(toMenu(*g));
+        EXPECT_TRUE(g->ok({{"cmd", "record"}})["record"].is_null()) << "no game yet";
+        json s = play(*g);
+        int shownScore = -1, shownStage = -1;
+        for (int n = 0; n < 600; ++n) {
+            s = g->state();
+            const auto screens = s.value("screens", std::vector<std::string>{});
+            if (screens == kGameOver) break;
+            if (screens != kGame) {
+                if (!waitForScreens(*g, kGame, 4000)) break;  // the stage-clear banner
+                s = waitForStage(*g, s["game"].value("saved_level", 1) + 1);
+            }
+            const auto groups = groupsOf(matrixOf(s));
+            ASSERT_FALSE(groups.empty()) << "a board without a move in play";
+            const Group pick = *std::max_element(groups.begin(), groups.end(),
+                                                 [](const Group& a, const Group& b) { return a.size < b.size; });
+            const json end = move(*g, pick.col, pick.row);
+            if (end.value("name", "") == "no_more_move") {
+                const json shown = g->state()["game"];  // the bonus is in by now
+                shownScore = shown["score"];
+                shownStage = shown["level"];
+                g->advance(4000);
+            }
+        }
+        ASSERT_EQ(g->screens(), kGameOver);
+        const json record = g->ok({{"cmd", "record"}})["record"];
+        ASSERT_TRUE(record.is_object());
+        std::string error;
+        const auto read = zen::model::decodeRecord(record.dump(), error);
+        ASSERT_TRUE(read) << error;
+        EXPECT_EQ(read->seed, std::stoull(seed));
+        const zen::model::Verdict v = zen::model::verifyRecord(*read);
+        EXPECT_TRUE(v.ok) << v.error;
+        EXPECT_TRUE(v.over);
+        EXPECT_EQ(v.score, shownScore);
+        EXPECT_EQ(v.stage, shownStage);
+        EXPECT_EQ(read->score, shownScore);
+        EXPECT_EQ(read->stage, shownStage);
+        highest = std::max(highest, v.stage);
+    }
+    EXPECT_GE(highest, 4) << "some game goes past a few stages";
+}
+
+// A game left for the menu and the process killed goes on after a restart with its record:
+// the same seed and moves, replaying to the saved game. A save without a record (as an
+// older version stored it) still resumes, but has no record to give.
+TEST_F(GameStory, AResumedGameGoesOnWithItsRecord) {
+    RunOptions o;
+    o.seed = "4";
+    zen::model::GameRecord before;
+    {
+        auto g = start(o);
+        ASSERT_NO_FATAL_FAILURE(toMenu(*g));
+        play(*g);
+        playMoves(*g, 3);
+        std::string error;
+        const auto read = zen::model::decodeRecord(g->ok({{"cmd", "record"}})["record"].dump(), error);
+        ASSERT_TRUE(read) << error;
+        before = *read;
+        ASSERT_EQ(before.moves.size(), 3u);
+        ASSERT_NO_FATAL_FAILURE(pauseAnd(*g, "btn_menu"));
+        ASSERT_TRUE(waitForScreens(*g, kMenu));
+        EXPECT_EQ(g->storeGet("GameRecord")["persisted"], zen::model::encodeRecord(before));
+        g->quit();
+    }
+    {
+        auto g = start(o);
+        ASSERT_NO_FATAL_FAILURE(toMenu(*g));
+        play(*g);
+        std::string error;
+        auto resumed = zen::model::decodeRecord(g->ok({{"cmd", "record"}})["record"].dump(), error);
+        ASSERT_TRUE(resumed) << error;
+        EXPECT_EQ(*resumed, before);
+        const json after = playMoves(*g, 1);
+        resumed = zen::model::decodeRecord(g->ok({{"cmd", "record"}})["record"].dump(), error);
+        ASSERT_TRUE(resumed) << error;
+        EXPECT_EQ(resumed->moves.size(), 4u);
+        EXPECT_EQ(resumed->score, after["game"]["score"]);
+        EXPECT_TRUE(zen::model::verifyRecord(*resumed).ok);
+        ASSERT_NO_FATAL_FAILURE(pauseAnd(*g, "btn_menu"));
+        ASSERT_TRUE(waitForScreens(*g, kMenu));
+        g->storeSet("GameRecord", nullptr);
+        g->quit();
+    }
+    auto g = start(o);
+    ASSERT_NO_FATAL_FAILURE(toMenu(*g));
+    const json s = play(*g);
+    EXPECT_GT(s["game"]["score"].get<int>(), 0) << "the saved game goes on";
+    const json answer = g->ok({{"cmd", "record"}});
+    EXPECT_TRUE(answer["record"].is_null());
+    EXPECT_EQ(answer["replayable"], false);
 }
 
 // ---- Desktop play: the pointer, the focus ring, the pause keys ------------------------
