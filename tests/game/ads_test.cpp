@@ -180,6 +180,7 @@ TEST_F(AdsTest, ManagerRepicksUniformlyAfterEveryAgreedInterstitial) {
     auto a = std::make_shared<CountingControl>(true);
     auto b = std::make_shared<CountingControl>(true);
     eng::rng().setSeed(7);
+    eng::Random shared = eng::rng();
     AdManager ads({{a, "a"}, {b, "b"}});
     std::map<AdControl*, int> picked;
     for (int i = 0; i < 200; ++i) {
@@ -188,6 +189,7 @@ TEST_F(AdsTest, ManagerRepicksUniformlyAfterEveryAgreedInterstitial) {
     }
     EXPECT_GT(picked[a.get()], 60);
     EXPECT_GT(picked[b.get()], 60);
+    EXPECT_EQ(eng::rng().nextU64(), shared.nextU64()) << "the picks draw from a stream of their own";
 
     // A wrapper that declines keeps serving.
     auto declining = std::make_shared<CountingControl>(false);

@@ -117,19 +117,23 @@ async function seededGame(send, moves) {
     const s = await ask({ cmd: "state" });
     const cell = s.grid && findGroup(s.grid.matrix);
     if (!cell) {
-      // The end of the board: its bonus and banner, then a next stage or the game's end.
+      // The end of the board: its bonus and banner, then a next stage (played on) or the
+      // game's end.
       await ask({ cmd: "advance", ms: 6000 });
+      const next = await ask({ cmd: "state" });
+      if (next.grid && findGroup(next.grid.matrix)) continue;
       break;
     }
     await ask({ cmd: "tap_cell", col: cell.col, row: cell.row });
     await ask({ cmd: "advance", ms: 1500 });
   }
   const end = await ask({ cmd: "state" });
+  const record = (await ask({ cmd: "record" })).record;
   const events = await ask({ cmd: "events" });
   const keys = [...new Set(events.events.filter((e) => e.kind === "store").map((e) => e.key))].sort();
   const stored = {};
   for (const key of keys) stored[key] = (await ask({ cmd: "store_get", key })).value;
-  return { transcript, matrix: end.grid.matrix, game: end.game, stored };
+  return { transcript, matrix: end.grid ? end.grid.matrix : null, game: end.game, stored, record };
 }
 
 function nativeDriver(args) {
@@ -225,9 +229,11 @@ const cases = [
       native.close();
     }
     const taps = web.transcript.filter((a) => "x" in a && "y" in a).length - 1;  // less the Play button
-    budgets.seeded = `${taps} moves to the board's end, score ${web.game.score}, identical in both builds`;
+    budgets.seeded = `${taps} moves to the game's end, stage ${web.record.stage}, score ${web.record.score}, identical in both builds`;
     check(taps > 10, "the board was played");
-    check(web.game.score > 0, "the seeded game scored");
+    check(web.record.score > 0, "the seeded game scored");
+    check(web.record.stage >= 2, "the seeded game reached the second stage's deal");
+    check(JSON.stringify(web.record) === JSON.stringify(desk.record), "the games' records differ");
     check(JSON.stringify(web.matrix) === JSON.stringify(desk.matrix), "the boards differ");
     check(JSON.stringify(web.game) === JSON.stringify(desk.game), `the game records differ: ${JSON.stringify(web.game)} vs ${JSON.stringify(desk.game)}`);
     check(JSON.stringify(web.stored) === JSON.stringify(desk.stored), "the stored records differ");

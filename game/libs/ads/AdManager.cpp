@@ -10,7 +10,8 @@ namespace zen {
 AdManager::AdManager(eng::AdsBridgePtr bridge)
     : AdManager(std::vector<Entry>{{std::make_shared<AdmobAd>(std::move(bridge)), "admob"}}) {}
 
-AdManager::AdManager(std::vector<Entry> controls) : ad_control_list(std::move(controls)) {
+AdManager::AdManager(std::vector<Entry> controls)
+    : ad_control_list(std::move(controls)), pick_(eng::rng().seed() ^ 0x6164207069636BULL) {
     if (ad_control_list.empty()) throw std::invalid_argument("AdManager needs at least one ad network");
     for (const auto& e : ad_control_list)
         if (!e.control) throw std::invalid_argument("AdManager: ad network '" + e.name + "' has no wrapper");
@@ -18,10 +19,9 @@ AdManager::AdManager(std::vector<Entry> controls) : ad_control_list(std::move(co
 }
 
 void AdManager::pickCurrent() {
-    // A single network needs no draw, which keeps the shared generator's sequence (and so
-    // the boards dealt from a seed) independent of the ads shown.
+    // A single network needs no draw.
     const int n = static_cast<int>(ad_control_list.size());
-    const int i = n == 1 ? 1 : eng::rng().range(1, n);
+    const int i = n == 1 ? 1 : pick_.range(1, n);
     current_ad_control = ad_control_list[static_cast<size_t>(i - 1)].control;
 }
 

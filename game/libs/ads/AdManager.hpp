@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/random.hpp"
 #include "engine/services/ads_bridge.hpp"
 
 namespace zen {
@@ -49,6 +50,10 @@ public:
 
 private:
     void pickCurrent();
+
+    /// The network picks' own stream, seeded from the run's seed: no pick draws from the
+    /// shared generator.
+    eng::Random pick_;
 };
 
 }  // namespace zen
