@@ -95,6 +95,14 @@ public:
     /// game of the run, then one drawn from it for each further game.
     uint64_t nextGameSeed();
     uint64_t games_started = 0;
+    /// Today's daily board, asked for by the menu: the next new game deals from its seed.
+    struct DailyGame {
+        std::string date;  // YYYY-MM-DD (UTC)
+        uint64_t seed = 0;
+    };
+    std::optional<DailyGame> daily_next;
+    /// The daily board the game in progress or the last one played was dealt from, if any.
+    std::optional<DailyGame> daily_game;
     double m_lastFrameTimer = 0;
 
     // Atlas lookups; an unknown atlas or frame throws AtlasError naming both.

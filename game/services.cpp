@@ -112,6 +112,7 @@ std::shared_ptr<OnlineGames> onlineGames(const StartOptions& options, const std:
         global().goTo(NavEvent::Name);
     };
     hooks.showBoards = [] { global().goTo(NavEvent::Boards); };
+    hooks.dailyOfLastGame = [] { return global().daily_game ? global().daily_game->date : std::string(); };
     hooks.lastRecord = []() -> std::optional<nlohmann::json> {
         const std::optional<model::GameRecord> record = global().finishedGameRecord();
         if (!record) return std::nullopt;

@@ -110,6 +110,7 @@ TEST_F(OnlineStory, TheServerIsSavedForLaterRunsUntilForgottenThenTheDriversBrid
     }
     auto g = start("");
     EXPECT_EQ(g->state()["player"], nullptr);
+    EXPECT_FALSE(g->controls("SCENE_MENU").contains("btn_daily"));  // the daily board is the server's
     g->events();
     g->tapControl("btn_highscore");
     g->advance(500);
@@ -166,6 +167,34 @@ json serverGet(const std::string& url) {
 
 class ServerStory : public OnlineStory {
 protected:
+    /// Plays the game on screen to its game-over screen, the largest group first (or the
+    /// smallest), then lets the game-over screen make its submissions.
+    static void playToTheEnd(GameRun& g, bool largest) {
+        for (int step = 0; step < 600; ++step) {
+            const std::vector<std::string> shown = g.screens();
+            if (std::find(shown.begin(), shown.end(), "SCENE_GAMEOVER") != shown.end()) break;
+            const auto groups = groupsOf(matrixOf(g.state()));
+            if (!groups.empty()) {
+                auto bySize = [](const Group& a, const Group& b) { return a.size < b.size; };
+                const Group pick = largest ? *std::max_element(groups.begin(), groups.end(), bySize)
+                                           : *std::min_element(groups.begin(), groups.end(), bySize);
+                g.tapCell(pick.col, pick.row);
+            }
+            g.advance(700);
+        }
+        ASSERT_EQ(g.screens().back(), "SCENE_GAMEOVER");
+        g.advance(3000);
+    }
+    /// Logs in as Ada from the menu and closes the boards panel.
+    void logInFromMenu(GameRun& g) {
+        openTrophy(g);
+        g.ok({{"cmd", "text"}, {"text", "Ada"}});
+        g.ok({{"cmd", "key"}, {"name", "enter"}});
+        g.advance(1500);
+        g.ok({{"cmd", "key"}, {"name", "escape"}});
+        g.advance(1000);
+        ASSERT_EQ(g.screens(), std::vector<std::string>{"SCENE_MENU"});
+    }
     /// The game on `server` with `outbox` put in its store, as finished games left it;
     /// killed once the store holds them.
     void leaveInOutbox(const std::string& server, const json& records) {
@@ -250,28 +279,10 @@ TEST_F(ServerStory, TheBoardsPanelShowsThePlayersRowFromTheServer) {
 TEST_F(ServerStory, ASeededGamePlayedToItsEndPutsItsNewBestOnTheBoardWithTheName) {
     ServerRun server(root / "server");
     auto g = start(server.url());
-    openTrophy(*g);
-    g->ok({{"cmd", "text"}, {"text", "Ada"}});
-    g->ok({{"cmd", "key"}, {"name", "enter"}});
-    g->advance(1500);
-    g->ok({{"cmd", "key"}, {"name", "escape"}});  // the boards panel closes
-    g->advance(1000);
-    ASSERT_EQ(g->screens(), std::vector<std::string>{"SCENE_MENU"});
+    ASSERT_NO_FATAL_FAILURE(logInFromMenu(*g));
     g->tapControl("btn_play");
     g->advance(3000);
-    for (int step = 0; step < 600; ++step) {
-        const std::vector<std::string> shown = g->screens();
-        if (std::find(shown.begin(), shown.end(), "SCENE_GAMEOVER") != shown.end()) break;
-        const auto groups = groupsOf(matrixOf(g->state()));
-        if (!groups.empty()) {
-            const Group pick = *std::max_element(groups.begin(), groups.end(),
-                                                 [](const Group& a, const Group& b) { return a.size < b.size; });
-            g->tapCell(pick.col, pick.row);
-        }
-        g->advance(700);
-    }
-    ASSERT_EQ(g->screens().back(), "SCENE_GAMEOVER");
-    g->advance(3000);  // the game-over screen's submissions
+    ASSERT_NO_FATAL_FAILURE(playToTheEnd(*g, true));
     const json record = g->ok({{"cmd", "record"}})["record"];
     ASSERT_TRUE(record.is_object());
     EXPECT_EQ(g->ok({{"cmd", "net_wait"}, {"ms", 10000}})["pending"], 0);
@@ -284,6 +295,40 @@ TEST_F(ServerStory, ASeededGamePlayedToItsEndPutsItsNewBestOnTheBoardWithTheName
     const json stages = serverGet(server.url() + "/v1/boards/level?scope=alltime").value("rows", json::array());
     ASSERT_EQ(stages.size(), 1u) << stages;
     EXPECT_EQ(stages[0]["value"], record["stage"]);
+}
+
+TEST_F(ServerStory, TheDailyBoardDealsTodaysSeedAndCountsTheDaysFirstGameOnly) {
+    ServerRun server(root / "server");
+    const json today = serverGet(server.url() + "/v1/daily");
+    ASSERT_TRUE(today.is_object());
+    auto g = start(server.url());
+    ASSERT_NO_FATAL_FAILURE(logInFromMenu(*g));
+    // Two games of the same deal, the largest groups first, then the smallest: the daily
+    // board keeps the first, the all-time board the better of the two.
+    json firstScore, bestScore;
+    for (bool largest : {true, false}) {
+        SCOPED_TRACE(largest ? "first daily game" : "second daily game");
+        g->tapControl("btn_daily");
+        EXPECT_EQ(g->ok({{"cmd", "net_wait"}, {"ms", 10000}})["pending"], 0);
+        g->advance(3000);
+        ASSERT_NO_FATAL_FAILURE(playToTheEnd(*g, largest));
+        const json record = g->ok({{"cmd", "record"}})["record"];
+        EXPECT_EQ(record["seed"], today["seed"]);
+        if (largest) firstScore = bestScore = record["score"];
+        else bestScore = std::max(bestScore.get<int64_t>(), record["score"].get<int64_t>());
+        EXPECT_EQ(g->ok({{"cmd", "net_wait"}, {"ms", 10000}})["pending"], 0);
+        g->ok({{"cmd", "frames"}, {"n", 2}});
+        EXPECT_EQ(g->state()["outbox"], 0);
+        const json rows = serverGet(server.url() + "/v1/boards/Sunwhirl?scope=daily").value("rows", json::array());
+        ASSERT_EQ(rows.size(), 1u) << rows;
+        EXPECT_EQ(rows[0]["name"], "Ada");
+        EXPECT_EQ(rows[0]["value"], firstScore);
+        const json all = serverGet(server.url() + "/v1/boards/Sunwhirl?scope=alltime").value("rows", json::array());
+        ASSERT_EQ(all.size(), 1u) << all;
+        EXPECT_EQ(all[0]["value"], bestScore);
+        g->tapControl("btn_home_gameover");
+        g->advance(2000);
+    }
 }
 
 }  // namespace

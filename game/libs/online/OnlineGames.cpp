@@ -1,6 +1,7 @@
 #include "libs/online/OnlineGames.hpp"
 
 #include <algorithm>
+#include <charconv>
 
 #include "engine/core/log.hpp"
 #include "engine/system/runtime.hpp"
@@ -264,6 +265,22 @@ void OnlineGames::fetchBoard(const std::string& board, const std::string& scope,
         if (j.contains("me")) page.me = rowOf(j["me"]);
         done(page);
     });
+}
+
+void OnlineGames::fetchDaily(std::function<void(std::optional<std::pair<std::string, uint64_t>>)> done) {
+    http_.send({.url = server_ + "/v1/daily", .timeoutMs = kTimeoutMs},
+               [self = weak(), done = std::move(done)](const eng::HttpResponse& r) {
+                   if (self.expired()) return;
+                   const json j = accepted(r) ? parsed(r.body) : json();
+                   if (!j.is_object() || !j.contains("date") || !j["date"].is_string() || !j.contains("seed") ||
+                       !j["seed"].is_string())
+                       return done(std::nullopt);
+                   const std::string seed = j["seed"].get<std::string>();
+                   uint64_t value = 0;
+                   const auto [end, ec] = std::from_chars(seed.data(), seed.data() + seed.size(), value);
+                   if (ec != std::errc() || end != seed.data() + seed.size() || seed.empty()) return done(std::nullopt);
+                   done(std::pair{j["date"].get<std::string>(), value});
+               });
 }
 
 }  // namespace zen

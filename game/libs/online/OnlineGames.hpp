@@ -83,6 +83,10 @@ public:
     void fetchBoard(const std::string& board, const std::string& scope,
                     std::function<void(std::optional<BoardPage>)> done);
 
+    /// Fetches today's daily board (its date and seed); nothing when the server could not
+    /// be reached in time.
+    void fetchDaily(std::function<void(std::optional<std::pair<std::string, uint64_t>>)> done);
+
     /// A display name as the server takes it: trimmed, 1 to kNameMost characters, no
     /// control characters; nothing when there is none left.
     static std::optional<std::string> cleanName(const std::string& typed);
