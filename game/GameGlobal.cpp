@@ -1,4 +1,6 @@
 #include "GameGlobal.hpp"
+
+#include <utility>
 #include "engine/system/context.hpp"
 #include "model/DealStream.hpp"
 
@@ -61,6 +63,8 @@ std::optional<model::GameRecord> GameGlobal::finishedGameRecord() const {
 uint64_t GameGlobal::nextGameSeed() {
     const uint64_t runSeed = engine.rng.seed();
     const uint64_t n = games_started++;
+    daily_game = std::exchange(daily_next, std::nullopt);
+    if (daily_game) return daily_game->seed;
     return n == 0 ? runSeed : model::DealStream::mix(runSeed + n * model::DealStream::kGamma);
 }
 

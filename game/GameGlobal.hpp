@@ -29,6 +29,7 @@ class AudioManager;
 class AdManager;
 class AppRater;
 class GameCenter;
+class OnlineGames;
 class EventBus;
 class SceneTransition;
 enum class NavEvent;
@@ -71,6 +72,8 @@ public:
     std::shared_ptr<AdManager> ads;
     std::shared_ptr<AppRater> apprater;
     std::shared_ptr<GameCenter> gamecenter;
+    /// The leaderboard server's binding behind `gamecenter`; null without a server.
+    std::shared_ptr<OnlineGames> online;
     std::shared_ptr<EventBus> eventbus;
     std::vector<TextureItem> texture_list;
     std::map<std::string, ImageSheetEntry> image_sheet_list;
@@ -95,6 +98,14 @@ public:
     /// game of the run, then one drawn from it for each further game.
     uint64_t nextGameSeed();
     uint64_t games_started = 0;
+    /// Today's daily board, asked for by the menu: the next new game deals from its seed.
+    struct DailyGame {
+        std::string date;  // YYYY-MM-DD (UTC)
+        uint64_t seed = 0;
+    };
+    std::optional<DailyGame> daily_next;
+    /// The daily board the game in progress or the last one played was dealt from, if any.
+    std::optional<DailyGame> daily_game;
     double m_lastFrameTimer = 0;
 
     // Atlas lookups; an unknown atlas or frame throws AtlasError naming both.

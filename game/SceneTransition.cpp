@@ -22,6 +22,8 @@ constexpr Route kRoutes[] = {
     {NavEvent::GameOver, "event_game_over", NavState::GameOver, "scene_gameover", "SCENE_GAMEOVER", false},
     {NavEvent::Pause, "event_pause", NavState::Pause, "scene_pause", "SCENE_PAUSE", true},
     {NavEvent::Highscore, "event_highscore", NavState::Highscore, "scene_highscore", "SCENE_HIGHSCORE", true},
+    {NavEvent::Name, "event_name", NavState::Name, "scene_name", "SCENE_NAME", true},
+    {NavEvent::Boards, "event_boards", NavState::Boards, "scene_boards", "SCENE_BOARDS", true},
 };
 
 // The run's navigation observer (the driver's log), kept in the engine context.

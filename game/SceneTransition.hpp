@@ -15,8 +15,8 @@ namespace zen {
 
 /// The navigation requests and the navigator's states. The headless driver shows both by
 /// their texts (`event_play` in its event log, `scene_game` as the navigator's state).
-enum class NavEvent { Start, Play, Setting, GameOver, Pause, Highscore };
-enum class NavState { Menu, Game, Setting, GameOver, Pause, Highscore };
+enum class NavEvent { Start, Play, Setting, GameOver, Pause, Highscore, Name, Boards };
+enum class NavState { Menu, Game, Setting, GameOver, Pause, Highscore, Name, Boards };
 const char* toText(NavEvent event);
 const char* toText(NavState state);
 

@@ -45,6 +45,9 @@ struct StartOptions {
     bool simulatorGiven = false;  // --simulator was on the command line
     std::optional<int64_t> wallClock;
     std::optional<std::string> adUnitInterstitial;
+    /// The leaderboard server's address: a URL, "" to forget the saved one, unset to keep
+    /// the saved one (none saved: the local table).
+    std::optional<std::string> server;
     /// The platform's own sharing (the web page's share sheet), which the released game
     /// uses instead of the clipboard; empty: none.
     std::function<eng::FbBridgePtr()> platformShare;

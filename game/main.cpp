@@ -18,6 +18,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/core/file_read.hpp"
 #include "engine/core/log.hpp"
+#include "engine/curl/curl_http.hpp"
 #include "engine/sdl/data_lock.hpp"
 #include "engine/sdl/exit_signals.hpp"
 #include "engine/sdl/headless_platform.hpp"
@@ -44,6 +45,7 @@ constexpr int kAlreadyRunning = 3;
 int runHeadless(const StartOptions& o) {
     eng::HeadlessPlatform platform(o.deviceWidth, o.deviceHeight);
     eng::Context::current().runOn(platform);
+    eng::Platform::get().setHttp(std::make_shared<eng::CurlHttpClient>());
     if (!o.renderWhat.empty()) return zen::renderCommand(o, platform);
     // The driver is made before start-up, so that its event log sees start-up too.
     std::unique_ptr<zen::Driver> driver;
@@ -89,10 +91,12 @@ int runWindow(StartOptions o) {
         return 1;
     }
     eng::Context::current().runOn(*platform);
+    eng::Platform::get().setHttp(std::make_shared<eng::CurlHttpClient>(platform->waker()));
     App::get().start(o, *platform);
     while (platform->step(App::get())) {
     }
     App::get().shutdown();
+    eng::Platform::get().setHttp(nullptr);  // its worker wakes the window: it goes first
     eng::setAudio(nullptr);
     return exitStatus(0);
 }

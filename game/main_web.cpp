@@ -23,6 +23,7 @@
 #include "engine/render/viewport.hpp"
 #include "engine/system/platform.hpp"
 #include "engine/system/runtime.hpp"
+#include "engine/web/web_http.hpp"
 #include "engine/web/web_platform.hpp"
 #include "engine/web/web_services.hpp"
 #include "engine/web/webaudio_backend.hpp"
@@ -64,6 +65,8 @@ int start(const zen::StartOptions& o) {
         run.deviceHeight = out.height;
     }
     engine->runOn(*platform);
+    // The page's fetch, for a leaderboard server given by the query (?server=URL).
+    eng::Platform::get().setHttp(std::make_shared<eng::WebHttpClient>());
     if (o.driver) {
         // Made before start-up, so that its event log sees start-up too.
         driver = std::make_unique<zen::Driver>();

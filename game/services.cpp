@@ -7,8 +7,10 @@
 #include "SceneTransition.hpp"
 #include "Setting.hpp"
 #include "data/game_setting.hpp"
+#include "engine/core/log.hpp"
 #include "engine/display/display.hpp"
 #include "engine/services/simulators.hpp"
+#include "engine/system/platform.hpp"
 #include "init.hpp"
 #include "libs/FB.hpp"
 #include "libs/GameCenter.hpp"
@@ -17,6 +19,9 @@
 #include "libs/bridges/DesktopServices.hpp"
 #include "libs/bridges/DriverBridges.hpp"
 #include "libs/devinfo.hpp"
+#include "libs/online/OnlineGames.hpp"
+#include "model/Record.hpp"
+#include "scene/scene_online.hpp"
 
 namespace zen {
 
@@ -79,6 +84,43 @@ eng::GamesBridgePtr highScoreTable() {
     return std::make_shared<LocalGamesBridge>([] { global().goTo(NavEvent::Highscore); });
 }
 
+constexpr const char* kServerKey = "online_server";
+
+/// The leaderboard server of this run: the one given at start (saved for later runs), else
+/// the saved one; empty for none.
+std::string serverUrl(const StartOptions& options, Setting& setting) {
+    if (options.server) {
+        setting.set(kServerKey, *options.server);
+        return *options.server;
+    }
+    return setting.get(kServerKey).asString("");
+}
+
+/// The binding to the leaderboard server, or null when there is no server or no network.
+std::shared_ptr<OnlineGames> onlineGames(const StartOptions& options, const std::shared_ptr<Setting>& setting) {
+    const std::string url = serverUrl(options, *setting);
+    eng::HttpClient* http = eng::Platform::get().http();
+    if (url.empty()) return nullptr;
+    if (!http) {
+        eng::log::warn("no network on this platform: the leaderboard server is not used");
+        return nullptr;
+    }
+    OnlineGames::Hooks hooks;
+    hooks.askName = [](std::function<void(std::optional<std::string>)> answer) {
+        namePrompt().give(std::nullopt);  // a question still open is declined
+        namePrompt().answer = std::move(answer);
+        global().goTo(NavEvent::Name);
+    };
+    hooks.showBoards = [] { global().goTo(NavEvent::Boards); };
+    hooks.dailyOfLastGame = [] { return global().daily_game ? global().daily_game->date : std::string(); };
+    hooks.lastRecord = []() -> std::optional<nlohmann::json> {
+        const std::optional<model::GameRecord> record = global().finishedGameRecord();
+        if (!record) return std::nullopt;
+        return nlohmann::json::parse(model::encodeRecord(*record));
+    };
+    return std::make_shared<OnlineGames>(setting, *http, url, std::move(hooks));
+}
+
 }  // namespace
 
 void buildServices(GameGlobal& g, const StartOptions& options) {
@@ -94,8 +136,10 @@ void buildServices(GameGlobal& g, const StartOptions& options) {
         g.released = true;
         g.ads = std::make_shared<AdManager>(std::vector<AdManager::Entry>{{std::make_shared<NoAds>(), "none"}});
         g.apprater = std::make_shared<AppRater>(setting);
-        g.gamecenter = std::make_shared<GameCenter>(highScoreTable(), !devinfo().isAndroid);
+        g.online = onlineGames(options, setting);
+        g.gamecenter = std::make_shared<GameCenter>(g.online ? g.online : highScoreTable(), !devinfo().isAndroid);
         FB::setShared(share ? std::make_shared<FB>(share, setting) : nullptr);
+        if (g.online) g.online->flush();
         return;
     }
     g.release_desktop = false;
@@ -103,8 +147,12 @@ void buildServices(GameGlobal& g, const StartOptions& options) {
     const Bridges b = options.driver ? driverBridges() : simulatorBridges(setting);
     g.ads = std::make_shared<AdManager>(b.ads);
     g.apprater = std::make_shared<AppRater>(setting);
-    g.gamecenter = std::make_shared<GameCenter>(b.games, !devinfo().isAndroid);
+    // With a leaderboard server its binding takes the games service's place; ads and
+    // sharing keep their bridges.
+    g.online = onlineGames(options, setting);
+    g.gamecenter = std::make_shared<GameCenter>(g.online ? g.online : b.games, !devinfo().isAndroid);
     FB::setShared(std::make_shared<FB>(b.fb, setting));
+    if (g.online) g.online->flush();
 }
 
 }  // namespace zen

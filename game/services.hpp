@@ -3,6 +3,8 @@
 // is built) and the leaderboard service, over the bridges of the build (driver mode when
 // the headless driver runs, the labelled simulators when asked for, otherwise the released
 // desktop game's own: no ads, the local high-score table, sharing through the clipboard).
+// With a leaderboard server (--server, or the one saved) its binding is the games bridge
+// in every mode.
 #pragma once
 
 namespace zen {

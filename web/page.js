@@ -7,7 +7,7 @@
 (function () {
   const query = new URLSearchParams(location.search);
   const driven = query.has("driver");
-  const fields = ["seed", "device", "model", "simulator", "wall_clock", "ad_unit_interstitial"];
+  const fields = ["seed", "device", "model", "simulator", "wall_clock", "ad_unit_interstitial", "server"];
   const canvas = document.getElementById("canvas");
   const loading = document.getElementById("loading");
   const fill = document.getElementById("fill");

@@ -21,7 +21,7 @@ add_compile_options(${ZEN_WEB_FLAGS})
 
 file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/engine/*.cpp)
 list(FILTER ENGINE_SOURCES EXCLUDE REGEX
-     "/engine/(sdl/.*|render/screenshot|storage/kv_store)\\.cpp$")
+     "/engine/(sdl/.*|curl/.*|render/screenshot|storage/kv_store)\\.cpp$")
 add_library(zen_engine STATIC ${ENGINE_SOURCES})
 target_include_directories(zen_engine PUBLIC ${CMAKE_SOURCE_DIR})
 target_include_directories(zen_engine SYSTEM PUBLIC ${ZEN_HOST_INCLUDE})

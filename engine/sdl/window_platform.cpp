@@ -33,6 +33,7 @@ const char* keyNameFor(std::int32_t sym, std::uint16_t mod) {
         case SDLK_p: return "p";
         case SDLK_F11: return "f11";
         case SDLK_AC_BACK: return "back";
+        case SDLK_BACKSPACE: return "backspace";
         default: return nullptr;
     }
 }
@@ -264,8 +265,17 @@ void SdlWindowPlatform::handle(const SDL_Event& e) {
             rt.dispatchKey({name, down ? "down" : "up"});
             break;
         }
-        default: break;
+        case SDL_TEXTINPUT: rt.dispatchKey({"text", "down", e.text.text}); break;
+        default: break;  // a waker's user event only ends the wait
     }
+}
+
+std::function<void()> SdlWindowPlatform::waker() const {
+    return [] {
+        SDL_Event e{};
+        e.type = SDL_USEREVENT;
+        SDL_PushEvent(&e);
+    };
 }
 
 }  // namespace eng

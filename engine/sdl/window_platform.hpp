@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -49,6 +50,8 @@ public:
     bool openUrl(const std::string& url) override;
     bool copyToClipboard(const std::string& text) override;
     bool step(FrameClient& client) override;
+    /// Ends the idle wait from any thread (an answer from the network came in).
+    std::function<void()> waker() const;
 
     // The event queue the loop waits on.
     void waitEvent(std::optional<double> timeoutMs) override;

@@ -1,8 +1,9 @@
 // The games-service bridge (leaderboards): initialise for a provider, log the player in,
 // submit scores, show the leaderboards screen. Initialisation and login each answer once,
 // through the listener given with the call, on the frame thread. Implementations: the
-// driver's (answers only when a test says so) and the window simulator
-// (SimulatedGames, a local leaderboard that labels itself as a simulator on screen).
+// driver's (answers only when a test says so), the window simulator (SimulatedGames, a
+// local leaderboard that labels itself as a simulator on screen), and the application's
+// own (a leaderboard server's binding, say).
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include "engine/core/error.hpp"
 #include "engine/core/log.hpp"
+#include "engine/net/http.hpp"
 #include "engine/system/context.hpp"
 
 namespace eng {
@@ -67,6 +68,7 @@ void Platform::reset() {
     alerts_.clear();
     opener_ = nullptr;
     clipboard_ = nullptr;
+    http_.reset();
     onAlertOpened = nullptr;
     onAlertsChanged = nullptr;
     onUrlOpened = nullptr;

@@ -6,11 +6,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace eng {
+
+class HttpClient;
 
 struct Alert {
     int id = 0;
@@ -44,6 +47,10 @@ public:
     using ClipboardWriter = std::function<bool(const std::string&)>;
     void setClipboardWriter(ClipboardWriter w) { clipboard_ = std::move(w); }
 
+    /// The platform's HTTP client, or null where the build has none.
+    HttpClient* http() const { return http_.get(); }
+    void setHttp(std::shared_ptr<HttpClient> client) { http_ = std::move(client); }
+
     // Observers for the driver's event log and the window's alert drawing.
     std::function<void(const Alert&)> onAlertOpened;
     std::function<void()> onAlertsChanged;
@@ -59,7 +66,7 @@ public:
     void addWallClock(int64_t seconds);
     void useRealWallClock() { wallClock_.reset(); }
 
-    /// No alerts, openers, observers or set wall clock: the end of a run.
+    /// No alerts, openers, HTTP client, observers or set wall clock: the end of a run.
     void reset();
 
 private:
@@ -67,6 +74,7 @@ private:
     int nextId_ = 1;
     UrlOpener opener_;
     ClipboardWriter clipboard_;
+    std::shared_ptr<HttpClient> http_;
     std::optional<int64_t> wallClock_;
 };
 

@@ -17,8 +17,9 @@ namespace eng {
 enum class ClockMode { Virtual, Real };
 
 struct KeyEvent {
-    std::string keyName;       // "back", "escape", ...
+    std::string keyName;       // "back", "escape", "backspace", ..., or "text" for typed text
     std::string phase = "up";  // "down" or "up"
+    std::string text = {};     // "text": the characters typed (UTF-8)
 };
 
 /// A mouse pointer moved without a press (hover), in content coordinates.

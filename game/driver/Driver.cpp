@@ -1,5 +1,6 @@
 #include "driver/Driver.hpp"
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <istream>
@@ -19,6 +20,7 @@
 #include "driver/RequestLine.hpp"
 #include "engine/core/json_value.hpp"
 #include "engine/display/display.hpp"
+#include "engine/net/http.hpp"
 #include "engine/core/base64.hpp"
 #include "engine/render/screenshot.hpp"
 #include "engine/system/platform.hpp"
@@ -143,6 +145,29 @@ void cmdKey(Args& a, Json& r, Ctx&) {
     const bool down = rt.dispatchKey({name, "down"});
     const bool up = rt.dispatchKey({name, "up"});
     r["handled"] = down || up;
+}
+
+void cmdText(Args& a, Json& r, Ctx&) {
+    const std::string text = a.text("text");
+    a.finish();
+    if (text.empty()) a.fail("field 'text' must hold the characters to type");
+    r["handled"] = eng::Runtime::get().dispatchKey({"text", "down", text});
+}
+
+void cmdNetWait(Args& a, Json& r, Ctx&) {
+    const double ms = a.ms("ms");
+    a.finish();
+    if (ms > 60000) a.fail("field 'ms' waits at most 60000 ms");
+    eng::HttpClient* http = eng::Platform::get().http();
+    if (!http) a.fail("no network in this run");
+    // Answers may send more requests (a player made, then the game sent): wait for those too.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(ms);
+    while (http->pending() > 0) {
+        const double left = std::chrono::duration<double, std::milli>(until - std::chrono::steady_clock::now()).count();
+        if (left <= 0) break;
+        http->settle(left);
+    }
+    r["pending"] = http->pending();
 }
 
 void cmdPointer(Args& a, Json& r, Ctx&) {
@@ -342,6 +367,7 @@ constexpr Command kCommands[] = {
     {"touch", cmdTouch},         {"tap", cmdTap},
     {"tap_control", cmdTapControl}, {"tap_cell", cmdTapCell},
     {"key", cmdKey},             {"pointer", cmdPointer},
+    {"text", cmdText},           {"net_wait", cmdNetWait},
     {"app", cmdApp},
     {"wall_clock", cmdWallClock}, {"quit", cmdQuit},
     {"state", cmdState},         {"controls", cmdControls},

@@ -14,6 +14,7 @@
 #include "engine/system/runtime.hpp"
 #include "init.hpp"
 #include "libs/gui/PleaseWait.hpp"
+#include "libs/online/OnlineGames.hpp"
 #include "scene/SceneBase.hpp"
 
 namespace zen::driver {
@@ -126,6 +127,14 @@ void describeState(Json& out) {
                               : top                                       ? top->focusedControl()
                                                                           : std::string();
     out["focus"] = focus.empty() ? Json(nullptr) : Json(focus);
+
+    // Playing online: the name panel, the logged-in player (never the token) and the
+    // records not yet acknowledged by the server.
+    out["name_panel"] = std::find(shown.begin(), shown.end(), "SCENE_NAME") != shown.end();
+    const OnlineGames* online = hasGlobal() ? global().online.get() : nullptr;
+    const std::optional<std::string> player = online ? online->playerName() : std::nullopt;
+    out["player"] = player ? Json(*player) : Json(nullptr);
+    out["outbox"] = online ? online->outboxSize() : 0;
 }
 
 Json describeControls(const std::string& screen, std::string& screenName) {

@@ -1,5 +1,6 @@
 #include "driver/Options.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -50,6 +51,8 @@ std::string usageText() {
            "  --wall-clock S          wall-clock time at start, seconds since 1970\n"
            "  --ad-unit-interstitial ID\n"
            "                          interstitial unit id of the configuration (empty: none)\n"
+           "  --server URL            the leaderboard server (http://host:port), saved for later runs;\n"
+           "                          \"\" forgets the saved one (then the local table)\n"
            "  --verbose               write the game's log to standard error\n"
            "  --help                  this text\n";
 }
@@ -122,6 +125,14 @@ bool parseOptions(const std::vector<std::string>& args, StartOptions& o, std::st
         } else if (a == "--ad-unit-interstitial") {
             if (!value(v)) return false;
             o.adUnitInterstitial = v;
+        } else if (a == "--server") {
+            if (!value(v)) return false;
+            const bool plain = std::none_of(v.begin(), v.end(), [](unsigned char c) { return c <= ' ' || c == 0x7f; });
+            if (!v.empty() && ((v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) || !plain)) {
+                error = "option --server takes an http:// or https:// address, not '" + v + "'";
+                return false;
+            }
+            o.server = v;
         } else {
             error = "unknown option '" + a + "' (see --help)";
             return false;

@@ -2,8 +2,9 @@
 // ("gamecenter"), Google Play games services otherwise ("google"). Nothing logs in at
 // start-up: the player is logged in on demand, when the leaderboards are shown or a new
 // best is submitted. Leaderboards are named by the game's keys `Sunwhirl` (best score)
-// and `level` (best stage), translated per platform by the configuration. Nothing is
-// stored: every run starts logged out.
+// and `level` (best stage), translated per platform by the configuration. GameCenter
+// itself stores nothing and every run starts logged out; a bridge that keeps its player
+// (the leaderboard server's binding) answers the first login at once.
 #pragma once
 
 #include <cstdint>

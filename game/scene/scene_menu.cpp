@@ -9,10 +9,36 @@
 #include "libs/FBUtil.hpp"
 #include "libs/GameCenter.hpp"
 #include "libs/HighScore.hpp"
+#include "libs/MoveData.hpp"
 #include "libs/devinfo.hpp"
+#include "libs/online/OnlineGames.hpp"
+#include "libs/save/GameRecordStore.hpp"
+#include "engine/system/platform.hpp"
+#include "scene_impl/scene_game_impl.hpp"
 #include "scene_impl/scene_menu_impl.hpp"
 
 namespace zen {
+
+namespace {
+
+/// Today's daily board from the leaderboard server: a new game dealt from its seed (a game
+/// in progress gives way to it).
+void playDaily() {
+    const std::shared_ptr<OnlineGames> online = hasGlobal() ? global().online : nullptr;
+    if (!online) return;
+    online->fetchDaily([](std::optional<std::pair<std::string, uint64_t>> day) {
+        if (!day) {
+            eng::Platform::get().showAlert(kDailyTitle, kDailyOffline, {"OK"});
+            return;
+        }
+        MoveData(SCENE_GAME_IMPL::kSavedGameKey, SCENE_GAME_IMPL::kSavedGameSize).clear();
+        clearGameRecord();
+        global().daily_next = GameGlobal::DailyGame{day->first, day->second};
+        global().goTo(NavEvent::Play);
+    });
+}
+
+}  // namespace
 
 scene_menu::scene_menu(eng::ScreenManager& screens) : SceneBase("SCENE_MENU", screens) {
     dispatch_table = {
@@ -29,6 +55,7 @@ scene_menu::scene_menu(eng::ScreenManager& screens) : SceneBase("SCENE_MENU", sc
              // From the menu: the best score and the highest level so far.
              fb_->share(HighScore("score").getBestScore(), std::max<int64_t>(1, HighScore("level").getBestScore()));
          }},
+        {"btn_daily", [] { playDaily(); }},
         {"btn_highscore",
          [] {
              if (global().gamecenter) global().gamecenter->showLeaderboard();
@@ -65,6 +92,11 @@ void scene_menu::buildControls() {
     addButton("btn_setting", "img/button/btn_setting.png", play, {Align::Centre}, play, {Align::AfterEnd, 20});
     const Transform& setting = transformOf("btn_setting");
     addButton("btn_fb", "img/button/btn_fb.png", setting, {Align::Centre}, setting, {Align::AfterEnd, 20});
+    // The daily board is the leaderboard server's: without one, there is no button.
+    if (hasGlobal() && global().online) {
+        const Transform& share = transformOf("btn_fb");
+        addButton("btn_daily", "img/button/btn_daily.png", share, {Align::Centre}, share, {Align::AfterEnd, 20});
+    }
     addButton("btn_rate", "img/button/btn_rate.png", screen, {Align::InsideEnd, 50}, screen,
               {Align::InsideStart, 0});
     addFrameImage("img_text_game", "sheet_common", "text_game", play, {Align::Centre}, play,

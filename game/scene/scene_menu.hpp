@@ -10,6 +10,9 @@ namespace zen {
 
 class FBUtil;
 
+inline constexpr const char* kDailyTitle = "Daily board";
+inline constexpr const char* kDailyOffline = "Today's board comes from the leaderboard server, which is offline.";
+
 class scene_menu : public SceneBase {
 public:
     explicit scene_menu(eng::ScreenManager& screens);

@@ -4,6 +4,7 @@
 #include "scene/scene_gameover.hpp"
 #include "scene/scene_highscore.hpp"
 #include "scene/scene_menu.hpp"
+#include "scene/scene_online.hpp"
 #include "scene/scene_pause.hpp"
 #include "scene/scene_setting.hpp"
 
@@ -24,6 +25,8 @@ void registerScreens(eng::ScreenManager& screens) {
     add<scene_setting>(screens, "SCENE_SETTING");
     add<scene_gameover>(screens, "SCENE_GAMEOVER");
     add<scene_highscore>(screens, "SCENE_HIGHSCORE");
+    add<scene_name>(screens, "SCENE_NAME");
+    add<scene_boards>(screens, "SCENE_BOARDS");
 }
 
 }  // namespace zen

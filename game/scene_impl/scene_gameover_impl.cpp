@@ -74,6 +74,15 @@ void SCENE_GAMEOVER_IMPL::did_show(const eng::SceneEvent&) {
     const Reading score = readRecord("score", kScoreSubmitTimer, kScoreSubmitDelayMs, kScoreBoard);
     const Reading level = readRecord("level", kLevelSubmitTimer, kLevelSubmitDelayMs, kLevelBoard);
 
+    // A game of the daily board goes to the server whatever its score: the first of the
+    // day is the one that counts.
+    if (!is_new_best && hasGlobal() && global().daily_game && global().online) {
+        std::weak_ptr<bool> alive = alive_;
+        const int64_t value = score.value;
+        timers.startTimer(eng::Key(kScoreSubmitTimer), kScoreSubmitDelayMs, [alive, value](const eng::TimerEvent&) {
+            if (!alive.expired() && global().gamecenter) global().gamecenter->setHighScoreByCategory(value, kScoreBoard);
+        });
+    }
     shown_score_ = score.value;
     shown_level_ = level.value;
     parent.getText("txt_score")->setUpdatableValue(static_cast<double>(score.value), kCountTimeMs, kCountStepMs);

@@ -216,6 +216,7 @@ TEST(ArtAssets, StandaloneImagesExistAtBothScales) {
         {"img/button/music_off.png", 140, 140},         {"img/button/sound_on.png", 140, 140},
         {"img/button/sound_off.png", 140, 140},         {"img/loading.png", 97, 97},
         {"img/close.png", 80, 80},                      {"img/mask1.png", 680, 680},
+        {"img/button/btn_ok.png", 320, 92},             {"img/button/btn_daily.png", 300, 88},
     };
     for (const Case& c : cases)
         for (int scale : {1, 2}) {

@@ -33,7 +33,8 @@ TEST(WindowKeys, SdlKeysBecomeTheApplicationsKeyNames) {
         {SDLK_F11, KMOD_NONE, "f11"},
         {SDLK_a, KMOD_NONE, nullptr},
         {SDLK_F10, KMOD_NONE, nullptr},
-        {SDLK_BACKSPACE, KMOD_NONE, nullptr},
+        {SDLK_BACKSPACE, KMOD_NONE, "backspace"},  // edits a text field
+        {SDLK_DELETE, KMOD_NONE, nullptr},
     };
     for (const KeyCase& c : cases) {
         const char* got = eng::keyNameFor(c.sym, c.mod);

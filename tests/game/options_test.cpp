@@ -69,6 +69,10 @@ TEST(Options, GoodLinesSetWhatTheyName) {
          [](const StartOptions& o) { return o.adUnitInterstitial.has_value() && o.adUnitInterstitial->empty(); }},
         {{"--ad-unit-interstitial", "unit-7"}, [](const StartOptions& o) { return o.adUnitInterstitial == "unit-7"; }},
         {{"--verbose", "--help"}, [](const StartOptions& o) { return o.verbose && o.help; }},
+        {{"--server", "http://127.0.0.1:8080"}, [](const StartOptions& o) { return o.server == "http://127.0.0.1:8080"; }},
+        {{"--server", "https://boards.example"}, [](const StartOptions& o) { return o.server == "https://boards.example"; }},
+        {{"--server", ""}, [](const StartOptions& o) { return o.server == ""; }},  // forgets the saved one
+        {{}, [](const StartOptions& o) { return !o.server; }},                    // keeps the saved one
         {{"-h"}, [](const StartOptions& o) { return o.help; }},
         // A later option of the same name wins.
         {{"--seed", "1", "--seed", "2"}, [](const StartOptions& o) { return o.seed == 2u; }},
@@ -113,6 +117,11 @@ TEST(Options, BadLinesAreRefusedNamingTheOption) {
         {{"--render", "atlas"}, "--render"},
         {{"--render", "menu", "out.png"}, "--render takes atlas or board"},
         {{"--model"}, "--model needs a value"},
+        {{"--server"}, "--server needs a value"},
+        {{"--server", "127.0.0.1:8080"}, "--server takes an http:// or https:// address"},
+        {{"--server", "file:///etc/passwd"}, "--server takes an http:// or https:// address"},
+        {{"--server", "http://a b"}, "--server takes an http:// or https:// address"},
+        {{"--server", "http://a\r\nHost: b"}, "--server takes an http:// or https:// address"},
     };
     for (const auto& c : cases) {
         StartOptions o;

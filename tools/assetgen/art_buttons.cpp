@@ -131,6 +131,8 @@ std::vector<ImageFile> standaloneImages() {
         {"img/button/btn_resume.png", 320, 92, pillButton(kTealBody, Icon::Play, "RESUME")},
         {"img/button/btn_newgame.png", 320, 92, pillButton(kGoldBody, Icon::Plus, "NEW GAME")},
         {"img/button/btn_menu.png", 320, 92, pillButton(kCoralBody, Icon::Home, "MENU")},
+        {"img/button/btn_ok.png", 320, 92, pillButton(kTealBody, Icon::Play, "OK")},
+        {"img/button/btn_daily.png", 300, 88, pillButton(kCoralBody, Icon::Star, "DAILY")},
         {"img/button/btn_replay.png", 320, 104, pillButton(kGoldBody, Icon::Replay, "REPLAY")},
         {"img/button/btn_home_gameover.png", 100, 120, tabButton(kTealBody, Icon::Home)},
         {"img/button/btn_highscore_gameover.png", 106, 106, roundButton(kTealBody, Icon::Trophy)},
