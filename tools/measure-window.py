@@ -8,8 +8,9 @@ X servers, and prints the median, min and max of each figure:
   idle cpu        % of one core over 5 s of the main menu, 5 s after it settled
   game idle cpu   % of one core over 5 s of the game screen, 3 s after it opened
   pop N cpu       ms of CPU over the 3 s after clicking a group of N blocks (the first
-                  move, N = 4), and the longest drawn frame of those 3 s (wall ms, as the
-                  game's ZENBLOC_FRAME_LOG reports each frame it drew)
+                  move, N = 4), and the longest drawn frame of those 3 s in CPU ms and in
+                  wall ms (which includes waiting for the X server to take the picture), as
+                  the game's ZENBLOC_FRAME_LOG reports each frame it drew
   big pop N       the same for a group of N = 14, reached by a fixed line of moves
   rss / peak      resident memory (VmRSS / VmHWM) after start-up, after the pops, and after
                   playing on: eight sweeps of clicks over every cell of the board, bottom row
@@ -177,22 +178,25 @@ class FrameLog:
     """Reads the game's drawn-frame lines (ZENBLOC_FRAME_LOG) as they come."""
 
     def __init__(self, stream):
-        self.frames = []  # (monotonic time read, wall ms)
+        self.frames = []  # (monotonic time read, wall ms, CPU ms)
         self.thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
         self.thread.start()
 
     def _read(self, stream):
         for line in stream:
             parts = line.split()
-            if len(parts) >= 4 and parts[:3] == ["frame", "drawn", "wall"]:
-                self.frames.append((time.monotonic(), float(parts[3])))
+            if len(parts) >= 7 and parts[:3] == ["frame", "drawn", "wall"] and parts[5] == "cpu":
+                self.frames.append((time.monotonic(), float(parts[3]), float(parts[6])))
 
     def longest(self, t0, t1):
-        return max((ms for t, ms in list(self.frames) if t0 <= t <= t1), default=0.0)
+        """The longest drawn frame read between t0 and t1: (CPU ms, wall ms)."""
+        seen = [f for f in list(self.frames) if t0 <= f[0] <= t1]
+        return max((f[2] for f in seen), default=0.0), max((f[1] for f in seen), default=0.0)
 
 
 def pop_cost(game, frames, env, wid, ww, wh, cell, seconds=3):
-    """CPU ms over `seconds` after clicking `cell`, and the longest drawn frame in them."""
+    """CPU ms over `seconds` after clicking `cell`, and the longest drawn frame in them
+    (CPU ms, wall ms)."""
     t0, c0 = time.monotonic(), cpu_ticks(game.pid)
     click(env, wid, ww, wh, *cell_centre(*cell))
     time.sleep(seconds)
@@ -267,8 +271,10 @@ def one_run(binary, play, screen_w=1280, screen_h=1024):
         big_cpu, big_frame = pop_cost(game, frames, env, wid, ww, wh, BIG_POP[0])
         mem_move = memory_kb(game.pid)
         r = {"first frame ms": first, "idle cpu %": idle, "game idle cpu %": game_idle,
-             "pop %d cpu ms" % FIRST_POP[1]: pop_cpu, "pop %d longest frame ms" % FIRST_POP[1]: pop_frame,
-             "pop %d cpu ms" % BIG_POP[1]: big_cpu, "pop %d longest frame ms" % BIG_POP[1]: big_frame,
+             "pop %d cpu ms" % FIRST_POP[1]: pop_cpu, "pop %d longest frame cpu ms" % FIRST_POP[1]: pop_frame[0],
+             "pop %d longest frame wall ms" % FIRST_POP[1]: pop_frame[1],
+             "pop %d cpu ms" % BIG_POP[1]: big_cpu, "pop %d longest frame cpu ms" % BIG_POP[1]: big_frame[0],
+             "pop %d longest frame wall ms" % BIG_POP[1]: big_frame[1],
              "rss after start MB": mem_start["VmRSS"] / 1024, "peak after start MB": mem_start["VmHWM"] / 1024,
              "rss after pops MB": mem_move["VmRSS"] / 1024, "peak after pops MB": mem_move["VmHWM"] / 1024}
         if play:
@@ -305,10 +311,10 @@ def main():
         r = one_run(binary, not args.no_play)
         print("run %d: %s" % (i + 1, ", ".join("%s %.1f" % kv for kv in r.items())), flush=True)
         runs.append(r)
-    print("%d runs:%s median      min      max" % (len(runs), " " * 17))
+    print("%d runs:%s median      min      max" % (len(runs), " " * 23))
     for key in runs[0]:
         values = [r[key] for r in runs]
-        print("  %-26s %8.1f %8.1f %8.1f" % (key, statistics.median(values), min(values), max(values)))
+        print("  %-32s %8.1f %8.1f %8.1f" % (key, statistics.median(values), min(values), max(values)))
     return 0
 
 

@@ -729,10 +729,10 @@ void Renderer::drawGathered(OutputSize out) {
 }
 
 void Renderer::findChangedAreas(OutputSize out) {
-    // Calls are matched in order: a
-    // call of the new frame matches the first unmatched equal call of the old one after
-    // the previous match. Where no unmatched call lies, every pixel is made by the same
-    // calls in the same order as before, so it keeps its value.
+    // Calls are matched in order: a call of the new frame matches the first unmatched
+    // equal call of the old one after the previous match. Where no unmatched call lies,
+    // every pixel is made by the same calls in the same order as before, so it keeps its
+    // value.
     const std::vector<DrawCall>& before = last_->calls;
     const std::vector<DrawCall>& after = now_->calls;
     areas_.clear();

@@ -360,9 +360,17 @@ void SdlRendererBackend::clearArea(const ClipRect& area, DrawColor color) {
 }
 
 bool SdlRendererBackend::clipsExactly(TextureId id, const SrcRect& src, const Vec2 (&q)[4]) {
-    // Only the scaled copy of copyAligned is cut inexactly; the rest is drawn pixel by
-    // pixel. The copy's rounding is repeated here.
-    if (!software_ || !upright(q)) return true;
+    // A scaled copy is cut inexactly; triangles are drawn pixel by pixel. SDL draws an
+    // axis-aligned textured quad that is not upright (mirrored or turned by quarters) as a
+    // scaled copy of its own. The rounding of copyAligned is repeated here.
+    if (!software_) return true;
+    if (!upright(q)) {
+        const float xa = q[0].x, ya = q[0].y, xb = q[2].x, yb = q[2].y;
+        const bool aligned = std::all_of(std::begin(q), std::end(q), [&](const Vec2& p) {
+            return (p.x == xa || p.x == xb) && (p.y == ya || p.y == yb);
+        });
+        return !aligned;
+    }
     const auto it = textures_.find(id);
     if (it == textures_.end()) return true;
     const int rx = static_cast<int>(std::lround(src.x)), ry = static_cast<int>(std::lround(src.y));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "engine/core/log.hpp"
@@ -425,4 +427,72 @@ TEST_F(RendererTest, FollowsAResizedOutput) {
     const PixelBuffer px = r2.capture(*root);
     EXPECT_DOUBLE_EQ(viewport.offsetY(), 50);
     expectPixels(px, {{50, 40, kBlack}, {50, 60, kRed}, {50, 160, kBlack}});
+}
+
+// On a backend that keeps its picture, each frame clears and draws again only the areas
+// where its drawing calls differ from the last frame's, and shows what a whole frame shows.
+TEST_F(RendererTest, PartialFramesDrawAgainOnlyWhatChanged) {
+    // Red under blue where they overlap (content 20..30 square), green apart.
+    auto red = rect(20, 20, 20, 20);
+    auto blue = rect(20, 20, 30, 30, {0, 0, 1, 1});
+    auto green = rect(10, 10, 80, 80, {0, 1, 0, 1});
+    enum class Drawn { Nothing, Part, Whole };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        Drawn drawn;
+        std::vector<std::pair<int, int>> inside, outside;  // content points in, out of the areas
+    };
+    const Case cases[] = {
+        {"nothing changes", [] {}, Drawn::Nothing, {}, {{25, 25}, {80, 80}}},
+        {"green moves", [&] { green->setPosition(80, 60); }, Drawn::Part, {{80, 80}, {80, 60}}, {{25, 25}, {10, 10}}},
+        // The same calls in another order: a comparison of sets would miss it.
+        {"red goes on top", [&] { root->toFront(red.get()); }, Drawn::Part, {{25, 25}}, {{80, 60}}},
+        {"blue hidden", [&] { blue->isVisible = false; }, Drawn::Part, {{35, 35}}, {{80, 60}}},
+        {"red fades", [&] { red->alpha = 0.5; }, Drawn::Part, {{15, 15}}, {{35, 35}, {80, 60}}},
+        {"another clear colour", [&] { renderer->setClearColor({0.2f, 0.2f, 0.2f, 1}); }, Drawn::Whole, {}, {}},
+    };
+    shot();
+    ASSERT_EQ(renderer->lastAreas().size(), 1u) << "the first frame is drawn whole";
+    const auto covered = [&](int cx, int cy) {
+        const auto& areas = renderer->lastAreas();
+        return std::any_of(areas.begin(), areas.end(), [&](const ClipRect& a) {
+            return cx + 50 >= a.x && cx + 50 < a.x + a.w && cy >= a.y && cy < a.y + a.h;
+        });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const PixelBuffer partial = shot();
+        const std::vector<ClipRect> areas = renderer->lastAreas();
+        switch (c.drawn) {
+            case Drawn::Nothing: EXPECT_TRUE(areas.empty()); break;
+            case Drawn::Part: {
+                ASSERT_FALSE(areas.empty());
+                int pixels = 0;
+                for (const ClipRect& a : areas) pixels += a.w * a.h;
+                EXPECT_LT(pixels, 200 * 100 / 2);
+                break;
+            }
+            case Drawn::Whole:
+                ASSERT_EQ(areas.size(), 1u);
+                EXPECT_EQ(areas[0].w * areas[0].h, 200 * 100);
+                break;
+        }
+        for (const auto& [x, y] : c.inside) EXPECT_TRUE(covered(x, y)) << x << ", " << y;
+        for (const auto& [x, y] : c.outside) EXPECT_FALSE(covered(x, y)) << x << ", " << y;
+        renderer->invalidate();
+        const PixelBuffer whole = shot();
+        EXPECT_TRUE(partial.rgba == whole.rgba) << "the partial frame differs from the whole one";
+    }
+}
+
+TEST_F(RendererTest, WithoutPartialFramesEveryFrameIsDrawnWhole) {
+    rect(20, 20, 20, 20);
+    renderer->setPartialFrames(false);
+    for (int i = 0; i < 2; ++i) {
+        shot();
+        ASSERT_EQ(renderer->lastAreas().size(), 1u);
+        EXPECT_EQ(renderer->lastAreas()[0].w * renderer->lastAreas()[0].h, 200 * 100);
+    }
 }
