@@ -18,7 +18,7 @@ Setting::Setting(const std::filesystem::path& dataDir) : store_(eng::openStore(d
 
 eng::Value Setting::get(const std::string& key) const { return store_->get(key); }
 
-bool Setting::set(const std::string& key, eng::Value value) { return store_->set(key, std::move(value)); }
+bool Setting::set(const std::string& key, const eng::Value& value) { return store_->set(key, value); }
 
 eng::Value Setting::getOrStore(const std::string& key, const eng::Value& fallback) {
     eng::Value v = get(key);

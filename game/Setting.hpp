@@ -25,8 +25,8 @@ public:
     eng::Value load(const std::string& key) const { return get(key); }
     /// Stores the value and writes it to the device at once. False when the device copy
     /// could not be written; the value is kept for the run all the same.
-    bool set(const std::string& key, eng::Value value);
-    bool save(const std::string& key, eng::Value value) { return set(key, std::move(value)); }
+    bool set(const std::string& key, const eng::Value& value);
+    bool save(const std::string& key, const eng::Value& value) { return set(key, value); }
 
     /// The stored value; when absent, `fallback` is stored at once and returned.
     eng::Value getOrStore(const std::string& key, const eng::Value& fallback);

@@ -273,6 +273,7 @@ bool KvStore::moveAside() {
             // A journal that is no file would break the fresh store as it broke this one.
             if (!nonRegularKind(base + suffix).empty()) return false;
         } else {
+            // NOLINTNEXTLINE(performance-inefficient-string-concatenation): once per damaged file
             log::error("store: moved " + base + suffix + " to " + target + suffix);
         }
     }

@@ -91,15 +91,15 @@ TweenHandle TweenService::from(std::weak_ptr<Tweenable> target, TweenParams para
     return start(std::move(target), std::move(params), true);
 }
 
-TweenHandle TweenService::start(const std::weak_ptr<Tweenable>& target, TweenParams params, bool from) {
+TweenHandle TweenService::start(std::weak_ptr<Tweenable> target, TweenParams params, bool from) {
     validate(params, now_);
     auto t = std::make_shared<Tween>();
     t->service_ = this;
-    t->target_ = target;
+    t->target_ = std::move(target);
     t->params_ = std::move(params);
     t->created_ = std::min(t->params_.startAt.value_or(now_), now_);
     t->behind_ = stepping_ && t->created_ < now_;
-    auto obj = target.lock();
+    auto obj = t->target_.lock();
     if (!obj) {
         t->finish();
         return t;
@@ -218,7 +218,7 @@ TweenHandle TweenOwner::from(std::weak_ptr<Tweenable> target, TweenParams params
 }
 
 Key TweenOwner::add(const TweenHandle& tween, std::optional<Key> key) {
-    const Key k = entries_.keyFor(std::move(key));
+    Key k = entries_.keyFor(std::move(key));
     if (auto old = entries_.get(k); old && old != tween) old->cancel();
     entries_.put(k, tween);
     return k;

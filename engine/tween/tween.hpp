@@ -134,7 +134,7 @@ public:
 
 private:
     friend class Tween;
-    TweenHandle start(const std::weak_ptr<Tweenable>& target, TweenParams params, bool from);
+    TweenHandle start(std::weak_ptr<Tweenable> target, TweenParams params, bool from);
     void compact();
 
     double now_ = 0;

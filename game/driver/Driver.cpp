@@ -254,7 +254,7 @@ void cmdStoreSet(Args& a, Json& r, Ctx&) {
     } catch (const eng::JsonValueError& e) {
         a.fail(std::string("field 'value' has no stored form: ") + e.what());
     }
-    r["persisted"] = store(a).set(key, std::move(v));
+    r["persisted"] = store(a).set(key, v);
 }
 
 void cmdDisplay(Args& a, Json& r, Ctx&) {

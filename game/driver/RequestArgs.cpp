@@ -107,7 +107,7 @@ std::string Args::choice(const char* name, std::initializer_list<const char*> ch
     const std::string s = text(name);
     std::string list;
     for (const char* c : choices) {
-        if (s == c) return s;
+        if (s == c) return s;  // NOLINT(performance-no-automatic-move): const, or quoted() would find std::quoted
         list += list.empty() ? "" : ", ";
         list += c;
     }
@@ -118,7 +118,7 @@ std::string Args::storeKey(const char* name) {
     const std::string key = text(name);
     if (!eng::Store::isValidKey(key))
         fail("a store key is 1 to 64 ASCII letters, digits or underscores, not " + quoted(key));
-    return key;
+    return key;  // NOLINT(performance-no-automatic-move): const, or quoted() would find std::quoted
 }
 
 void Args::finish() const {

@@ -13,7 +13,7 @@ std::shared_ptr<Setting> storeOr(std::shared_ptr<Setting> setting) {
 
 /// The stored record when it holds at least one saved move, else absent.
 eng::Value continuable(const Setting& setting, const std::string& name) {
-    const eng::Value stored = setting.get(name);
+    eng::Value stored = setting.get(name);
     const eng::TablePtr undos = stored["undos"].asTable();
     if (undos && undos->length() > 0) return stored;
     return {};

@@ -133,7 +133,7 @@ TEST_F(DriverTest, EveryGarbageLineGetsOneErrorAndTheDriverGoesOn) {
     };
     const std::string good = "{\"cmd\": \"frames\", \"n\": 1}";
     std::string input;
-    for (const auto& g : garbage) input += g + "\n" + good + "\n";
+    for (const auto& g : garbage) input.append(g).append("\n").append(good).append("\n");
     // Blank lines get no answer at all.
     input += "\n   \n\t\r\n\r\n";
     input += good;  // a last line without a line end still counts

@@ -34,7 +34,8 @@ ButtonOnOff::ButtonOnOff(eng::TablePtr options) : Sprite(std::move(options)) {
     const eng::Value key = params_->get("setting_key");
     if (key.isString() && !key.asString().empty()) setting_key = key.asString();
 
-    const std::string onFile = file.asString(), offFile = offFileFor(onFile);
+    const std::string& onFile = file.asString();
+    const std::string offFile = offFileFor(onFile);
     if (offFile == onFile) eng::log::warn("ButtonOnOff: '" + onFile + "' names no off look; both looks use it");
 
     // The handlers outlive nothing they touch: the switch may go before its buttons do.
