@@ -12,7 +12,7 @@ tidy_dir="$build/tidy"
 mkdir -p "$tidy_dir"
 sed -E 's# -Winvalid-pch -include [^ ]*cmake_pch\.hxx##' "$build/compile_commands.json" >"$tidy_dir/compile_commands.json"
 run-clang-tidy -p "$tidy_dir" -j "$jobs" -quiet -extra-arg=-Wno-unknown-warning-option \
-  "$(pwd)/(engine|game|tests|bench|tools|fuzz)/" >"$tidy_dir/report.txt" 2>&1 || status=$?
+  "$(pwd)/(engine|game|server|tests|bench|tools|fuzz)/" >"$tidy_dir/report.txt" 2>&1 || status=$?
 if [[ ${status:-0} -ne 0 ]] || grep -q 'error:' "$tidy_dir/report.txt"; then
   grep -E -A3 'error:' "$tidy_dir/report.txt" >&2 || cat "$tidy_dir/report.txt" >&2
   echo "tidy: findings above (whole report: $tidy_dir/report.txt)" >&2

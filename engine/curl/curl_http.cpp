@@ -93,8 +93,12 @@ struct CurlHttpClient::Job {
             response.error = "cannot start a transfer";
             return false;
         }
-        for (const auto& [name, value] : request.headers)
-            headers = curl().slist_append(headers, (name + ": " + value).c_str());
+        for (const auto& [name, value] : request.headers) {
+            std::string line = name;
+            line += ": ";
+            line += value;
+            headers = curl().slist_append(headers, line.c_str());
+        }
         const long timeout = request.timeoutMs < 1 ? 1L : static_cast<long>(request.timeoutMs);
         curl().easy_setopt(easy, CURLOPT_URL, request.url.c_str());
         curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());

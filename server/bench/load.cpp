@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     auto start = Clock::now();
     auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::vector<std::thread> workers;
+    workers.reserve(static_cast<size_t>(connections));
     for (int w = 0; w < connections; ++w) {
         workers.emplace_back([&, w] {
             httplib::Client c("127.0.0.1", port);

@@ -54,9 +54,11 @@ void fill(Database& db, Games& games, int64_t n) {
         for (int tier = 0; tier < Games::kTiers; ++tier) {
             std::string bin = "(value / " + std::to_string(int64_t{1} << (tier * Games::kTierBits)) + ")";
             std::string shard = "(at % " + std::to_string(Games::kShards) + ")";
-            c.query("INSERT INTO score_counts (board, tier, bin, shard, n) SELECT board, " + std::to_string(tier) +
-                        ", " + bin + ", " + shard + ", COUNT(*) FROM scores WHERE board = $1 GROUP BY board, " + bin +
-                        ", " + shard,
+            std::string sql = "INSERT INTO score_counts (board, tier, bin, shard, n) SELECT board, ";
+            sql += std::to_string(tier);
+            sql.append(", ").append(bin).append(", ").append(shard);
+            sql.append(", COUNT(*) FROM scores WHERE board = $1 GROUP BY board, ").append(bin).append(", ").append(shard);
+            c.query(sql,
                     {key});
         }
         return 0;

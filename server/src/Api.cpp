@@ -296,7 +296,7 @@ void Api::readBoard(const httplib::Request& req, httplib::Response& res) {
     }
     out += "]}";
     res.status = 200;
-    res.set_content(std::move(out), "application/json");
+    res.set_content(out, "application/json");
 }
 
 void Api::daily(const httplib::Request&, httplib::Response& res) {

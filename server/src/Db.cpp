@@ -26,7 +26,7 @@ int64_t Row::integer(size_t i) const {
 
 const char* dbKindName(DbKind kind) { return kind == DbKind::sqlite ? "sqlite" : "postgresql"; }
 
-Database::Database(std::string url, std::string dataDir)
+Database::Database(std::string url, const std::string& dataDir)
     : kind_(url.empty() ? DbKind::sqlite : DbKind::postgresql), url_(std::move(url)) {
     if (kind_ == DbKind::sqlite) {
         std::filesystem::create_directories(dataDir);

@@ -68,7 +68,7 @@ std::unique_ptr<Connection> openPostgres(const std::string& url);
 class Database {
 public:
     // `url` empty: SQLite in `dataDir`; otherwise a PostgreSQL connection string.
-    Database(std::string url, std::string dataDir);
+    Database(std::string url, const std::string& dataDir);
     ~Database();
     DbKind kind() const { return kind_; }
 

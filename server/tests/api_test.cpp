@@ -247,6 +247,7 @@ TEST_P(ApiTest, BadRequestsGetAJsonErrorAndChangeNothing) {
 TEST_P(ApiTest, TooManyRequestsAreAskedToWait) {
     auto server = start({"--limit-players", "3", "--limit-games", "2"});
     std::vector<ServerProcess::NewPlayer> players;
+    players.reserve(3);
     for (int i = 0; i < 3; ++i)
         players.push_back(server->createPlayer("P" + std::to_string(i)));
     Reply refused = server->send("POST", "/v1/players", json{{"name", "P3"}});

@@ -166,6 +166,7 @@ TEST_P(GamesTest, RankFromTheCountsAgreesWithAnExactCount) {
     // players improving (which moves their count from one value to another).
     std::mt19937_64 rng(42);
     std::vector<Player> players;
+    players.reserve(120);
     for (int i = 0; i < 120; ++i)
         players.push_back(player("R" + std::to_string(i)));
     std::vector<int64_t> probes = {0, 1, 63, 64, 65, 4095, 4096, 4097, 8191, 99999, 262143, 262144, 1 << 30};

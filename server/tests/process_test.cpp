@@ -175,6 +175,7 @@ TEST(ThreeServers, OnOnePostgresCountEachGameOnceAndAgree) {
         GTEST_SKIP() << why;
     std::string url = pg->createDatabase();
     std::vector<std::unique_ptr<ServerProcess>> servers;
+    servers.reserve(3);
     for (int i = 0; i < 3; ++i)
         servers.push_back(std::make_unique<ServerProcess>(std::vector<std::string>{"--db", url}));
 
@@ -185,7 +186,7 @@ TEST(ThreeServers, OnOnePostgresCountEachGameOnceAndAgree) {
     for (int p = 0; p < kPlayers; ++p) {
         players.push_back(servers[static_cast<size_t>(p) % 3]->createPlayer("Player " + std::to_string(p)));
         for (int g = 0; g < kGames; ++g) {
-            games[static_cast<size_t>(p)].push_back(playedRecord(static_cast<uint64_t>(5000 + p * 10 + g), 3));
+            games[static_cast<size_t>(p)].push_back(playedRecord(uint64_t{5000} + static_cast<uint64_t>(p) * 10 + static_cast<uint64_t>(g), 3));
             const json& r = games[static_cast<size_t>(p)].back();
             bestScore[players.back().name] = std::max(bestScore[players.back().name], r["score"].get<int64_t>());
             bestStage[players.back().name] = std::max(bestStage[players.back().name], r["stage"].get<int64_t>());

@@ -236,6 +236,7 @@ TEST_F(DriverE2ETest, ASecondGameOnTheSameFolderStopsAndChangesNothing) {
 TEST_F(DriverE2ETest, SimultaneousStartsOnAnEmptyFolderRunOneGame) {
     constexpr int kGames = 8;
     std::vector<std::unique_ptr<GameProcess>> games;
+    games.reserve(kGames);
     for (int i = 0; i < kGames; ++i) games.push_back(start());
     int stopped = 0;
     GameProcess* running = nullptr;
@@ -280,6 +281,7 @@ TEST_F(DriverE2ETest, AScriptThatIsNoRegularFileIsRefusedAtOnce) {
             const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd >= 0) dup2(fd, STDERR_FILENO);
             std::vector<char*> argv;
+            argv.reserve(args.size() + 1);
             for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
             execv(argv[0], argv.data());

@@ -28,6 +28,7 @@ RunResult runBinary(const std::vector<std::string>& args) {
     std::vector<std::string> all{ZEN_TEST_BIN};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(all.size() + 1);
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     int pipeFds[2];

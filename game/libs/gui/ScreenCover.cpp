@@ -5,7 +5,7 @@
 
 namespace zen {
 
-ScreenCover::ScreenCover(std::shared_ptr<eng::RectShape> rect) {
+ScreenCover::ScreenCover(const std::shared_ptr<eng::RectShape>& rect) {
     fit(*rect);
     std::weak_ptr<eng::RectShape> weak = rect;
     listener_ = eng::Runtime::get().onResize([weak] {

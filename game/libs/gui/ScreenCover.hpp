@@ -11,7 +11,7 @@ namespace zen {
 class ScreenCover {
 public:
     /// Fits `rect` to the visible area now and on each resize while this lives.
-    explicit ScreenCover(std::shared_ptr<eng::RectShape> rect);
+    explicit ScreenCover(const std::shared_ptr<eng::RectShape>& rect);
     ~ScreenCover();
     ScreenCover(const ScreenCover&) = delete;
     ScreenCover& operator=(const ScreenCover&) = delete;

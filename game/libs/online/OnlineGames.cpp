@@ -217,7 +217,7 @@ void OnlineGames::createPlayer(const Player& p) {
 
 void OnlineGames::sendFront() {
     const json box = outbox();
-    const json body = box.front();
+    const json& body = box.front();
     const std::string token = player()->token;
     post("/v1/games", body, token, [this, text = body["record"].dump()](const eng::HttpResponse& r) {
         if (r.answered() && r.status == 401) {
