@@ -146,7 +146,7 @@ struct Choice {
     const char* label;
     const char* key;  // the server's board or scope
 };
-constexpr std::array<Choice, 2> kBoards{{{"tab_score", "Best score", "Sunwhirl"}, {"tab_stage", "Highest stage", "level"}}};
+constexpr std::array<Choice, 2> kBoards{{{"tab_score", "Best score", "Sunwhirl"}, {"tab_stage", "Highest level", "level"}}};
 constexpr std::array<Choice, 3> kScopes{
     {{"tab_alltime", "All time", "alltime"}, {"tab_today", "Today", "today"}, {"tab_daily", "Daily board", "daily"}}};
 constexpr const char* kColumns[] = {"rank", "name", "value"};
