@@ -1,7 +1,9 @@
 // Persistent key-value store on SQLite.
 #include "engine/storage/kv_store.hpp"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -79,6 +81,17 @@ bool mayBeDatabase(const fs::path& path) {
     return got == 0 || (got == sizeof head && std::memcmp(head, kHeader, sizeof head) == 0);
 }
 
+// The file readable and writable by its owner only: made so when missing (an empty file is a
+// new database, and its journal takes the file's mode), narrowed when ours and wider.
+void keepPrivate(const std::string& where) {
+    const int fd = ::open(where.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return;  // read-only or missing folder: opening the database reports it
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) != 0)
+        if (fchmod(fd, st.st_mode & 0700) != 0) log::warn("store: cannot make " + where + " private to its owner");
+    ::close(fd);
+}
+
 }  // namespace
 
 fs::path userDataDir() {
@@ -98,7 +111,10 @@ fs::path userDataDir() {
 
 KvStore::KvStore(const fs::path& dir) : path_(dir / kFileName) {
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    // The store holds the player's secrets (the leaderboard token): a folder it makes is
+    // the user's alone.
+    if (!fs::exists(dir, ec) && fs::create_directories(dir, ec))
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
     if (ec)
         log::error("store: cannot create the folder " + dir.string() + " (" + ec.message() + ")");
     else if (open())
@@ -142,6 +158,7 @@ bool KvStore::open() {
         log::error("store: " + where + " is not a database");
         if (!moveAside()) return false;
     }
+    keepPrivate(where);
     for (int attempt = 0; attempt < 2; ++attempt) {
         Outcome outcome;
         int rc = sqlite3_open_v2(where.c_str(), &db_,

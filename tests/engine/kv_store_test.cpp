@@ -461,6 +461,25 @@ TEST_F(KvStoreTest, ALinkAtTheStoresFileIsNeverFollowed) {
     }
 }
 
+// The store keeps the player's secrets: a file or folder it makes is the owner's alone, and
+// a file of an older run that others could read is narrowed.
+TEST_F(KvStoreTest, TheStoreIsPrivateToItsOwner) {
+    const auto mode = [](const fs::path& p) { return static_cast<unsigned>(fs::status(p).permissions()) & 0777u; };
+    const fs::path made = dir / "made" / "here";
+    {
+        KvStore store(made);
+        ASSERT_TRUE(store.set("k", 1));
+    }
+    EXPECT_EQ(mode(made), 0700u);
+    EXPECT_EQ(mode(made / KvStore::kFileName), 0600u);
+    fs::permissions(made / KvStore::kFileName, fs::perms(0644), fs::perm_options::replace);
+    {
+        KvStore store(made);
+        EXPECT_EQ(store.get("k").asNumber(), 1);
+    }
+    EXPECT_EQ(mode(made / KvStore::kFileName), 0600u);
+}
+
 // A write is acknowledged only when the file holds it afterwards: a trigger put into the
 // file while the store is open (one found at start sets the file aside) cannot make a
 // lost or changed value count as written.
