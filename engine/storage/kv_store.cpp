@@ -237,6 +237,7 @@ KvStore::Outcome KvStore::prepare() {
         return abandon({OpenResult::Damaged, "its schema is not the store's (it holds the " + strange + ")"});
     if (entries == 0 && !readOnly && !exec(kTableSql)) return abandon(failure());
     if (!readOnly && !exec("COMMIT")) return abandon(failure());
+    if (entries == 0 && !readOnly) ++writeTransactions_;
 
     const bool ready =
         sqlite3_prepare_v2(db_, "SELECT value FROM kv WHERE key = ?1", -1, &select_, nullptr) == SQLITE_OK &&
@@ -307,9 +308,20 @@ bool KvStore::writeText(const std::string& key, const std::string* text) {
         log::error("store: cannot write key " + key + " (kept for this run only): " + sqlite3_errmsg(db_));
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    // A failed write in autocommit mode normally rolls back by itself; make sure.
-    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (inBatch_ && !written && sqlite3_get_autocommit(db_)) {
+        // The failure took the batch's transaction with it (a full disk, an I/O error): its
+        // earlier values last for this run, and the writes after it are each durable again.
+        inBatch_ = false;
+        if (batchWrites_ > 0)
+            log::error("store: " + std::to_string(batchWrites_) +
+                       " earlier values of the batch are kept for this run only");
+    } else if (!inBatch_ && !sqlite3_get_autocommit(db_)) {
+        // A failed write in autocommit mode normally rolls back by itself; make sure.
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
     if (!written) return false;
+    if (inBatch_) ++batchWrites_;
+    else ++writeTransactions_;
     // Read back: the file is acknowledged as holding exactly what was written, or not at all.
     std::string back;
     const ReadResult r = readText(key, back);
@@ -318,6 +330,26 @@ bool KvStore::writeText(const std::string& key, const std::string* text) {
         log::error("store: key " + key + " (kept for this run only) reads back " +
                    (r == ReadResult::Found ? "another value" : "as missing") + " after it was written");
     return holds;
+}
+
+void KvStore::beginWrites() {
+    if (sqlite3_db_readonly(db_, "main") == 1) return;
+    inBatch_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    batchWrites_ = 0;
+    if (!inBatch_) log::warn(std::string("store: cannot open a batch, writing each value at once: ") + sqlite3_errmsg(db_));
+}
+
+bool KvStore::endWrites() {
+    if (!inBatch_) return true;
+    inBatch_ = false;
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        log::error("store: cannot write a batch of " + std::to_string(batchWrites_) +
+                   " values (kept for this run only): " + sqlite3_errmsg(db_));
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    if (batchWrites_ > 0) ++writeTransactions_;
+    return true;
 }
 
 std::shared_ptr<Store> openStore(const fs::path& dir) { return std::make_shared<KvStore>(dir); }

@@ -33,10 +33,15 @@ public:
 
     bool isPersistent() const override { return db_ != nullptr; }
     const std::filesystem::path& path() const { return path_; }
+    /// Write transactions committed since the store opened (making the table included):
+    /// each is a durable write of the file, and costs its syncs of the disk.
+    int writeTransactions() const { return writeTransactions_; }
 
 protected:
     ReadResult readText(const std::string& key, std::string& text) const override;
     bool writeText(const std::string& key, const std::string* text) override;
+    void beginWrites() override;
+    bool endWrites() override;
 
 private:
     enum class OpenResult { Ok, Damaged, Failed };
@@ -54,6 +59,9 @@ private:
     sqlite3_stmt* select_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* erase_ = nullptr;
+    int writeTransactions_ = 0;
+    bool inBatch_ = false;
+    int batchWrites_ = 0;
 };
 
 }  // namespace eng

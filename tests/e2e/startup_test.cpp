@@ -10,6 +10,7 @@
 
 #include "GameGlobal.hpp"
 #include "SceneTransition.hpp"
+#include "Setting.hpp"
 #include "driver/Driver.hpp"
 #include "driver/DriverHooks.hpp"
 #include "driver/DriverLook.hpp"
@@ -18,6 +19,7 @@
 #include "engine/render/textures.hpp"
 #include "engine/core/error.hpp"
 #include "engine/sdl/headless_platform.hpp"
+#include "engine/storage/kv_store.hpp"
 #include "engine/system/platform.hpp"
 #include "engine/system/runtime.hpp"
 #include "init.hpp"
@@ -119,6 +121,28 @@ TEST_F(StartupTest, AtlasesLoadOnePerFrameAndTheMenuComesOnTheThirdFrame) {
     EXPECT_EQ(g.getFrameIndex("sheet_game", "effect_1"), 15);
     EXPECT_THROW(g.getFrameIndex("sheet_game", "no_such_frame"), AtlasError);
     EXPECT_THROW(g.getImageSheet("sheet_nothing"), AtlasError);
+}
+
+// Every write transaction before the first frame is a few syncs of the disk that hold the
+// first picture back: a first start makes the table and writes its defaults in one more,
+// a later start writes its counters in one, and what they wrote is on disk before the
+// first frame.
+TEST_F(StartupTest, StartUpWritesTheStoreInOneTransactionBeforeTheFirstFrame) {
+    struct Case {
+        const char* name;
+        int transactions;
+    };
+    const Case cases[] = {{"first start", 2}, {"later start", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        const auto* store = dynamic_cast<const eng::KvStore*>(&global().setting->store());
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(store->writeTransactions(), c.transactions);
+        for (const char* key : {"music_enable", "sound_enable", "apprater"})
+            EXPECT_FALSE(global().setting->store().persisted(key).isNil()) << key;
+        App::get().shutdown();
+    }
 }
 
 TEST_F(StartupTest, NavigationKeepsScreensAndShowsThePauseOverlayEveryTime) {
