@@ -174,6 +174,15 @@ bool KvStore::open() {
     return false;
 }
 
+bool KvStore::emptyFile() const {
+    sqlite3_stmt* count = nullptr;
+    bool empty = false;
+    if (sqlite3_prepare_v2(db_, "PRAGMA page_count", -1, &count, nullptr) == SQLITE_OK && sqlite3_step(count) == SQLITE_ROW)
+        empty = sqlite3_column_int64(count, 0) == 0;
+    sqlite3_finalize(count);
+    return empty;
+}
+
 // Checks the file and readies the table and statements.
 KvStore::Outcome KvStore::prepare() {
     auto failure = [this]() -> Outcome {
@@ -201,10 +210,10 @@ KvStore::Outcome KvStore::prepare() {
         return {OpenResult::Damaged, "integrity check: " + verdict};
     }
 
-    // The rollback journal with full sync makes each set durable once it returns.
+    // The rollback journal with full sync (set below) makes each set durable once it
+    // returns.
     if (!exec("PRAGMA journal_mode=DELETE"))
         log::warn(std::string("store: cannot set the journal mode: ") + sqlite3_errmsg(db_));
-    if (!exec("PRAGMA synchronous=FULL")) return failure();
 
     // Made, or found exactly as made, in one write transaction: a game starting at the same
     // moment waits for it (the busy time-out) and then finds the table, never half a
@@ -212,9 +221,16 @@ KvStore::Outcome KvStore::prepare() {
     // undoes writes) says the file is not a store of ours. A file open read-only is only
     // looked at: its values are still read for the run.
     const bool readOnly = sqlite3_db_readonly(db_, "main") == 1;
+    // The table of an empty file is made without syncing the disk: were it lost, the next
+    // start would make it again (or set a torn file aside), with no value lost, and the
+    // first durable write syncs it with that write's own syncs. Every other transaction
+    // syncs in full.
+    const bool unsynced = emptyFile();
+    if (!exec(unsynced ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=FULL")) return failure();
     if (!readOnly && !exec("BEGIN IMMEDIATE")) return failure();
     auto abandon = [&](Outcome why) {
         if (!readOnly) exec("ROLLBACK");
+        exec("PRAGMA synchronous=FULL");
         return why;
     };
     sqlite3_stmt* schema = nullptr;
@@ -235,9 +251,11 @@ KvStore::Outcome KvStore::prepare() {
     if (rc != SQLITE_DONE) return abandon(failure());
     if (!strange.empty())
         return abandon({OpenResult::Damaged, "its schema is not the store's (it holds the " + strange + ")"});
-    if (entries == 0 && !readOnly && !exec(kTableSql)) return abandon(failure());
+    const bool makeTable = entries == 0 && !readOnly;
+    if (makeTable && !exec(kTableSql)) return abandon(failure());
     if (!readOnly && !exec("COMMIT")) return abandon(failure());
-    if (entries == 0 && !readOnly) ++writeTransactions_;
+    if (makeTable && !unsynced) ++writeTransactions_;
+    if (!exec("PRAGMA synchronous=FULL")) return failure();
 
     const bool ready =
         sqlite3_prepare_v2(db_, "SELECT value FROM kv WHERE key = ?1", -1, &select_, nullptr) == SQLITE_OK &&

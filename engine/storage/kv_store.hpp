@@ -33,8 +33,8 @@ public:
 
     bool isPersistent() const override { return db_ != nullptr; }
     const std::filesystem::path& path() const { return path_; }
-    /// Write transactions committed since the store opened (making the table included):
-    /// each is a durable write of the file, and costs its syncs of the disk.
+    /// Durable write transactions committed since the store opened: each costs its syncs
+    /// of the disk. Making the table of an empty file syncs nothing and does not count.
     int writeTransactions() const { return writeTransactions_; }
 
 protected:
@@ -51,6 +51,7 @@ private:
     };
     bool open();
     Outcome prepare();
+    bool emptyFile() const;
     void close();
     bool moveAside();
 

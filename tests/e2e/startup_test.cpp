@@ -123,22 +123,16 @@ TEST_F(StartupTest, AtlasesLoadOnePerFrameAndTheMenuComesOnTheThirdFrame) {
     EXPECT_THROW(g.getImageSheet("sheet_nothing"), AtlasError);
 }
 
-// Every write transaction before the first frame is a few syncs of the disk that hold the
-// first picture back: a first start makes the table and writes its defaults in one more,
-// a later start writes its counters in one, and what they wrote is on disk before the
-// first frame.
+// Every durable write transaction before the first frame is a few syncs of the disk that
+// hold the first picture back: a first start (the table and its defaults) and a later one
+// (its counters) each make one, and what they wrote is on disk before the first frame.
 TEST_F(StartupTest, StartUpWritesTheStoreInOneTransactionBeforeTheFirstFrame) {
-    struct Case {
-        const char* name;
-        int transactions;
-    };
-    const Case cases[] = {{"first start", 2}, {"later start", 1}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const char* run : {"first start", "later start"}) {
+        SCOPED_TRACE(run);
         start();
         const auto* store = dynamic_cast<const eng::KvStore*>(&global().setting->store());
         ASSERT_NE(store, nullptr);
-        EXPECT_EQ(store->writeTransactions(), c.transactions);
+        EXPECT_EQ(store->writeTransactions(), 1);
         for (const char* key : {"music_enable", "sound_enable", "apprater"})
             EXPECT_FALSE(global().setting->store().persisted(key).isNil()) << key;
         App::get().shutdown();

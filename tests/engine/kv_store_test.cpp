@@ -497,7 +497,7 @@ TEST_F(KvStoreTest, ABatchIsOneWriteTransactionWrittenWhenItEnds) {
         rawSql(dbPath(), "CREATE TRIGGER t BEFORE INSERT ON kv WHEN NEW.key = 'refused' "
                          "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
         const int made = store.writeTransactions();
-        EXPECT_EQ(made, 1) << "making the table";
+        EXPECT_EQ(made, 0) << "the table of an empty file is made without a sync";
         {
             const eng::Store::Batch outer(store);
             EXPECT_TRUE(store.set("music_enable", 1));
@@ -516,7 +516,9 @@ TEST_F(KvStoreTest, ABatchIsOneWriteTransactionWrittenWhenItEnds) {
         EXPECT_TRUE(store.set("after", 3));
         EXPECT_EQ(store.writeTransactions(), made + 2);
     }
+    rawSql(dbPath(), "DROP TRIGGER t");  // a store set aside a file holding a trigger
     KvStore again(dir);
+    EXPECT_FALSE(fs::exists(dir / "zenbloc.db.corrupt-1"));
     EXPECT_EQ(again.get("music_enable").asNumber(-1), 1);
     EXPECT_EQ(again.get("sound_enable").asNumber(-1), 0);
     EXPECT_EQ(again.get("apprater").asString(), "x");
