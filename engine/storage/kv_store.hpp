@@ -1,6 +1,7 @@
 // The persistent key-value store: one SQLite database file in a data folder, one table of
 // keys and exactly encoded values (value_codec.hpp). Every `set` is a committed, durable
-// transaction (rollback journal, synchronous=FULL) before it returns.
+// transaction (rollback journal, synchronous=FULL) before it returns, but within a
+// Store::Batch, whose writes are one such transaction when it ends.
 //
 // The memory of the run, encoding and key checks are Store's (store.hpp). Bad input loses
 // nothing and stops nothing:
