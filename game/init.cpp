@@ -163,6 +163,10 @@ void App::buildGlobal() {
         options_.dataDir.empty() ? host_->dataDir() : std::filesystem::path(options_.dataDir);
     g->setting = Setting::openShared(dataDir);
     DriverEvents::watchStore(g->setting->store());  // the driver's log sees start-up's writes
+    // Start-up's writes (the defaults of a first start, the counters of each start) go to
+    // the disk as one transaction before the first frame: every sync of the disk holds
+    // the first picture back.
+    const eng::Store::Batch startWrites(g->setting->store());
     setGlobal(g);
     AudioManagerConfig ac;
     ac.assetRoot = assetRoot_;

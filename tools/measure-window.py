@@ -19,8 +19,10 @@ X servers, and prints the median, min and max of each figure:
 The group sizes are those of the board dealt by seed 1; before the window runs, the same
 moves are played headless (the driver) and each group's size is checked.
 
+--first-frame measures the two first frames alone.
+
 Needs Xvfb and xdotool (Debian packages xvfb, xdotool); says so and exits 0 when they
-are missing. Usage: tools/measure-window.py [--runs N] [--bin PATH] [--no-play]
+are missing. Usage: tools/measure-window.py [--runs N] [--bin PATH] [--no-play] [--first-frame]
 """
 import argparse
 import ctypes
@@ -239,7 +241,7 @@ def stop(game):
         game.wait()
 
 
-def one_run(binary, play, screen_w=1280, screen_h=1024):
+def one_run(binary, play, first_frame_only=False, screen_w=1280, screen_h=1024):
     n = free_display()
     display = f":{n}"
     xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", f"{screen_w}x{screen_h}x24", "-nolisten", "tcp"],
@@ -256,6 +258,11 @@ def one_run(binary, play, screen_w=1280, screen_h=1024):
         env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER=os.environ.get("SDL_AUDIODRIVER", "dummy"),
                    ZENBLOC_FRAME_LOG="1")
         game, first = start_game(binary, data, env, screen, screen_w, screen_h)
+        if first_frame_only:
+            time.sleep(1)  # start-up's writes are done
+            stop(game)
+            game, later = start_game(binary, data, env, screen, screen_w, screen_h)
+            return {"first frame ms": first, "first frame, later start ms": later}
         frames = FrameLog(game.stderr)
         time.sleep(5)  # the menu settles
         idle = cpu_percent(game.pid, 5)
@@ -297,18 +304,20 @@ def main():
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--bin", default=os.path.join(HERE, "..", "build", "bin", "zenbloc"))
     ap.add_argument("--no-play", action="store_true", help="skip playing on after the pops")
+    ap.add_argument("--first-frame", action="store_true", help="measure the first frames only (first and later start)")
     args = ap.parse_args()
     missing = [t for t in ("Xvfb", "xdotool") if not shutil.which(t)]
     if missing:
         print("measure-window: skipped, %s not installed (Debian packages xvfb, xdotool)" % ", ".join(missing))
         return 0
     binary = os.path.abspath(args.bin)
-    check_moves(binary)
-    print("groups popped: %d blocks (first move), %d blocks (after %d more moves)"
-          % (FIRST_POP[1], BIG_POP[1], len(TO_BIG_POP)))
+    if not args.first_frame:
+        check_moves(binary)
+        print("groups popped: %d blocks (first move), %d blocks (after %d more moves)"
+              % (FIRST_POP[1], BIG_POP[1], len(TO_BIG_POP)))
     runs = []
     for i in range(args.runs):
-        r = one_run(binary, not args.no_play)
+        r = one_run(binary, not args.no_play, args.first_frame)
         print("run %d: %s" % (i + 1, ", ".join("%s %.1f" % kv for kv in r.items())), flush=True)
         runs.append(r)
     print("%d runs:%s median      min      max" % (len(runs), " " * 23))

@@ -191,6 +191,15 @@ bool KvStore::open() {
     return false;
 }
 
+bool KvStore::emptyFile() const {
+    sqlite3_stmt* count = nullptr;
+    bool empty = false;
+    if (sqlite3_prepare_v2(db_, "PRAGMA page_count", -1, &count, nullptr) == SQLITE_OK && sqlite3_step(count) == SQLITE_ROW)
+        empty = sqlite3_column_int64(count, 0) == 0;
+    sqlite3_finalize(count);
+    return empty;
+}
+
 // Checks the file and readies the table and statements.
 KvStore::Outcome KvStore::prepare() {
     auto failure = [this]() -> Outcome {
@@ -218,10 +227,10 @@ KvStore::Outcome KvStore::prepare() {
         return {OpenResult::Damaged, "integrity check: " + verdict};
     }
 
-    // The rollback journal with full sync makes each set durable once it returns.
+    // The rollback journal with full sync (set below) makes each set durable once it
+    // returns.
     if (!exec("PRAGMA journal_mode=DELETE"))
         log::warn(std::string("store: cannot set the journal mode: ") + sqlite3_errmsg(db_));
-    if (!exec("PRAGMA synchronous=FULL")) return failure();
 
     // Made, or found exactly as made, in one write transaction: a game starting at the same
     // moment waits for it (the busy time-out) and then finds the table, never half a
@@ -229,9 +238,16 @@ KvStore::Outcome KvStore::prepare() {
     // undoes writes) says the file is not a store of ours. A file open read-only is only
     // looked at: its values are still read for the run.
     const bool readOnly = sqlite3_db_readonly(db_, "main") == 1;
+    // The table of an empty file is made without syncing the disk: were it lost, the next
+    // start would make it again (or set a torn file aside), with no value lost, and the
+    // first durable write syncs it with that write's own syncs. Every other transaction
+    // syncs in full.
+    const bool unsynced = emptyFile();
+    if (!exec(unsynced ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=FULL")) return failure();
     if (!readOnly && !exec("BEGIN IMMEDIATE")) return failure();
     auto abandon = [&](Outcome why) {
         if (!readOnly) exec("ROLLBACK");
+        exec("PRAGMA synchronous=FULL");
         return why;
     };
     sqlite3_stmt* schema = nullptr;
@@ -252,8 +268,11 @@ KvStore::Outcome KvStore::prepare() {
     if (rc != SQLITE_DONE) return abandon(failure());
     if (!strange.empty())
         return abandon({OpenResult::Damaged, "its schema is not the store's (it holds the " + strange + ")"});
-    if (entries == 0 && !readOnly && !exec(kTableSql)) return abandon(failure());
+    const bool makeTable = entries == 0 && !readOnly;
+    if (makeTable && !exec(kTableSql)) return abandon(failure());
     if (!readOnly && !exec("COMMIT")) return abandon(failure());
+    if (makeTable && !unsynced) ++writeTransactions_;
+    if (!exec("PRAGMA synchronous=FULL")) return failure();
 
     const bool ready =
         sqlite3_prepare_v2(db_, "SELECT value FROM kv WHERE key = ?1", -1, &select_, nullptr) == SQLITE_OK &&
@@ -324,9 +343,20 @@ bool KvStore::writeText(const std::string& key, const std::string* text) {
         log::error("store: cannot write key " + key + " (kept for this run only): " + sqlite3_errmsg(db_));
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    // A failed write in autocommit mode normally rolls back by itself; make sure.
-    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (inBatch_ && !written && sqlite3_get_autocommit(db_)) {
+        // The failure took the batch's transaction with it (a full disk, an I/O error): its
+        // earlier values last for this run, and the writes after it are each durable again.
+        inBatch_ = false;
+        if (batchWrites_ > 0)
+            log::error("store: " + std::to_string(batchWrites_) +
+                       " earlier values of the batch are kept for this run only");
+    } else if (!inBatch_ && !sqlite3_get_autocommit(db_)) {
+        // A failed write in autocommit mode normally rolls back by itself; make sure.
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
     if (!written) return false;
+    if (inBatch_) ++batchWrites_;
+    else ++writeTransactions_;
     // Read back: the file is acknowledged as holding exactly what was written, or not at all.
     std::string back;
     const ReadResult r = readText(key, back);
@@ -335,6 +365,26 @@ bool KvStore::writeText(const std::string& key, const std::string* text) {
         log::error("store: key " + key + " (kept for this run only) reads back " +
                    (r == ReadResult::Found ? "another value" : "as missing") + " after it was written");
     return holds;
+}
+
+void KvStore::beginWrites() {
+    if (sqlite3_db_readonly(db_, "main") == 1) return;
+    inBatch_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    batchWrites_ = 0;
+    if (!inBatch_) log::warn(std::string("store: cannot open a batch, writing each value at once: ") + sqlite3_errmsg(db_));
+}
+
+bool KvStore::endWrites() {
+    if (!inBatch_) return true;
+    inBatch_ = false;
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        log::error("store: cannot write a batch of " + std::to_string(batchWrites_) +
+                   " values (kept for this run only): " + sqlite3_errmsg(db_));
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    if (batchWrites_ > 0) ++writeTransactions_;
+    return true;
 }
 
 std::shared_ptr<Store> openStore(const fs::path& dir) { return std::make_shared<KvStore>(dir); }

@@ -1,6 +1,7 @@
 // The persistent key-value store: one SQLite database file in a data folder, one table of
 // keys and exactly encoded values (value_codec.hpp). Every `set` is a committed, durable
-// transaction (rollback journal, synchronous=FULL) before it returns.
+// transaction (rollback journal, synchronous=FULL) before it returns, but within a
+// Store::Batch, whose writes are one such transaction when it ends.
 //
 // The memory of the run, encoding and key checks are Store's (store.hpp). Bad input loses
 // nothing and stops nothing:
@@ -33,10 +34,15 @@ public:
 
     bool isPersistent() const override { return db_ != nullptr; }
     const std::filesystem::path& path() const { return path_; }
+    /// Durable write transactions committed since the store opened: each costs its syncs
+    /// of the disk. Making the table of an empty file syncs nothing and does not count.
+    int writeTransactions() const { return writeTransactions_; }
 
 protected:
     ReadResult readText(const std::string& key, std::string& text) const override;
     bool writeText(const std::string& key, const std::string* text) override;
+    void beginWrites() override;
+    bool endWrites() override;
 
 private:
     enum class OpenResult { Ok, Damaged, Failed };
@@ -46,6 +52,7 @@ private:
     };
     bool open();
     Outcome prepare();
+    bool emptyFile() const;
     void close();
     bool moveAside();
 
@@ -54,6 +61,9 @@ private:
     sqlite3_stmt* select_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* erase_ = nullptr;
+    int writeTransactions_ = 0;
+    bool inBatch_ = false;
+    int batchWrites_ = 0;
 };
 
 }  // namespace eng

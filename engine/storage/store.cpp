@@ -74,6 +74,14 @@ Value Store::persisted(const std::string& key) const {
     return v;
 }
 
+Store::Batch::Batch(Store& store) : store_(store) {
+    if (store_.batchDepth_++ == 0 && store_.isPersistent()) store_.beginWrites();
+}
+
+Store::Batch::~Batch() {
+    if (--store_.batchDepth_ == 0 && store_.isPersistent()) store_.endWrites();
+}
+
 bool Store::set(const std::string& key, const Value& value) {
     checkKey(key);
     memory_[key] = value;

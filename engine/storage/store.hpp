@@ -60,7 +60,28 @@ public:
     /// False when the store runs in memory only.
     virtual bool isPersistent() const = 0;
 
+    /// Groups the writes made while it lives into one durable write, made when the
+    /// outermost batch ends (a backend without transactions writes each at once). Meant
+    /// for values that can be written again as they are, such as start-up's defaults:
+    /// within a batch `set` returns true once the write is in the batch, and a batch that
+    /// cannot be written writes a log line and keeps its values for the run.
+    class Batch {
+    public:
+        explicit Batch(Store& store);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        Store& store_;
+    };
+
 protected:
+    /// Opens and ends the backend's transaction of a batch. endWrites returns false, after
+    /// a log line, when the batch's writes did not reach the durable copy.
+    virtual void beginWrites() {}
+    virtual bool endWrites() { return true; }
+
     enum class ReadResult { Found, Missing, Failed };
     /// The stored text of a key; Failed (after a log line) when the copy cannot be read.
     virtual ReadResult readText(const std::string& key, std::string& text) const = 0;
@@ -74,6 +95,7 @@ private:
 
     std::unordered_map<std::string, Value> memory_;
     WriteObserver observer_;
+    int batchDepth_ = 0;
 };
 
 /// The user's data folder by desktop conventions: $XDG_DATA_HOME (when absolute) or

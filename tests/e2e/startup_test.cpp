@@ -10,6 +10,7 @@
 
 #include "GameGlobal.hpp"
 #include "SceneTransition.hpp"
+#include "Setting.hpp"
 #include "driver/Driver.hpp"
 #include "driver/DriverHooks.hpp"
 #include "driver/DriverLook.hpp"
@@ -18,6 +19,7 @@
 #include "engine/render/textures.hpp"
 #include "engine/core/error.hpp"
 #include "engine/sdl/headless_platform.hpp"
+#include "engine/storage/kv_store.hpp"
 #include "engine/system/platform.hpp"
 #include "engine/system/runtime.hpp"
 #include "init.hpp"
@@ -119,6 +121,22 @@ TEST_F(StartupTest, AtlasesLoadOnePerFrameAndTheMenuComesOnTheThirdFrame) {
     EXPECT_EQ(g.getFrameIndex("sheet_game", "effect_1"), 15);
     EXPECT_THROW(g.getFrameIndex("sheet_game", "no_such_frame"), AtlasError);
     EXPECT_THROW(g.getImageSheet("sheet_nothing"), AtlasError);
+}
+
+// Every durable write transaction before the first frame is a few syncs of the disk that
+// hold the first picture back: a first start (the table and its defaults) and a later one
+// (its counters) each make one, and what they wrote is on disk before the first frame.
+TEST_F(StartupTest, StartUpWritesTheStoreInOneTransactionBeforeTheFirstFrame) {
+    for (const char* run : {"first start", "later start"}) {
+        SCOPED_TRACE(run);
+        start();
+        const auto* store = dynamic_cast<const eng::KvStore*>(&global().setting->store());
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(store->writeTransactions(), 1);
+        for (const char* key : {"music_enable", "sound_enable", "apprater"})
+            EXPECT_FALSE(global().setting->store().persisted(key).isNil()) << key;
+        App::get().shutdown();
+    }
 }
 
 TEST_F(StartupTest, NavigationKeepsScreensAndShowsThePauseOverlayEveryTime) {

@@ -505,3 +505,43 @@ TEST_F(KvStoreTest, AWriteIsAcknowledgedOnlyWhenTheFileHoldsIt) {
         EXPECT_TRUE(logged("after it was written")) << (logs.empty() ? "no log" : logs.front());
     }
 }
+
+// A batch's writes, nested batches included, are one write transaction made when the
+// outermost batch ends; each read within it gives the value written, the file holds them
+// all once it ends, and a write after it is durable on its own again. A write refused
+// within a batch fails alone: the rest of the batch still reaches the file.
+TEST_F(KvStoreTest, ABatchIsOneWriteTransactionWrittenWhenItEnds) {
+    {
+        KvStore store(dir);
+        rawSql(dbPath(), "CREATE TRIGGER t BEFORE INSERT ON kv WHEN NEW.key = 'refused' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+        const int made = store.writeTransactions();
+        EXPECT_EQ(made, 0) << "the table of an empty file is made without a sync";
+        {
+            const eng::Store::Batch outer(store);
+            EXPECT_TRUE(store.set("music_enable", 1));
+            {
+                const eng::Store::Batch inner(store);
+                EXPECT_TRUE(store.set("sound_enable", 0));
+                EXPECT_FALSE(store.set("refused", 2));
+            }
+            EXPECT_EQ(store.writeTransactions(), made) << "the inner batch does not end the outer one";
+            EXPECT_TRUE(store.set("apprater", "x"));
+            EXPECT_EQ(store.persisted("sound_enable").asNumber(-1), 0);
+            EXPECT_EQ(store.writeTransactions(), made);
+        }
+        EXPECT_EQ(store.writeTransactions(), made + 1);
+        EXPECT_EQ(store.get("refused").asNumber(), 2) << "kept for the run";
+        EXPECT_TRUE(store.set("after", 3));
+        EXPECT_EQ(store.writeTransactions(), made + 2);
+    }
+    rawSql(dbPath(), "DROP TRIGGER t");  // a store set aside a file holding a trigger
+    KvStore again(dir);
+    EXPECT_FALSE(fs::exists(dir / "zenbloc.db.corrupt-1"));
+    EXPECT_EQ(again.get("music_enable").asNumber(-1), 1);
+    EXPECT_EQ(again.get("sound_enable").asNumber(-1), 0);
+    EXPECT_EQ(again.get("apprater").asString(), "x");
+    EXPECT_EQ(again.get("after").asNumber(-1), 3);
+    EXPECT_TRUE(again.get("refused").isNil());
+    EXPECT_EQ(again.writeTransactions(), 0) << "the table was found";
+}
