@@ -4,13 +4,14 @@
 import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
 import { readFileSync } from "node:fs";
 import { gzipSync } from "node:zlib";
 import { launch, serve } from "./harness.mjs";
 import { offlineCases } from "./offline.mjs";
 import { nothingLostCases } from "./nothing_lost.mjs";
+import { onlineCases } from "./online.mjs";
 
 const [site, nativeBinary] = process.argv.slice(2);
 if (!site || !nativeBinary) {
@@ -545,6 +546,7 @@ cases.push(
 );
 
 cases.push(...offlineCases({ site, check, openPage, waitState, findGroup }));
+cases.push(...onlineCases({ site, check, openPage, findGroup, serverBinary: join(dirname(nativeBinary), "zenbloc-server") }));
 
 // WEB_TESTS=pattern runs only the cases whose names match it.
 const only = process.env.WEB_TESTS ? new RegExp(process.env.WEB_TESTS) : null;

@@ -1,0 +1,123 @@
+// The page served by the real leaderboard server: it plays with its own origin with no
+// query, the name typed on the name panel becomes the player, a finished game reaches the
+// boards, and a game finished while the server is down waits in the outbox until the
+// server is back on the same data.
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+
+/// `zenbloc-server` on `port` (0: a free one); resolves to {url, port, stop} once it
+/// prints the address it listens on.
+function startServer(binary, site, data, port) {
+  const child = spawn(binary, ["--port", String(port), "--host", "127.0.0.1", "--site", site, "--data-dir", data],
+                      { stdio: ["ignore", "pipe", "pipe"] });
+  let log = "";
+  child.stderr.on("data", (d) => { log += d; });
+  const exited = new Promise((done) => child.on("exit", done));
+  return new Promise((ok, fail) => {
+    const timer = setTimeout(() => fail(new Error("no 'listening on' line from the server: " + log)), 10000);
+    child.on("exit", (code) => fail(new Error("the server ended with " + code + ": " + log)));
+    createInterface({ input: child.stdout }).on("line", (line) => {
+      const m = /^listening on (http:\/\/[^:]+:(\d+))$/.exec(line);
+      if (!m) return;
+      clearTimeout(timer);
+      ok({ url: m[1] + "/", port: Number(m[2]), stop: () => { child.kill("SIGTERM"); return exited; } });
+    });
+  });
+}
+
+export function onlineCases({ site, check, openPage, findGroup, serverBinary }) {
+  const ask = async (page, req) => {
+    const a = JSON.parse(await page.evaluate((l) => window.zenbloc.driver(l), JSON.stringify(req)));
+    check(a.ok, "driver refused " + JSON.stringify(req) + ": " + JSON.stringify(a));
+    return a;
+  };
+  const text = async (page, control, screen) =>
+    ((await ask(page, { cmd: "controls", screen })).controls[control] || {}).text;
+
+  // Advances the game until `pred(state)`; the page's requests run in real time meanwhile.
+  async function until(page, pred, what, stepMs = 100) {
+    const end = Date.now() + 30000;
+    for (;;) {
+      const s = await ask(page, { cmd: "state" });
+      if (pred(s)) return s;
+      if (Date.now() > end) throw new Error("timed out waiting for " + what + "; last state: " + JSON.stringify(s).slice(0, 300));
+      await page.waitForTimeout(50);
+      await ask(page, { cmd: "advance", ms: stepMs });
+    }
+  }
+
+  async function playToGameOver(page) {
+    await ask(page, { cmd: "tap_control", name: "btn_play" });
+    await ask(page, { cmd: "advance", ms: 3000 });
+    for (let step = 0; step < 600; ++step) {
+      const s = await ask(page, { cmd: "state" });
+      if (Array.isArray(s.screens) && s.screens.includes("SCENE_GAMEOVER")) return s.game.score;
+      const cell = s.grid && s.grid.state === "GridStateDefault" && findGroup(s.grid.matrix);
+      if (cell) await ask(page, { cmd: "tap_cell", col: cell.col, row: cell.row });
+      await ask(page, { cmd: "advance", ms: cell ? 1500 : 2000 });
+    }
+    throw new Error("no game-over screen");
+  }
+
+  async function backToMenu(page) {
+    await ask(page, { cmd: "key", name: "escape" });
+    await ask(page, { cmd: "advance", ms: 1500 });
+  }
+
+  return [[
+    "the page from the server plays online, and a game made offline arrives when the server is back",
+    async (_, context) => {
+      const data = mkdtempSync(join(tmpdir(), "zenbloc-server-"));
+      let server = await startServer(serverBinary, site, data, 0);
+      try {
+        const page = await openPage(context, server.url + "?driver&device=1170x2532&model=iPhone&seed=7");
+        await ask(page, { cmd: "advance", ms: 3000 });
+        const s = await ask(page, { cmd: "state" });
+        if (s.alerts && s.alerts.length) await ask(page, { cmd: "alert", button: 2 });
+
+        await ask(page, { cmd: "tap_control", name: "btn_highscore" });
+        await ask(page, { cmd: "advance", ms: 500 });
+        check((await ask(page, { cmd: "state" })).name_panel, "the trophy opens no name panel");
+        await ask(page, { cmd: "text", text: "Ada" });
+        await ask(page, { cmd: "key", name: "enter" });
+        await until(page, (st) => !st.name_panel, "the name panel to close");
+        await backToMenu(page);
+
+        const score = await playToGameOver(page);
+        await until(page, (st) => st.outbox === 0, "the game to reach the server");
+        const rows = (await (await fetch(server.url + "v1/boards/Sunwhirl?scope=alltime")).json()).rows;
+        check(rows.length === 1 && rows[0].name === "Ada" && rows[0].value === score,
+              "the board has not Ada's " + score + ": " + JSON.stringify(rows));
+
+        await server.stop();
+        await backToMenu(page);
+        await playToGameOver(page);
+        await until(page, (st) => st.outbox === 1, "the game to wait in the outbox");
+        await backToMenu(page);
+        await ask(page, { cmd: "tap_control", name: "btn_highscore" });
+        let status = "";
+        for (let i = 0; i < 100 && status !== "offline"; ++i) {
+          await ask(page, { cmd: "advance", ms: 200 });
+          await page.waitForTimeout(50);
+          status = await text(page, "txt_status", "SCENE_BOARDS");
+        }
+        check(status === "offline", "the boards panel shows " + JSON.stringify(status) + " with the server down");
+
+        server = await startServer(serverBinary, site, data, server.port);
+        // The outbox retries with a growing wait, up to a minute of the game's time.
+        await until(page, (st) => st.outbox === 0, "the waiting game to arrive", 2000);
+        const today = (await (await fetch(server.url + "v1/boards/Sunwhirl?scope=alltime")).json()).rows;
+        check(today.length === 1 && today[0].name === "Ada", "after the restart the board has " + JSON.stringify(today));
+        // The browser logs each refused connection while the server is down; nothing else.
+        const errors = page.errors.filter((e) => !e.includes("ERR_CONNECTION_REFUSED"));
+        check(errors.length === 0, "console errors: " + errors.join("; "));
+      } finally {
+        await server.stop();
+        rmSync(data, { recursive: true, force: true });
+      }
+    },
+  ]];
+}
