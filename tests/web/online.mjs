@@ -50,21 +50,38 @@ export function onlineCases({ site, check, openPage, findGroup, serverBinary }) 
   }
 
   async function playToGameOver(page) {
-    await ask(page, { cmd: "tap_control", name: "btn_play" });
-    await ask(page, { cmd: "advance", ms: 3000 });
+    // The menu takes taps once its entrance is over.
+    for (let i = 0; i < 10 && atMenu(await ask(page, { cmd: "state" })); ++i) {
+      await ask(page, { cmd: "advance", ms: 1000 });
+      await ask(page, { cmd: "tap_control", name: "btn_play" });
+      await ask(page, { cmd: "advance", ms: 3000 });
+    }
+    let s;
     for (let step = 0; step < 600; ++step) {
-      const s = await ask(page, { cmd: "state" });
+      s = await ask(page, { cmd: "state" });
       if (Array.isArray(s.screens) && s.screens.includes("SCENE_GAMEOVER")) return s.game.score;
       const cell = s.grid && s.grid.state === "GridStateDefault" && findGroup(s.grid.matrix);
       if (cell) await ask(page, { cmd: "tap_cell", col: cell.col, row: cell.row });
       await ask(page, { cmd: "advance", ms: cell ? 1500 : 2000 });
     }
-    throw new Error("no game-over screen");
+    throw new Error("no game-over screen; last state: " + JSON.stringify(s).slice(0, 600));
   }
 
+  const atMenu = (st) => JSON.stringify(st.screens) === '["SCENE_MENU"]';
+  const shows = (screen) => (st) => Array.isArray(st.screens) && st.screens.includes(screen);
+
+  // From the boards panel (escape) or the game-over screen (its home button) to the menu.
   async function backToMenu(page) {
-    await ask(page, { cmd: "key", name: "escape" });
-    await ask(page, { cmd: "advance", ms: 1500 });
+    for (let i = 0; i < 20; ++i) {
+      const s = await ask(page, { cmd: "state" });
+      if (atMenu(s)) return;
+      if (shows("SCENE_GAMEOVER")(s)) await ask(page, { cmd: "tap_control", name: "btn_home_gameover" });
+      else await ask(page, { cmd: "key", name: "escape" });
+      await ask(page, { cmd: "advance", ms: 1000 });
+      await page.waitForTimeout(50);
+    }
+    const s = await ask(page, { cmd: "state" });
+    throw new Error("not back at the menu: " + JSON.stringify(s.screens) + " " + JSON.stringify((await ask(page, { cmd: "controls" })).controls).slice(0, 600));
   }
 
   return [[
@@ -83,7 +100,7 @@ export function onlineCases({ site, check, openPage, findGroup, serverBinary }) 
         check((await ask(page, { cmd: "state" })).name_panel, "the trophy opens no name panel");
         await ask(page, { cmd: "text", text: "Ada" });
         await ask(page, { cmd: "key", name: "enter" });
-        await until(page, (st) => !st.name_panel, "the name panel to close");
+        await until(page, shows("SCENE_BOARDS"), "the boards once logged in");
         await backToMenu(page);
 
         const score = await playToGameOver(page);
@@ -98,6 +115,7 @@ export function onlineCases({ site, check, openPage, findGroup, serverBinary }) 
         await until(page, (st) => st.outbox === 1, "the game to wait in the outbox");
         await backToMenu(page);
         await ask(page, { cmd: "tap_control", name: "btn_highscore" });
+        await until(page, shows("SCENE_BOARDS"), "the boards panel");
         let status = "";
         for (let i = 0; i < 100 && status !== "offline"; ++i) {
           await ask(page, { cmd: "advance", ms: 200 });
