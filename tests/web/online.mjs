@@ -34,6 +34,8 @@ export function onlineCases({ site, check, openPage, findGroup, serverBinary }) 
     check(a.ok, "driver refused " + JSON.stringify(req) + ": " + JSON.stringify(a));
     return a;
   };
+  const atMenu = (st) => JSON.stringify(st.screens) === '["SCENE_MENU"]';
+  const shows = (screen) => (st) => Array.isArray(st.screens) && st.screens.includes(screen);
   const text = async (page, control, screen) =>
     ((await ask(page, { cmd: "controls", screen })).controls[control] || {}).text;
 
@@ -49,13 +51,18 @@ export function onlineCases({ site, check, openPage, findGroup, serverBinary }) 
     }
   }
 
-  async function playToGameOver(page) {
-    // The menu takes taps once its entrance is over.
+  // Taps a control of the menu, which takes taps once its entrance is over.
+  async function tapAtMenu(page, control) {
     for (let i = 0; i < 10 && atMenu(await ask(page, { cmd: "state" })); ++i) {
       await ask(page, { cmd: "advance", ms: 1000 });
-      await ask(page, { cmd: "tap_control", name: "btn_play" });
-      await ask(page, { cmd: "advance", ms: 3000 });
+      await ask(page, { cmd: "tap_control", name: control });
+      await ask(page, { cmd: "advance", ms: 500 });
     }
+  }
+
+  async function playToGameOver(page) {
+    await tapAtMenu(page, "btn_play");
+    await ask(page, { cmd: "advance", ms: 3000 });
     let s;
     for (let step = 0; step < 600; ++step) {
       s = await ask(page, { cmd: "state" });
@@ -67,8 +74,6 @@ export function onlineCases({ site, check, openPage, findGroup, serverBinary }) 
     throw new Error("no game-over screen; last state: " + JSON.stringify(s).slice(0, 600));
   }
 
-  const atMenu = (st) => JSON.stringify(st.screens) === '["SCENE_MENU"]';
-  const shows = (screen) => (st) => Array.isArray(st.screens) && st.screens.includes(screen);
 
   // From the boards panel (escape) or the game-over screen (its home button) to the menu.
   async function backToMenu(page) {
@@ -84,16 +89,27 @@ export function onlineCases({ site, check, openPage, findGroup, serverBinary }) 
     throw new Error("not back at the menu: " + JSON.stringify(s.screens) + " " + JSON.stringify((await ask(page, { cmd: "controls" })).controls).slice(0, 600));
   }
 
+  // The page after its start, any prompt over the menu declined.
+  async function open(context, address) {
+    const page = await openPage(context, address);
+    await ask(page, { cmd: "advance", ms: 3000 });
+    const s = await ask(page, { cmd: "state" });
+    if (s.alerts && s.alerts.length) await ask(page, { cmd: "alert", button: 2 });
+    return page;
+  }
+
   return [[
     "the page from the server plays online, and a game made offline arrives when the server is back",
     async (_, context) => {
       const data = mkdtempSync(join(tmpdir(), "zenbloc-server-"));
       let server = await startServer(serverBinary, site, data, 0);
       try {
-        const page = await openPage(context, server.url + "?driver&device=1170x2532&model=iPhone&seed=7");
-        await ask(page, { cmd: "advance", ms: 3000 });
-        const s = await ask(page, { cmd: "state" });
-        if (s.alerts && s.alerts.length) await ask(page, { cmd: "alert", button: 2 });
+        const address = (seed) => server.url + "?driver&device=1170x2532&model=iPhone&seed=" + seed;
+        let page = await open(context, address(7));
+        // The worker keeps the marked page: its check of the page's hash passed.
+        const kept = await page.evaluate(() => Promise.race([
+          window.zenbloc.offline.then((r) => Boolean(r)), new Promise((r) => setTimeout(() => r(false), 20000))]));
+        check(kept, "the service worker did not keep the page the server marked");
 
         await ask(page, { cmd: "tap_control", name: "btn_highscore" });
         await ask(page, { cmd: "advance", ms: 500 });
@@ -109,12 +125,17 @@ export function onlineCases({ site, check, openPage, findGroup, serverBinary }) 
         check(rows.length === 1 && rows[0].name === "Ada" && rows[0].value === score,
               "the board has not Ada's " + score + ": " + JSON.stringify(rows));
 
+        // With the server down, the page starts from the worker's copy, mark and all.
         await server.stop();
-        await backToMenu(page);
-        await playToGameOver(page);
+        await page.close();
+        page = await open(context, address(8));  // another game than the first
+        check(await page.evaluate(() => Boolean(document.querySelector('meta[name="zenbloc-server"]'))),
+              "the page started offline has lost the server's mark");
+        check((await ask(page, { cmd: "state" })).player === "Ada", "the player is not kept across starts");
+        const second = await playToGameOver(page);
         await until(page, (st) => st.outbox === 1, "the game to wait in the outbox");
         await backToMenu(page);
-        await ask(page, { cmd: "tap_control", name: "btn_highscore" });
+        await tapAtMenu(page, "btn_highscore");
         await until(page, shows("SCENE_BOARDS"), "the boards panel");
         let status = "";
         for (let i = 0; i < 100 && status !== "offline"; ++i) {
@@ -127,8 +148,9 @@ export function onlineCases({ site, check, openPage, findGroup, serverBinary }) 
         server = await startServer(serverBinary, site, data, server.port);
         // The outbox retries with a growing wait, up to a minute of the game's time.
         await until(page, (st) => st.outbox === 0, "the waiting game to arrive", 2000);
-        const today = (await (await fetch(server.url + "v1/boards/Sunwhirl?scope=alltime")).json()).rows;
-        check(today.length === 1 && today[0].name === "Ada", "after the restart the board has " + JSON.stringify(today));
+        const after = (await (await fetch(server.url + "v1/boards/Sunwhirl?scope=alltime")).json()).rows;
+        check(after.length === 1 && after[0].name === "Ada" && after[0].value === Math.max(score, second),
+              "after the restart the board has " + JSON.stringify(after) + " for " + score + " and " + second);
         // The browser logs each refused connection while the server is down; nothing else.
         const errors = page.errors.filter((e) => !e.includes("ERR_CONNECTION_REFUSED"));
         check(errors.length === 0, "console errors: " + errors.join("; "));
