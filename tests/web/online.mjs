@@ -28,7 +28,7 @@ function startServer(binary, site, data, port) {
   });
 }
 
-export function onlineCases({ site, check, openPage, findGroup, serverBinary }) {
+export function onlineCases({ site, check, openPage, findGroup, serverBinary, waitState, tapControl, popGroup, gameReady }) {
   const ask = async (page, req) => {
     const a = JSON.parse(await page.evaluate((l) => window.zenbloc.driver(l), JSON.stringify(req)));
     check(a.ok, "driver refused " + JSON.stringify(req) + ": " + JSON.stringify(a));
@@ -98,7 +98,53 @@ export function onlineCases({ site, check, openPage, findGroup, serverBinary }) 
     return page;
   }
 
+  // The server of one case on fresh data, stopped after it.
+  const withServer = (run) => async (_, context) => {
+    const data = mkdtempSync(join(tmpdir(), "zenbloc-server-"));
+    const server = await startServer(serverBinary, site, data, 0);
+    try {
+      await run(server, context);
+    } finally {
+      await server.stop();
+      rmSync(data, { recursive: true, force: true });
+    }
+  };
+
   return [[
+    "a phone on the server's page types its name on the keyboard, plays by touch and finds its row on the boards",
+    withServer(async (server, context) => {
+      // The phone's games provider: its first board asks for the name at once.
+      const page = await openPage(context, server.url + "?model=iPhone");
+      await waitState(page, (s) => s.scene === "scene_menu", "the menu");
+      await page.waitForTimeout(1500);  // the menu's entrance
+      await tapControl(page, "btn_highscore");
+      await waitState(page, (s) => s.name_panel, "the name panel");
+      await page.keyboard.type("Ada");
+      await page.keyboard.press("Enter");
+      await waitState(page, (s) => s.player === "Ada" && shows("SCENE_BOARDS")(s), "Ada logged in on the boards", 15000);
+      await page.waitForTimeout(1000);  // the panel's entrance
+      await tapControl(page, "btn_close");
+      await waitState(page, atMenu, "the menu again");
+      await page.waitForTimeout(1500);
+      await tapControl(page, "btn_play");
+      const over = shows("SCENE_GAMEOVER");
+      let s = await popGroup(page);
+      for (let pops = 1; !over(s); ++pops) {
+        check(pops < 400, "the game did not end; last state: " + JSON.stringify(s).slice(0, 300));
+        s = await waitState(page, (x) => over(x) || gameReady(x), "the next move or the game's end", 20000);
+        if (!over(s)) s = await popGroup(page);
+      }
+      const score = s.game.score;
+      await waitState(page, (x) => x.outbox === 0, "the game to reach the server", 15000);
+      await tapControl(page, "btn_home_gameover");
+      await waitState(page, atMenu, "the menu after the game");
+      await page.waitForTimeout(1500);
+      await tapControl(page, "btn_highscore");
+      const row = (x, name) => ((x.controls || {})[name] || {}).text;
+      s = await waitState(page, (x) => row(x, "txt_row1_name") === "Ada", "Ada's row on the boards", 15000);
+      check(row(s, "txt_row1_value") === String(score), "the row shows " + row(s, "txt_row1_value") + ", not " + score);
+      check(page.errors.length === 0, "console errors: " + page.errors.join("; "));
+    })], [
     "the page from the server plays online, and a game made offline arrives when the server is back",
     async (_, context) => {
       const data = mkdtempSync(join(tmpdir(), "zenbloc-server-"));

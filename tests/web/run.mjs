@@ -546,7 +546,8 @@ cases.push(
 );
 
 cases.push(...offlineCases({ site, check, openPage, waitState, findGroup }));
-cases.push(...onlineCases({ site, check, openPage, findGroup, serverBinary: join(dirname(nativeBinary), "zenbloc-server") }));
+cases.push(...onlineCases({ site, check, openPage, findGroup, waitState, tapControl, popGroup, gameReady,
+                           serverBinary: join(dirname(nativeBinary), "zenbloc-server") }));
 
 // WEB_TESTS=pattern runs only the cases whose names match it.
 const only = process.env.WEB_TESTS ? new RegExp(process.env.WEB_TESTS) : null;
