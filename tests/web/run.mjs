@@ -147,7 +147,13 @@ function nativeDriver(args) {
   lines.on("line", (l) => waiting.shift()(JSON.parse(l)));
   return {
     send: (req) => new Promise((ok) => { waiting.push(ok); child.stdin.write(JSON.stringify(req) + "\n"); }),
-    close: () => { child.kill(); rmSync(data, { recursive: true, force: true }); },
+    // Its data goes once it has ended: it may still be writing when told to.
+    close: () => new Promise((done) => {
+      const gone = () => { rmSync(data, { recursive: true, force: true }); done(); };
+      if (child.exitCode !== null || child.signalCode !== null) return gone();
+      child.once("exit", gone);
+      child.kill();
+    }),
   };
 }
 
@@ -229,7 +235,7 @@ const cases = [
         seededGame(native.send, 200),
       ]);
     } finally {
-      native.close();
+      await native.close();
     }
     const taps = web.transcript.filter((a) => "x" in a && "y" in a).length - 1;  // less the Play button
     budgets.seeded = `${taps} moves to the game's end, stage ${web.record.stage}, score ${web.record.score}, identical in both builds`;
