@@ -1,7 +1,7 @@
 // The page around the WebAssembly game: checks what the browser must have, loads the
 // program, then the art of the screen's density with a loading bar, and starts the game
 // with the options of the query (`?driver&seed=7&device=390x844`, the command line's
-// names with "_" for "-").
+// names with "_" for "-"). A page served by the leaderboard server plays with that server.
 "use strict";
 
 (function () {
@@ -26,6 +26,9 @@
       if (!query.has(name) || (name === "device" && !driven)) continue;
       out.push("--" + name.replace(/_/g, "-"), query.get(name));
     }
+    // The leaderboard server that served this page marks it; the query overrides the mark.
+    const mark = document.querySelector('meta[name="zenbloc-server"]');
+    if (mark && !query.has("server")) out.push("--server", new URL(mark.content, location.href).href);
     return out;
   }
 

@@ -19,6 +19,18 @@ function hex(buffer) {
   return Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, "0")).join("");
 }
 
+// The leaderboard server serves index.html with this line added to its head; the build's
+// hash is of the page without it, and the page is kept with it, so that it plays online.
+const SERVER_MARK = '<meta name="zenbloc-server" content="/">\n';
+
+function unmarked(name, body) {
+  if (name !== "index.html") return body;
+  const text = new TextDecoder().decode(body);
+  const at = text.indexOf(SERVER_MARK);
+  if (at < 0) return body;
+  return new TextEncoder().encode(text.slice(0, at) + text.slice(at + SERVER_MARK.length));
+}
+
 // The file as this build has it: from the HTTP cache when that copy is right, else
 // fetched again past it; throws when the server has no such copy.
 async function fetchChecked(name) {
@@ -26,7 +38,7 @@ async function fetchChecked(name) {
     const response = await fetch(new Request(name, { cache: mode }));
     if (!response.ok) throw new Error(name + ": HTTP " + response.status);
     const body = await response.arrayBuffer();
-    if (hex(await crypto.subtle.digest("SHA-256", body)) === FILES[name])
+    if (hex(await crypto.subtle.digest("SHA-256", unmarked(name, body))) === FILES[name])
       return new Response(body, { headers: response.headers });
   }
   throw new Error(name + " does not match the build " + BUILD.version);

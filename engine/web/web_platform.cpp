@@ -21,6 +21,9 @@ EMSCRIPTEN_KEEPALIVE void zen_web_pointer(int phase, int pointerId, int mouse, d
 EMSCRIPTEN_KEEPALIVE void zen_web_key(const char* name, int down) {
     queue({eng::WebPlatform::Input::Key, down, 0, false, 0, 0, name});
 }
+EMSCRIPTEN_KEEPALIVE void zen_web_text(const char* text) {
+    queue({eng::WebPlatform::Input::Text, 1, 0, false, 0, 0, text});
+}
 EMSCRIPTEN_KEEPALIVE void zen_web_lifecycle(int away) {
     if (current) current->setAway(away != 0);
 }
@@ -87,6 +90,13 @@ EM_JS(void, zen_web_listen, (const char* selectorPtr), {
         let name = names[e.key];
         if (e.key === "Tab" && e.shiftKey) name = "shift+tab";
         if (e.key === "Enter" && e.altKey) name = "f11";
+        // A key that types one character types it too, as a text field would take it.
+        if (down && Array.from(e.key).length === 1 && !e.ctrlKey && !e.metaKey && !e.altKey) {
+            const s = lengthBytesUTF8(e.key) + 1, p = _malloc(s);
+            stringToUTF8(e.key, p, s);
+            _zen_web_text(p);
+            _free(p);
+        }
         if (!name) return;
         e.preventDefault();
         if (down) unlock();
@@ -256,6 +266,9 @@ void WebPlatform::deliver(const Queued& q) {
         }
         case Input::Key:
             rt.dispatchKey({q.key, q.phase ? "down" : "up"});
+            break;
+        case Input::Text:
+            rt.dispatchKey({"text", "down", q.key});
             break;
         case Input::Redraw:  // a texture changed under the picture
             forceDraw_ = true;

@@ -63,14 +63,14 @@ public:
     const std::deque<double>& frameTimes() const { return frameMs_; }
 
     // What the page's listeners report (queued until the next iteration).
-    enum class Input { Pointer, Key, Resize, Redraw };
+    enum class Input { Pointer, Key, Text, Resize, Redraw };
     struct Queued {
         Input kind;
         int phase = 0;  // pointer: 0 began, 1 moved, 2 ended, 3 cancelled; key: 1 down
         int id = 0;
         bool mouse = false;
         double x = 0, y = 0;
-        std::string key;
+        std::string key;  // key: its name; text: the typed text
     };
     /// Queues what a listener reports and wakes an idle page for it.
     void queue(Queued q);

@@ -33,16 +33,16 @@ eng::TablePtr FBUtil::buildPost() const {
                                {"link", storeLink()}});
 }
 
-std::string FBUtil::shareText(int64_t score, int64_t level) const {
+std::string FBUtil::shareText(int64_t score, int64_t level, const std::string& daily) const {
     const eng::Value fb = game_setting_.getCommonConfig()->get("FBConfig");
-    return fb["name"].asString() + ": I scored " + std::to_string(score) + " points and reached Level " +
+    return fb["name"].asString() + (daily.empty() ? "" : " daily " + daily) + ": I scored " + std::to_string(score) + " points and reached Level " +
            std::to_string(level) + "!";
 }
 
-void FBUtil::share(int64_t score, int64_t level) {
+void FBUtil::share(int64_t score, int64_t level, const std::string& daily) {
     if (!hasGlobal() || !global().released) return post_to_wall();
     eng::Platform& p = eng::Platform::get();
-    const std::string text = shareText(score, level);
+    const std::string text = shareText(score, level, daily);
     if (global().release_desktop) {
         if (p.copyToClipboard(text))
             p.showAlert(kCopiedTitle, kCopiedMessage, {"OK"});

@@ -38,13 +38,14 @@ public:
     eng::TablePtr buildPost() const;
     /// Shares the post; ends in one of the two alerts.
     void post_to_wall();
-    /// The text shared for a score and a level: the game's name, the score, the level.
-    std::string shareText(int64_t score, int64_t level) const;
+    /// The text shared for a score and a level: the game's name, the score, the level; for
+    /// a game of a daily board, its day (`daily`, YYYY-MM-DD) after the name.
+    std::string shareText(int64_t score, int64_t level, const std::string& daily = "") const;
     /// The share of this build. The released game shares shareText: on the desktop on the
     /// clipboard, said in an alert ("Copied", or "Error" when there is no clipboard);
     /// through the platform's own sharing (the web page's share sheet, or its clipboard,
     /// with the page's address) where there is one. A game with simulators: post_to_wall.
-    void share(int64_t score, int64_t level);
+    void share(int64_t score, int64_t level, const std::string& daily = "");
 
 private:
     std::shared_ptr<FB> fb_;

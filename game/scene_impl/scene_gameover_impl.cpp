@@ -114,7 +114,9 @@ void SCENE_GAMEOVER_IMPL::will_hide(const eng::SceneEvent&) {
 
 bool SCENE_GAMEOVER_IMPL::onClick(const ButtonEvent& event) {
     if (event.id != "btn_fb_gameover") return false;
-    fb_->share(shown_score_, shown_level_);
+    // A game of a daily board shares its day, so that players of that day can compare.
+    const bool daily = hasGlobal() && global().daily_game;
+    fb_->share(shown_score_, shown_level_, daily ? global().daily_game->date : std::string());
     return true;
 }
 

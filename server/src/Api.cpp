@@ -117,6 +117,16 @@ const char* contentType(const std::filesystem::path& p) {
 
 }  // namespace
 
+std::string markServedPage(std::string page) {
+    // Right after "<head>" and its line break, where the page's worker finds and drops it
+    // again before checking the file against the build's hash.
+    static constexpr std::string_view head = "<head>\n";
+    const size_t at = page.find(head);
+    if (at != std::string::npos)
+        page.insert(at + head.size(), kServerMark);
+    return page;
+}
+
 Api::Api(Games& games, DbKind kind, ApiLimits limits, std::filesystem::path site)
     : games_(games),
       kind_(kind),
@@ -329,10 +339,13 @@ void Api::site(const httplib::Request& req, httplib::Response& res) {
     std::ifstream in(real, std::ios::binary);
     std::ostringstream data;
     data << in.rdbuf();
+    std::string body = data.str();
     if (real.filename() == "sw.js")
         res.set_header("Cache-Control", "no-cache");
+    if (real.filename() == "index.html")
+        body = markServedPage(std::move(body));
     res.status = 200;
-    res.set_content(data.str(), contentType(real));
+    res.set_content(body, contentType(real));
 }
 
 }  // namespace zen::server

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "Games.hpp"
 #include "RateLimit.hpp"
@@ -17,6 +18,13 @@ struct ApiLimits {
     int gamesPerMinute = 60;     // submissions per player (an address gets ten times this)
     size_t maxBody = 64 * 1024;  // bytes
 };
+
+/// The line the server puts into the head of the site's index.html it serves, so that the
+/// page talks to its own origin for the leaderboards.
+inline constexpr std::string_view kServerMark = "<meta name=\"zenbloc-server\" content=\"/\">\n";
+
+/// `page` with the server's mark in its head (unchanged when it has no "<head>" line).
+std::string markServedPage(std::string page);
 
 class Api {
 public:

@@ -24,7 +24,8 @@ void writeFile(const fs::path& p, const std::string& text) {
 TEST(ServerSite, ServesTheSiteFolderAndNothingOutsideIt) {
     TempDir dir;
     fs::path site = dir.path() / "site";
-    writeFile(site / "index.html", "<!doctype html>game");
+    writeFile(site / "index.html", "<!doctype html>\n<head>\n<title>game</title>\n");
+    writeFile(site / "plain.html", "<!doctype html>\n<head>\n<title>game</title>\n");
     writeFile(site / "zenbloc.js", "js");
     writeFile(site / "zenbloc.wasm", "wasm");
     writeFile(site / "sw.js", "worker");
@@ -39,8 +40,12 @@ TEST(ServerSite, ServesTheSiteFolderAndNothingOutsideIt) {
         const char* body;
         const char* type;
     };
-    for (const Served& s : {Served{"/", "<!doctype html>game", "text/html; charset=utf-8"},
-                            Served{"/index.html", "<!doctype html>game", "text/html; charset=utf-8"},
+    // The game's page carries the server's mark in its head; other pages are as they are.
+    const char* marked = "<!doctype html>\n<head>\n<meta name=\"zenbloc-server\" content=\"/\">\n<title>game</title>\n";
+    for (const Served& s : {Served{"/", marked, "text/html; charset=utf-8"},
+                            Served{"/index.html", marked, "text/html; charset=utf-8"},
+                            Served{"/plain.html", "<!doctype html>\n<head>\n<title>game</title>\n",
+                                   "text/html; charset=utf-8"},
                             Served{"/zenbloc.js", "js", "text/javascript; charset=utf-8"},
                             Served{"/zenbloc.wasm", "wasm", "application/wasm"},
                             Served{"/img/icon.png", "png", "image/png"}}) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GameGlobal.hpp"
@@ -189,12 +190,19 @@ TEST_F(BuildServicesTest, TheReleasedDesktopGameHasNoSimulatorNoAdsAndSharesThro
         clipboard.push_back(text);
         return true;
     });
-    FBUtil().share(4520, 3);
-    ASSERT_EQ(clipboard.size(), 1u);
-    EXPECT_EQ(clipboard[0], "Zenbloc Aurelian: I scored 4520 points and reached Level 3!");
-    ASSERT_EQ(alerts().size(), 1u);
-    EXPECT_EQ(alerts()[0].title, FBUtil::kCopiedTitle);
-    eng::Platform::get().pressAlertButton(1);
+    // A game of a daily board says its day.
+    using Shared = std::pair<std::string, std::string>;
+    for (const auto& [daily, text] :
+         {Shared{"", "Zenbloc Aurelian: I scored 4520 points and reached Level 3!"},
+          Shared{"2026-12-31", "Zenbloc Aurelian daily 2026-12-31: I scored 4520 points and reached Level 3!"}}) {
+        clipboard.clear();
+        FBUtil().share(4520, 3, daily);
+        ASSERT_EQ(clipboard.size(), 1u);
+        EXPECT_EQ(clipboard[0], text);
+        ASSERT_EQ(alerts().size(), 1u);
+        EXPECT_EQ(alerts()[0].title, FBUtil::kCopiedTitle);
+        eng::Platform::get().pressAlertButton(1);
+    }
     eng::Platform::get().setClipboardWriter(nullptr);
     FBUtil().share(10, 1);
     ASSERT_EQ(alerts().size(), 1u);

@@ -150,6 +150,7 @@ export function offlineCases({ site, check, openPage, waitState, findGroup }) {
       const page = await openPage(context, server.url + "index.html?driver&seed=5&" + PHONE);
       const end = await playToGameOver(page);
       check(end.pops > 5 && end.score > 0, "a whole game was played offline: " + JSON.stringify(end));
+      await page.close();  // one game per origin: the played page starts once this one is gone
       const played = await openPage(context, server.url + "index.html");
       await waitState(played, (s) => s.scene === "scene_menu", "the menu of a played page offline");
       check(page.errors.length === 0 && played.errors.length === 0, "errors: " + [...page.errors, ...played.errors].join("; "));

@@ -4,13 +4,14 @@
 import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
 import { readFileSync } from "node:fs";
 import { gzipSync } from "node:zlib";
 import { launch, serve } from "./harness.mjs";
 import { offlineCases } from "./offline.mjs";
 import { nothingLostCases } from "./nothing_lost.mjs";
+import { onlineCases } from "./online.mjs";
 
 const [site, nativeBinary] = process.argv.slice(2);
 if (!site || !nativeBinary) {
@@ -146,7 +147,13 @@ function nativeDriver(args) {
   lines.on("line", (l) => waiting.shift()(JSON.parse(l)));
   return {
     send: (req) => new Promise((ok) => { waiting.push(ok); child.stdin.write(JSON.stringify(req) + "\n"); }),
-    close: () => { child.kill(); rmSync(data, { recursive: true, force: true }); },
+    // Its data goes once it has ended: it may still be writing when told to.
+    close: () => new Promise((done) => {
+      const gone = () => { rmSync(data, { recursive: true, force: true }); done(); };
+      if (child.exitCode !== null || child.signalCode !== null) return gone();
+      child.once("exit", gone);
+      child.kill();
+    }),
   };
 }
 
@@ -228,7 +235,7 @@ const cases = [
         seededGame(native.send, 200),
       ]);
     } finally {
-      native.close();
+      await native.close();
     }
     const taps = web.transcript.filter((a) => "x" in a && "y" in a).length - 1;  // less the Play button
     budgets.seeded = `${taps} moves to the game's end, stage ${web.record.stage}, score ${web.record.score}, identical in both builds`;
@@ -545,6 +552,8 @@ cases.push(
 );
 
 cases.push(...offlineCases({ site, check, openPage, waitState, findGroup }));
+cases.push(...onlineCases({ site, check, openPage, findGroup, waitState, tapControl, popGroup, gameReady,
+                           serverBinary: join(dirname(nativeBinary), "zenbloc-server") }));
 
 // WEB_TESTS=pattern runs only the cases whose names match it.
 const only = process.env.WEB_TESTS ? new RegExp(process.env.WEB_TESTS) : null;
