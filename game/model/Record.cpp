@@ -219,7 +219,10 @@ private:
     std::vector<Cell>* moves_ = nullptr;
 };
 
-void appendEscaped(std::string& out, std::string_view text) {
+}  // namespace
+
+void appendJsonString(std::string& out, std::string_view text) {
+    out += '"';
     for (const char ch : text) {
         const unsigned char c = static_cast<unsigned char>(ch);
         if (c == '"' || c == '\\') {
@@ -233,9 +236,8 @@ void appendEscaped(std::string& out, std::string_view text) {
             out += ch;
         }
     }
+    out += '"';
 }
-
-}  // namespace
 
 std::string encodeRecord(const GameRecord& record) {
     std::string out;
@@ -303,9 +305,9 @@ std::string verdictJson(const Verdict& v) {
               ",\"moves\":" + std::to_string(v.moves) + ",\"over\":" + (v.over ? "true" : "false") + "}";
         return out;
     }
-    out = "{\"ok\":false,\"error\":\"";
-    appendEscaped(out, v.error);
-    out += "\",\"move\":";
+    out = "{\"ok\":false,\"error\":";
+    appendJsonString(out, v.error);
+    out += ",\"move\":";
     out += v.move ? std::to_string(*v.move) : "null";
     out += '}';
     return out;

@@ -58,6 +58,10 @@ struct Verdict {
 /// and comes before the game's end) and the replay's score and stage are the claimed ones.
 Verdict verifyRecord(const GameRecord& record);
 
+/// Appends `text` as a JSON string, quotes included: `"` and `\` get a backslash, bytes below
+/// 0x20 become \u00XX, every other byte (UTF-8 included) is copied as it is.
+void appendJsonString(std::string& out, std::string_view text);
+
 /// The verdict as one JSON line (no newline):
 /// {"ok":true,"score":N,"stage":S,"moves":K,"over":B} or {"ok":false,"error":"...","move":I|null}.
 std::string verdictJson(const Verdict& verdict);

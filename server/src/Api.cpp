@@ -7,6 +7,7 @@
 
 #include "Replay.hpp"
 #include "Text.hpp"
+#include "model/Record.hpp"
 
 namespace zen::server {
 namespace {
@@ -69,29 +70,11 @@ std::string nameField(const json& body) {
 
 // Board pages are the most frequent answer: written straight into one string rather than
 // through a JSON tree of a hundred small objects. Names are valid UTF-8 (checked when set).
-void appendString(std::string& out, std::string_view s) {
-    out += '"';
-    for (char ch : s) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += ch;
-        }
-    }
-    out += '"';
-}
-
 void appendRow(std::string& out, const BoardRow& r, bool me) {
     out += "{\"rank\":";
     out += std::to_string(r.rank);
     out += ",\"name\":";
-    appendString(out, r.name);
+    model::appendJsonString(out, r.name);
     out += ",\"value\":";
     out += std::to_string(r.value);
     if (me)
@@ -283,9 +266,9 @@ void Api::readBoard(const httplib::Request& req, httplib::Response& res) {
         player = requirePlayer(games_, req);
     BoardPage page = games_.board(*board, scope, limit, player ? &player->id : nullptr);
     std::string out = "{\"board\":";
-    appendString(out, boardText);
+    model::appendJsonString(out, boardText);
     out += ",\"scope\":";
-    appendString(out, scopeName(scope));
+    model::appendJsonString(out, scopeName(scope));
     out += ",\"rows\":[";
     out.reserve(out.size() + page.rows.size() * 48 + 256);
     for (size_t i = 0; i < page.rows.size(); ++i) {

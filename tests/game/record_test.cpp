@@ -207,4 +207,25 @@ TEST(RecordVerify, VerdictLines) {
     EXPECT_EQ(verdictJson(bad).substr(verdictJson(bad).size() - 12), R"("move":null})");
 }
 
+// Verdict errors and the server's board names are written by this one function.
+TEST(RecordVerify, JsonStringsEscapeWhatJsonAsks) {
+    struct Case {
+        std::string text;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"", R"("")"},
+        {"Ada", R"("Ada")"},
+        {"B\"o\\", R"("B\"o\\")"},
+        {std::string("a\0b\x01\t\n\x1f", 7), R"("a\u0000b\u0001\u0009\u000a\u001f")"},
+        {" /\x7f", "\" /\x7f\""},  // space, solidus and DEL need no escape
+        {"\xc3\xa9\xe2\x98\x85 <\xf0\x9f\x8e\xb2>", "\"\xc3\xa9\xe2\x98\x85 <\xf0\x9f\x8e\xb2>\""},  // UTF-8 as it is
+    };
+    for (const Case& c : cases) {
+        std::string out = "[";
+        zen::model::appendJsonString(out, c.text);
+        EXPECT_EQ(out, "[" + c.json) << c.json;
+    }
+}
+
 }  // namespace
