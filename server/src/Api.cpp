@@ -110,11 +110,33 @@ std::string markServedPage(std::string page) {
     return page;
 }
 
+ServedPage::ServedPage(std::filesystem::path file) : file_(std::move(file)) { bytes(); }
+
+std::shared_ptr<const std::string> ServedPage::bytes() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_time_type time = fs::last_write_time(file_, ec);
+    const std::uintmax_t size = ec ? 0 : fs::file_size(file_, ec);
+    std::lock_guard lock(mutex_);
+    if (ec) {
+        page_.reset();
+    } else if (!page_ || time != time_ || size != size_) {
+        std::ifstream in(file_, std::ios::binary);
+        std::ostringstream data;
+        data << in.rdbuf();
+        page_ = std::make_shared<const std::string>(markServedPage(data.str()));
+        time_ = time;
+        size_ = size;
+    }
+    return page_;
+}
+
 Api::Api(Games& games, DbKind kind, ApiLimits limits, std::filesystem::path site)
     : games_(games),
       kind_(kind),
       limits_(limits),
       site_(std::move(site)),
+      page_(site_.empty() ? std::filesystem::path() : site_ / "index.html"),
       playersByAddress_(limits.playersPerMinute),
       gamesByAddress_(limits.gamesPerMinute * 10),
       gamesByPlayer_(limits.gamesPerMinute) {}
@@ -319,16 +341,21 @@ void Api::site(const httplib::Request& req, httplib::Response& res) {
     auto [end, mismatch] = std::mismatch(site_.begin(), site_.end(), real.begin(), real.end());
     if (end != site_.end())
         throw Refusal{404, "not_found", "no such file"};
+    if (real.filename() == "sw.js")
+        res.set_header("Cache-Control", "no-cache");
+    if (real == site_ / "index.html") {
+        const std::shared_ptr<const std::string> page = page_.bytes();
+        if (!page)
+            throw Refusal{404, "not_found", "no such file"};
+        res.status = 200;
+        res.set_content(*page, contentType(real));
+        return;
+    }
     std::ifstream in(real, std::ios::binary);
     std::ostringstream data;
     data << in.rdbuf();
-    std::string body = data.str();
-    if (real.filename() == "sw.js")
-        res.set_header("Cache-Control", "no-cache");
-    if (real.filename() == "index.html")
-        body = markServedPage(std::move(body));
     res.status = 200;
-    res.set_content(body, contentType(real));
+    res.set_content(data.str(), contentType(real));
 }
 
 }  // namespace zen::server

@@ -4,7 +4,10 @@
 
 #include <httplib.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -26,6 +29,22 @@ inline constexpr std::string_view kServerMark = "<meta name=\"zenbloc-server\" c
 /// `page` with the server's mark in its head (unchanged when it has no "<head>" line).
 std::string markServedPage(std::string page);
 
+/// The site's index.html as served: read and marked once, and again only when the file's
+/// modification time or size changes, so that a request copies it from memory.
+class ServedPage {
+public:
+    explicit ServedPage(std::filesystem::path file);
+    /// The marked bytes of the file as it is now; null when there is no such file.
+    std::shared_ptr<const std::string> bytes();
+
+private:
+    std::filesystem::path file_;
+    std::mutex mutex_;
+    std::filesystem::file_time_type time_{};
+    std::uintmax_t size_ = 0;
+    std::shared_ptr<const std::string> page_;
+};
+
 class Api {
 public:
     Api(Games& games, DbKind kind, ApiLimits limits, std::filesystem::path site);
@@ -44,6 +63,7 @@ private:
     DbKind kind_;
     ApiLimits limits_;
     std::filesystem::path site_;
+    ServedPage page_;
     RateLimit playersByAddress_, gamesByAddress_, gamesByPlayer_;
 };
 

@@ -60,6 +60,21 @@ TEST(ServerSite, ServesTheSiteFolderAndNothingOutsideIt) {
     ASSERT_TRUE(worker);
     EXPECT_EQ(worker->get_header_value("Cache-Control"), "no-cache");
 
+    // The page is marked once and kept; a new release of it is read and marked again, and
+    // a removed page is gone.
+    writeFile(site / "index.html", "<!doctype html>\n<head>\n<title>game, released again</title>\n");
+    for (const char* path : {"/", "/index.html"}) {
+        auto r = c->Get(path);
+        ASSERT_TRUE(r) << path;
+        EXPECT_EQ(r->body, "<!doctype html>\n<head>\n<meta name=\"zenbloc-server\" content=\"/\">\n"
+                           "<title>game, released again</title>\n")
+            << path;
+    }
+    fs::remove(site / "index.html");
+    auto removed = c->Get("/");
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->status, 404);
+
     for (const char* path : {"/../secret.txt", "/%2e%2e/secret.txt", "/img/../../secret.txt", "/link.txt",
                              "/missing.html", "/img/%00.png"}) {
         auto r = c->Get(path);
