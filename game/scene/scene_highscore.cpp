@@ -6,18 +6,19 @@
 #include "GameGlobal.hpp"
 #include "libs/BitmapString.hpp"
 #include "libs/HighScoreTable.hpp"
+#include "scene/panel_rows.hpp"
 #include "scene_impl/SceneImpl.hpp"
 
 namespace zen {
 
 namespace {
 
-constexpr const char* kColumns[] = {"rank", "score", "level", "date"};
-// Where each column's text is anchored, as a share of the row's width, and its anchor.
-constexpr double kColumnAt[] = {0.0, 0.30, 0.45, 1.0};
-constexpr double kColumnAnchor[] = {0.0, 1.0, 0.5, 1.0};
-
-std::string cell(int row, int col) { return "txt_row" + std::to_string(row) + "_" + kColumns[col]; }
+// Each column's anchor as a share of the row's width, its text's anchor, and the widest its
+// text may be: the space up to its neighbour's anchor.
+constexpr RowColumn kColumns[] = {
+    {"rank", 0.0, 0.0, 0.10}, {"score", 0.30, 1.0, 0.18}, {"level", 0.45, 0.5, 0.20}, {"date", 1.0, 1.0, 0.42}};
+constexpr PanelRows kTable{kColumns, scene_highscore::kRows, scene_highscore::kRowsTop, scene_highscore::kRowHeight,
+                           scene_highscore::kSideMargin};
 
 /// The table's controller: fills the rows as the overlay comes in, lighting the last
 /// game's row when it is opened from the game-over screen.
@@ -49,14 +50,9 @@ void scene_highscore::buildControls() {
     };
     addText("lbl_title", text("as_50", "High Scores"), panel, {Align::Centre}, panel, {Align::InsideStart, 50});
     getText("lbl_title")->setTintColor(0.45, 0.28, 0.08);
-    const double left = panel.left + kSideMargin, width = panel.width() - 2 * kSideMargin;
-    for (int r = 1; r <= kRows; ++r) {
-        const double y = panel.top + kRowsTop + (r - 1) * kRowHeight;
-        for (int c = 0; c < 4; ++c) {
-            const Transform at = Transform::point(left + kColumnAt[c] * width, y);
-            addText(cell(r, c), text("as_28", ""), at, {Align::Centre}, at, {Align::Centre}, kColumnAnchor[c], 0.5);
-        }
-    }
+    kTable.eachCell(panel, [&](const std::string& name, const Transform& at, double anchor) {
+        addText(name, text("as_28", ""), at, {Align::Centre}, at, {Align::Centre}, anchor, 0.5);
+    });
     addText("txt_empty", text("as_40", kEmptyText), panel, {Align::Centre}, panel, {Align::Centre});
     addButton("btn_close", "img/close.png", panel, {Align::InsideEnd, 12}, panel, {Align::InsideStart, 12});
 }
@@ -64,32 +60,20 @@ void scene_highscore::buildControls() {
 void scene_highscore::fill(int lit) {
     const HighScoreTable table;
     const auto& rows = table.entries();
-    const double width = transformOf("img_layout").width() - 2 * kSideMargin;
-    // The widest a column may be: the space up to its neighbour's anchor.
-    const double maxWidth[] = {width * 0.10, width * 0.18, width * 0.20, width * 0.42};
+    const Transform& panel = transformOf("img_layout");
     for (int r = 1; r <= kRows; ++r) {
         const bool has = static_cast<size_t>(r) <= rows.size();
         const HighScoreTable::Entry e = has ? rows[static_cast<size_t>(r) - 1] : HighScoreTable::Entry{};
         const std::string values[] = {std::to_string(r) + ".", std::to_string(e.score), "Level " + std::to_string(e.level),
                                       HighScoreTable::formatDate(e.date)};
-        for (int c = 0; c < 4; ++c) {
-            auto t = getText(cell(r, c));
-            t->setText(has ? values[c] : "");
-            const auto& view = t->getView();
-            view->xScale = view->yScale = 1;
-            const double w = view->width();
-            if (w > maxWidth[c]) view->xScale = view->yScale = maxWidth[c] / w;
-            if (r == lit)
-                t->setTintColor(0.85, 0.45, 0.05);
-            else
-                t->setTintColor(0.30, 0.20, 0.10);
-        }
+        kTable.fill(*this, panel, r, has ? std::span<const std::string>(values) : std::span<const std::string>(), r == lit);
     }
     auto empty = getText("txt_empty");
     empty->setAlpha(rows.empty() ? 1 : 0);
     const auto& ev = empty->getView();
+    const double width = panel.width() - 2 * kSideMargin;
     ev->xScale = ev->yScale = std::min(1.0, (width + kSideMargin) / std::max(1.0, ev->width()));
-    empty->setTintColor(0.30, 0.20, 0.10);
+    tint(empty, false);
 }
 
 }  // namespace zen

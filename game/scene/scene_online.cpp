@@ -7,6 +7,7 @@
 #include "engine/system/context.hpp"
 #include "libs/BitmapString.hpp"
 #include "libs/online/OnlineGames.hpp"
+#include "scene/panel_rows.hpp"
 #include "scene_impl/SceneImpl.hpp"
 
 namespace zen {
@@ -21,24 +22,9 @@ NamePrompt& namePrompt() { return eng::Context::current().slot<NamePrompt>(); }
 
 namespace {
 
-constexpr double kInk[] = {0.30, 0.20, 0.10};
-constexpr double kLit[] = {0.85, 0.45, 0.05};
-
 std::shared_ptr<BitmapString> text(const char* font, const std::string& initial,
                                    std::optional<double> size = std::nullopt) {
     return std::make_shared<BitmapString>(BitmapStringOptions{.font_name = font, .font_size = size, .text = initial});
-}
-
-void tint(const std::shared_ptr<BitmapString>& t, bool lit) {
-    const double* c = lit ? kLit : kInk;
-    t->setTintColor(c[0], c[1], c[2]);
-}
-
-/// Shrinks a text to `most` wide (never grows it).
-void fitWidth(const std::shared_ptr<BitmapString>& t, double most) {
-    const auto& view = t->getView();
-    view->xScale = view->yScale = 1;
-    if (view->width() > most) view->xScale = view->yScale = most / view->width();
 }
 
 /// Drops the last character (a whole UTF-8 sequence).
@@ -149,9 +135,11 @@ struct Choice {
 constexpr std::array<Choice, 2> kBoards{{{"tab_score", "Best score", "Sunwhirl"}, {"tab_stage", "Highest level", "level"}}};
 constexpr std::array<Choice, 3> kScopes{
     {{"tab_alltime", "All time", "alltime"}, {"tab_today", "Today", "today"}, {"tab_daily", "Daily board", "daily"}}};
-constexpr const char* kColumns[] = {"rank", "name", "value"};
-
-std::string cell(int row, int col) { return "txt_row" + std::to_string(row) + "_" + kColumns[col]; }
+// Each column's anchor as a share of the row's width, its text's anchor, and the widest its
+// text may be.
+constexpr RowColumn kColumns[] = {{"rank", 0.0, 0.0, 0.12}, {"name", 0.16, 0.0, 0.55}, {"value", 1.0, 1.0, 0.25}};
+constexpr PanelRows kTable{kColumns, scene_boards::kRows, scene_boards::kRowsTop, scene_boards::kRowHeight,
+                           scene_boards::kSideMargin};
 
 class SCENE_BOARDS_IMPL : public GroupSceneImpl {
 public:
@@ -202,20 +190,16 @@ private:
     }
 
     void show(const std::optional<BoardPage>& page, const std::string& status) {
-        const double width = parent.transformOf("img_layout").width() - 2 * scene_boards::kSideMargin;
-        const double most[] = {width * 0.12, width * 0.55, width * 0.25};
+        const Transform& panel = parent.transformOf("img_layout");
+        const double width = panel.width() - 2 * scene_boards::kSideMargin;
         const std::string me = hasGlobal() && global().online ? global().online->playerName().value_or("") : "";
         for (int r = 1; r <= scene_boards::kRows; ++r) {
             const bool has = page && static_cast<size_t>(r) <= page->rows.size();
             const BoardRow row = has ? page->rows[static_cast<size_t>(r) - 1] : BoardRow{};
             const bool mine = has && page->me && page->me->rank == row.rank && row.name == me;
             const std::string values[] = {std::to_string(row.rank) + ".", row.name, std::to_string(row.value)};
-            for (int c = 0; c < 3; ++c) {
-                auto t = parent.getText(cell(r, c));
-                t->setText(has ? values[c] : "");
-                fitWidth(t, most[c]);
-                tint(t, mine);
-            }
+            kTable.fill(parent, panel, r, has ? std::span<const std::string>(values) : std::span<const std::string>(),
+                        mine);
         }
         auto own = parent.getText("txt_me");
         own->setText(page && page->me ? "You: No. " + std::to_string(page->me->rank) + "   " +
@@ -258,16 +242,9 @@ void scene_boards::buildControls() {
     };
     tabs(kBoards, 96);
     tabs(kScopes, 128);
-    constexpr double columnAt[] = {0.0, 0.16, 1.0};
-    constexpr double anchor[] = {0.0, 0.0, 1.0};
-    for (int r = 1; r <= kRows; ++r) {
-        const double y = panel.top + kRowsTop + (r - 1) * kRowHeight;
-        for (int c = 0; c < 3; ++c) {
-            const Transform at = Transform::point(left + columnAt[c] * width, y);
-            addText(cell(r, c), text("as_28", "", kRowFontSize), at, {Align::Centre}, at, {Align::Centre}, anchor[c],
-                    0.5);
-        }
-    }
+    kTable.eachCell(panel, [&](const std::string& name, const Transform& at, double anchor) {
+        addText(name, text("as_28", "", kRowFontSize), at, {Align::Centre}, at, {Align::Centre}, anchor, 0.5);
+    });
     const Transform below = Transform::point(panel.cx, panel.top + kRowsTop + kRows * kRowHeight + 6);
     addText("txt_me", text("as_28", ""), below, {Align::Centre}, below, {Align::Centre});
     addText("txt_status", text("as_40", ""), panel, {Align::Centre}, panel, {Align::Centre});

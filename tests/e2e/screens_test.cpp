@@ -12,15 +12,18 @@
 
 #include "GameSetting.hpp"
 #include "SceneTransition.hpp"
+#include "engine/display/display.hpp"
 #include "engine/services/games_bridge.hpp"
 #include "engine/system/platform.hpp"
 #include "libs/BitmapString.hpp"
 #include "libs/GameCenter.hpp"
 #include "libs/HighScore.hpp"
+#include "libs/HighScoreTable.hpp"
 #include "libs/apprater.hpp"
 #include "libs/event/EventBus.hpp"
 #include "libs/gui/ButtonOnOff.hpp"
 #include "libs/gui/PleaseWait.hpp"
+#include "scene/scene_highscore.hpp"
 #include "scene/screens.hpp"
 #include "scene_impl/scene_gameover_impl.hpp"
 #include "screen_fixtures.hpp"
@@ -364,6 +367,43 @@ TEST_F(ScreensTest, TheHighScoreTableOverTheGameOverScreenHoldsItsConfetti) {
     advance(1200);
     ASSERT_EQ(screens->overlayName(), "");
     EXPECT_NE(heights(), held) << "the confetti stayed held after the table closed";
+}
+
+// Rows of the widest values are shrunk to their columns: no two cells of a row overlap and
+// every cell stays on the panel; the lit row alone has the lit colour.
+TEST_F(ScreensTest, TheHighScoreRowsFitTheirColumnsAndOnlyTheLitRowIsLit) {
+    // Glyphs of a bitmap font's own size (size 0) measured 20 wide, as wide as the game's.
+    eng::setTextMeasurer([](const std::string&, double size, const std::string& text) {
+        const double glyph = size > 0 ? size * 0.6 : 20;
+        return eng::Point{glyph * static_cast<double>(text.size()), size > 0 ? size : 28};
+    });
+    {
+        zen::HighScoreTable table;
+        for (int i = 0; i < 10; ++i)
+            table.add({.score = 999999999999 - i, .level = 99999, .date = zen::ScoreTableEntry::kMaxDate});
+    }
+    go(NavEvent::Highscore);
+    advance(600);
+    ASSERT_EQ(screens->overlayName(), "SCENE_HIGHSCORE");
+    auto& v = static_cast<zen::scene_highscore&>(view("SCENE_HIGHSCORE"));
+    v.fill(4);
+    const eng::Rect panel = v.get("img_layout")->contentBounds();
+    const char* columns[] = {"rank", "score", "level", "date"};
+    const eng::Color ink = v.getText("txt_row1_rank")->getView()->fill;
+    for (int r = 1; r <= zen::scene_highscore::kRows; ++r) {
+        std::vector<eng::Rect> cells;
+        for (const char* c : columns) {
+            const std::string name = "txt_row" + std::to_string(r) + "_" + c;
+            ASSERT_FALSE(v.getText(name)->getView()->text().empty()) << name;
+            ASSERT_GT(v.get(name)->contentBounds().w, 0) << name;
+            cells.push_back(v.get(name)->contentBounds());
+            const eng::Rect& b = cells.back();
+            EXPECT_TRUE(b.x >= panel.x && b.x + b.w <= panel.x + panel.w) << name;
+            EXPECT_EQ(v.getText(name)->getView()->fill == ink, r != 4) << name;
+        }
+        for (size_t i = 0; i + 1 < cells.size(); ++i)
+            EXPECT_LE(cells[i].x + cells[i].w, cells[i + 1].x) << "row " << r << ": " << columns[i] << " / " << columns[i + 1];
+    }
 }
 
 TEST_F(ScreensTest, TheGameOverRowIsCentredOnThePanel) {
