@@ -39,6 +39,9 @@ public:
 
     /// Recomputes scale and offsets for an output of w x h pixels (at start and on resize).
     void setOutputSize(int w, int h);
+    /// Replaces the content area (a rotation or a window of another shape) and fits it
+    /// into the current output. Throws std::invalid_argument for a size that is not positive.
+    void setContentSize(double contentW, double contentH);
 
     double contentWidth() const { return contentW_; }
     double contentHeight() const { return contentH_; }

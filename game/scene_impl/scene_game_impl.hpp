@@ -83,7 +83,15 @@ public:
     bool onClick(const ButtonEvent& event) override;
     /// Arrows move the board's cursor, Enter or Space taps its cell, Escape or P pauses.
     bool key(const std::string& keyName) override;
+    /// The pause overlay holds the game (as the pause button does, for a pause laid again
+    /// after a rebuild).
+    void overlaid(const std::string& overlay) override;
     void resumeFromOverlay(const OverlayReport& report) override;
+    /// Not while a start or the end of a board is under way or a move is being animated:
+    /// the saved game holds finished moves only.
+    bool settled() const override;
+    /// Stores the saved game, from which the new build goes on.
+    void will_rebuild() override;
     void destroy(const eng::SceneEvent& event) override;
     void destroy() override;
 
