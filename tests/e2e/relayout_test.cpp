@@ -144,5 +144,36 @@ TEST_F(RelayoutTest, ARotationShowsWhatAFreshStartAtTheNewSizeShows) {
     }
 }
 
+// A rotation while a pop is being animated waits for the board to settle (the saved game
+// holds finished moves), then lays the game out again with the move kept.
+TEST_F(RelayoutTest, ARotationDuringAPopWaitsForItAndKeepsTheMove) {
+    json settledRecord, settledState;
+    {
+        auto g = startAt(data, {640, 960});
+        play(*g, 1, false);
+        const std::vector<Group> groups = groupsOf(matrixOf(g->state()));
+        ASSERT_FALSE(groups.empty());
+        g->tapCell(groups.front().col, groups.front().row);
+        const json tapped = g->ok({{"cmd", "record"}})["record"];  // the game settles a move at once
+        const json r = g->ok({{"cmd", "resize"}, {"width", 960}, {"height", 640}});
+        EXPECT_EQ(r["relayout_pending"], true) << "the pop is still being animated";
+        EXPECT_EQ(r["content_width"], 1800);
+        g->advance(3000);
+        EXPECT_FALSE(App::get().relayoutPending());
+        settledRecord = g->ok({{"cmd", "record"}})["record"];
+        settledState = g->state();
+        EXPECT_EQ(settledRecord, tapped);
+        EXPECT_EQ(settledState["game"]["score"], tapped["score"]);
+        g->ok({{"cmd", "quit"}});
+    }
+    auto fresh = startAt(data, {960, 640});
+    play(*fresh, 0, false);
+    const json want = fresh->state();
+    EXPECT_EQ(want["grid"]["matrix"], settledState["grid"]["matrix"]);
+    EXPECT_EQ(want["grid"]["x"], settledState["grid"]["x"]) << "laid out for the landscape screen";
+    EXPECT_EQ(want["grid"]["y"], settledState["grid"]["y"]);
+    EXPECT_EQ(fresh->ok({{"cmd", "record"}})["record"], settledRecord);
+}
+
 }  // namespace
 }  // namespace zen::e2e
