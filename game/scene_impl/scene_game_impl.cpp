@@ -265,6 +265,16 @@ std::shared_ptr<model::GameModel> SCENE_GAME_IMPL::resumeGame(const SavedMoveRea
 
 void SCENE_GAME_IMPL::saveGame() {
     if (!move_data) return;
+    // The game settles a tapped move at once: while its pop is still being animated, the
+    // saved game takes it as finished (a move that ended the stage is not: its end plays
+    // out again from the board before it).
+    const std::shared_ptr<model::GameModel>& game = global().game;
+    if (game && boardBusy() && !game->over() && !game->nextStagePending() &&
+        game->record() != snapshot_record_) {
+        move_data->addStackItem(MoveData::makeItem(grid->getGridDataForSave(), game->score(), saved_level));
+        snapshot_record_ = game->record();
+        savedAhead_ = snapshot_record_;
+    }
     move_data->save();
     if (global().game && global().game->recorded()) storeGameRecord(snapshot_record_);
     else clearGameRecord();
@@ -395,6 +405,12 @@ void SCENE_GAME_IMPL::startStageClearEffect() {
 
 void SCENE_GAME_IMPL::onFinishOneMove(const FinishOneMove&) {
     if (!move_data) return;
+    // Saved already, while it was being animated.
+    if (savedAhead_ && global().game && *savedAhead_ == global().game->record()) {
+        savedAhead_.reset();
+        return;
+    }
+    savedAhead_.reset();
     move_data->addStackItem(
         MoveData::makeItem(grid->getGridDataForSave(), score_system->getScore(), saved_level));
     if (global().game) snapshot_record_ = global().game->record();
@@ -593,11 +609,12 @@ void SCENE_GAME_IMPL::overlaid(const std::string& overlay) {
     holdTime(true);
 }
 
-bool SCENE_GAME_IMPL::settled() const {
-    if (!built_ || startPending()) return false;
+bool SCENE_GAME_IMPL::boardBusy() const {
     const std::optional<GridState>& state = grid ? grid->getState() : std::nullopt;
-    return !state || *state == GridState::Default;
+    return state && *state != GridState::Default;
 }
+
+bool SCENE_GAME_IMPL::settled() const { return built_ && !startPending() && !boardBusy(); }
 
 void SCENE_GAME_IMPL::will_rebuild() { saveGame(); }
 

@@ -172,8 +172,12 @@ private:
     std::shared_ptr<model::GameModel> resumeGame(const SavedMoveRead& last);
     /// Stores the saved game and, beside it, the record of its newest saved move.
     void saveGame();
+    /// The board is animating a move (or the end of a board).
+    bool boardBusy() const;
     /// The record as of the newest saved move.
     model::GameRecord snapshot_record_;
+    /// The record of a move saved while it was being animated, until it finishes.
+    std::optional<model::GameRecord> savedAhead_;
     void buildChains();
     void startStageClearEffect();
     void showPraise(int64_t blocks);
