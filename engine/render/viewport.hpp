@@ -1,6 +1,7 @@
-// The content area on the output: the game draws in content units on a fixed-size area
-// that is scaled uniformly to fit the output and centred (letterbox), so the whole
-// content area is always visible and the long side shows a little more around it.
+// The content area on the output: the game draws in content units on an area made for the
+// output's shape (made again when the shape changes) that is scaled uniformly to fit the
+// output and centred (letterbox), so the whole content area is always visible and the long
+// side shows a little more around it.
 #pragma once
 
 #include <string>

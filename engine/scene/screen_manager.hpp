@@ -1,4 +1,5 @@
-// Screen manager: named screens created on first use and kept for the run. A screen is
+// Screen manager: named screens created on first use and kept for the run (or until a
+// rebuild for a new screen size makes the shown ones again). A screen is
 // shown by replacing the current one at once, or laid over it as a modal overlay that
 // slides in from the left. Each screen hears create, show and hide notifications (show
 // and hide twice: Will before the change and Did after), destroy when the manager goes;

@@ -276,6 +276,7 @@ void SCENE_GAME_IMPL::saveGame() {
         savedAhead_ = snapshot_record_;
     }
     move_data->save();
+    unsaved_ = false;
     if (global().game && global().game->recorded()) storeGameRecord(snapshot_record_);
     else clearGameRecord();
 }
@@ -411,6 +412,7 @@ void SCENE_GAME_IMPL::onFinishOneMove(const FinishOneMove&) {
         return;
     }
     savedAhead_.reset();
+    unsaved_ = true;
     move_data->addStackItem(
         MoveData::makeItem(grid->getGridDataForSave(), score_system->getScore(), saved_level));
     if (global().game) snapshot_record_ = global().game->record();
@@ -616,7 +618,11 @@ bool SCENE_GAME_IMPL::boardBusy() const {
 
 bool SCENE_GAME_IMPL::settled() const { return built_ && !startPending() && !boardBusy(); }
 
-void SCENE_GAME_IMPL::will_rebuild() { saveGame(); }
+void SCENE_GAME_IMPL::will_rebuild() {
+    // A window dragged to new shapes rebuilds frame after frame: the store is written only
+    // when a move is not in it yet.
+    if (unsaved_) saveGame();
+}
 
 void SCENE_GAME_IMPL::resumeFromOverlay(const OverlayReport& report) {
     holdTime(false);

@@ -90,7 +90,8 @@ public:
     /// Not while a start or the end of a board is under way or a move is being animated:
     /// the saved game holds finished moves only.
     bool settled() const override;
-    /// Stores the saved game, from which the new build goes on.
+    /// Stores the saved game (when a move is not in the store yet), from which the new
+    /// build goes on.
     void will_rebuild() override;
     void destroy(const eng::SceneEvent& event) override;
     void destroy() override;
@@ -178,6 +179,8 @@ private:
     model::GameRecord snapshot_record_;
     /// The record of a move saved while it was being animated, until it finishes.
     std::optional<model::GameRecord> savedAhead_;
+    /// A finished move is on the saved-game stack but not in the store yet.
+    bool unsaved_ = false;
     void buildChains();
     void startStageClearEffect();
     void showPraise(int64_t blocks);
