@@ -175,5 +175,56 @@ TEST_F(RelayoutTest, ARotationDuringAPopWaitsForItAndKeepsTheMove) {
     EXPECT_EQ(fresh->ok({{"cmd", "record"}})["record"], settledRecord);
 }
 
+// The game-over screen turned with the phone comes back as it stood: the same numbers and
+// the same celebration of a new best, with nothing read, played or submitted a second time.
+TEST_F(RelayoutTest, TheGameOverScreenComesBackAsItStoodWithoutASecondSubmission) {
+    auto g = startAt(data, {640, 960});
+    // Signed in to the games service, so that a new best goes out at once.
+    g->tapControl("btn_highscore");
+    g->ok({{"cmd", "bridge"}, {"service", "games"}, {"event", {{"type", "init"}}}});
+    g->ok({{"cmd", "bridge"}, {"service", "games"}, {"event", {{"type", "login"}}}});
+    g->advance(1000);
+    // One pair over twelve lone blocks: its pop ends the game below the target, a new best.
+    g->storeSet("MoveData", savedGameOf(boardFromColumns({"1233", "21", "12", "21", "12", "21"}), 0, 1));
+    g->tapControl("btn_play");
+    g->advance(4000);
+    g->tapCell(1, 18);
+    g->advance(8000);
+    ASSERT_EQ(g->screens(), std::vector<std::string>{"SCENE_GAMEOVER"});
+    auto count = [](const json& events, bool (*pick)(const json&)) {
+        return std::count_if(events.begin(), events.end(), pick);
+    };
+    auto submission = [](const json& e) { return e.value("kind", "") == "games" && e.value("call", "") == "submit"; };
+    auto overSound = [](const json& e) {
+        const std::string key = e.value("kind", "") == "sound" ? e.value("key", "") : "";
+        return key.size() >= 4 && key.compare(key.size() - 4, 4, "over") == 0;
+    };
+    const json ended = g->events();
+    ASSERT_GE(count(ended, submission), 1) << "the new best went out";
+    ASSERT_EQ(count(ended, overSound), 1);
+    const std::vector<std::string> texts = {"txt_score", "txt_best", "txt_level", "txt_table"};
+    auto shown = [&] {
+        std::vector<std::string> out;
+        for (const std::string& t : texts) out.push_back(g->text(t));
+        return out;
+    };
+    const std::vector<std::string> before = shown();
+    auto confetti = [&] {
+        return !findNodes(g->display(), [](const json& n) {
+                    return n.value("kind", "") == "confetti" && n.value("visible", false);
+                }).empty();
+    };
+    ASSERT_TRUE(confetti());
+
+    g->ok({{"cmd", "resize"}, {"width", 960}, {"height", 640}});
+    g->advance(2000);
+    EXPECT_EQ(g->screens(), std::vector<std::string>{"SCENE_GAMEOVER"});
+    EXPECT_EQ(shown(), before);
+    EXPECT_TRUE(confetti()) << "the new best is still celebrated";
+    const json since = g->events();
+    EXPECT_EQ(count(since, submission), 0);
+    EXPECT_EQ(count(since, overSound), 0) << "the game-over sound played once";
+}
+
 }  // namespace
 }  // namespace zen::e2e
