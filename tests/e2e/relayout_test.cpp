@@ -204,8 +204,8 @@ TEST_F(RelayoutTest, TheGameOverScreenComesBackAsItStoodWithoutASecondSubmission
     ASSERT_EQ(count(ended, overSound), 1);
     const std::vector<std::string> texts = {"txt_score", "txt_best", "txt_level", "txt_table"};
     auto shown = [&] {
-        std::vector<std::string> out;
-        for (const std::string& t : texts) out.push_back(g->text(t));
+        std::vector<std::string> out(texts.size());
+        std::transform(texts.begin(), texts.end(), out.begin(), [&](const std::string& t) { return g->text(t); });
         return out;
     };
     const std::vector<std::string> before = shown();
