@@ -121,6 +121,8 @@ void App::start(const StartOptions& options, eng::PlatformHost& host) {
         frameDrew_ = renderer_->nextPicture(eng::stage());
         if (frameDrew_ && host_->presentsFrames()) renderer_->renderFrame(eng::stage());
     });
+    // A new content area waiting for the screens keeps frames coming until they are built.
+    relayoutListener_ = rt.onEnterFrame([this](double) { relayout(); }, [this] { return relayoutPending_; });
     // All audio stops when the application is sent away or ends.
     appListener_ = rt.onSystem([](const eng::SystemEvent& ev) {
         if (ev.type == "applicationSuspend" || ev.type == "applicationExit") eng::audio().stopAll();
@@ -228,6 +230,7 @@ void App::finishLoading() {
     coverScreen();
     background_group_->insert(background_);
     if (!g.sceneManager) g.sceneManager = std::make_shared<SceneTransition>(*screens_);
+    relayoutPending_ = false;
 }
 
 void App::coverScreen() {
@@ -243,13 +246,28 @@ void App::coverScreen() {
 
 void App::resize(int outputWidth, int outputHeight) {
     if (!viewport_) return;
+    // The content area of a start on a device of the output's size.
+    int cw = 0, ch = 0;
+    contentSizeFor(std::max(outputWidth, 1), std::max(outputHeight, 1), cw, ch);
+    const bool reshaped = cw != viewport_->contentWidth() || ch != viewport_->contentHeight();
     viewport_->setOutputSize(outputWidth, outputHeight);
+    if (reshaped) viewport_->setContentSize(cw, ch);
     textures_->setPreferDoubleRes(viewport_->prefersDoubleRes());
     metrics() = computeMetrics(static_cast<int>(viewport_->contentWidth()), static_cast<int>(viewport_->contentHeight()),
                                outputWidth, outputHeight, options_.model);
     screens_->setSlideArea(metrics().MINX, metrics().W);
     coverScreen();
+    if (reshaped) relayoutPending_ = true;
     eng::Runtime::get().dispatchResize();
+}
+
+bool App::relayout() {
+    if (!relayoutPending_) return false;
+    // While loading there is no screen yet: the navigator, once made, builds for the new area.
+    if (!hasGlobal() || !global().sceneManager || !screens_->settled()) return true;
+    relayoutPending_ = false;
+    screens_->rebuild();
+    return false;
 }
 
 void App::redraw() {
@@ -266,9 +284,10 @@ uint64_t App::drawnFrames() const { return renderer_ ? renderer_->drawnFrames() 
 void App::shutdown() {
     if (!started_) return;
     eng::Runtime& rt = eng::Runtime::get();
-    for (int id : {loadingListener_, appListener_, audioListener_, wakeListener_, drawListener_})
+    for (int id : {loadingListener_, appListener_, audioListener_, wakeListener_, drawListener_, relayoutListener_})
         if (id) rt.remove(id);
-    loadingListener_ = appListener_ = audioListener_ = wakeListener_ = drawListener_ = 0;
+    loadingListener_ = appListener_ = audioListener_ = wakeListener_ = drawListener_ = relayoutListener_ = 0;
+    relayoutPending_ = false;
     frameDrew_ = false;
     if (hasGlobal()) {
         GameGlobal& g = global();

@@ -76,8 +76,16 @@ public:
     eng::Renderer& renderer() { return *renderer_; }
     eng::Viewport& viewport() { return *viewport_; }
     eng::TextureCache& textures() { return *textures_; }
-    /// Follows a new output size: viewport, screen metrics, resize event.
+    /// Follows a new output size: the content area a start at that size gets, the
+    /// viewport, the screen metrics and the resize event. When the content area changes
+    /// (a rotation, a window of another shape), the shown screens are built again for it
+    /// at the next frame (several resizes in one frame give one rebuild), once they are
+    /// settled.
     void resize(int outputWidth, int outputHeight) override;
+    /// Builds the shown screens again now when a new content area waits for it and they
+    /// are settled; true when a rebuild waits still afterwards.
+    bool relayout();
+    bool relayoutPending() const { return relayoutPending_; }
     bool frameDrew() const override { return frameDrew_; }
     void redraw() override;
     eng::Point outputToContent(double px, double py) const override;
@@ -115,7 +123,9 @@ private:
     int loadingListener_ = 0;
     int appListener_ = 0;
     int audioListener_ = 0;
+    int relayoutListener_ = 0;
     int loadCount_ = 0;
+    bool relayoutPending_ = false;
 };
 
 }  // namespace zen

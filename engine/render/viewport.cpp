@@ -28,6 +28,13 @@ Viewport::Viewport(double contentW, double contentH, ScaleMode mode)
     setOutputSize(static_cast<int>(contentW), static_cast<int>(contentH));
 }
 
+void Viewport::setContentSize(double contentW, double contentH) {
+    if (!(contentW > 0) || !(contentH > 0)) throw std::invalid_argument("content area must have a positive size");
+    contentW_ = contentW;
+    contentH_ = contentH;
+    setOutputSize(outW_, outH_);
+}
+
 void Viewport::setOutputSize(int w, int h) {
     outW_ = std::max(w, 1);
     outH_ = std::max(h, 1);

@@ -1,6 +1,7 @@
-// The content area on the output: the game draws in content units on a fixed-size area
-// that is scaled uniformly to fit the output and centred (letterbox), so the whole
-// content area is always visible and the long side shows a little more around it.
+// The content area on the output: the game draws in content units on an area made for the
+// output's shape (made again when the shape changes) that is scaled uniformly to fit the
+// output and centred (letterbox), so the whole content area is always visible and the long
+// side shows a little more around it.
 #pragma once
 
 #include <string>
@@ -39,6 +40,9 @@ public:
 
     /// Recomputes scale and offsets for an output of w x h pixels (at start and on resize).
     void setOutputSize(int w, int h);
+    /// Replaces the content area (a rotation or a window of another shape) and fits it
+    /// into the current output. Throws std::invalid_argument for a size that is not positive.
+    void setContentSize(double contentW, double contentH);
 
     double contentWidth() const { return contentW_; }
     double contentHeight() const { return contentH_; }

@@ -36,11 +36,16 @@ ScreenManager::ScreenManager() = default;
 
 ScreenManager::~ScreenManager() {
     if (slide_) tweens().cancel(slide_);
+    destroyAll();
+}
+
+void ScreenManager::destroyAll() {
     for (auto& [name, s] : scenes_) {
         Scene& sc = *s;
         protectedCall([&] { sc.onDestroy({Kind::Destroy, Phase::None, "", {}}); }, "screen destroy");
         sc.view_->removeSelf();
     }
+    scenes_.clear();
 }
 
 void ScreenManager::registerScene(const std::string& name, Factory factory) { factories_[name] = std::move(factory); }
@@ -50,8 +55,9 @@ std::shared_ptr<Scene> ScreenManager::get(const std::string& name) const {
     return it == scenes_.end() ? nullptr : it->second;
 }
 
-void ScreenManager::notify(Scene& s, Kind kind, Phase phase, const std::string& parent, const Value& params) {
-    SceneEvent ev{kind, phase, parent, params};
+void ScreenManager::notify(Scene& s, Kind kind, Phase phase, const std::string& parent, const Value& params,
+                           bool rebuilt) {
+    SceneEvent ev{kind, phase, parent, params, rebuilt};
     protectedCall(
         [&] {
             switch (kind) {
@@ -73,13 +79,16 @@ std::shared_ptr<Scene> ScreenManager::ensure(const std::string& name, const Valu
     s->view_->isVisible = false;
     layer_->insert(s->view_);
     scenes_[name] = s;
-    notify(*s, Kind::Create, Phase::None, "", params);
+    notify(*s, Kind::Create, Phase::None, "", params, rebuilding_);
     return s;
 }
 
-void ScreenManager::gotoScene(const std::string& name, const Value& params) {
+void ScreenManager::gotoScene(const std::string& name, const Value& params) { show(name, params, false); }
+
+void ScreenManager::show(const std::string& name, const Value& params, bool rebuilt) {
     if (!overlay_.empty()) hideOverlay(0);
     auto next = ensure(name, params);
+    currentParams_ = params;
     auto cur = current_.empty() ? nullptr : get(current_);
     if (cur == next) {
         // Showing the screen that is already up runs a fresh hide and show.
@@ -90,20 +99,25 @@ void ScreenManager::gotoScene(const std::string& name, const Value& params) {
         return;
     }
     if (cur) notify(*cur, Kind::Hide, Phase::Will, "", params);
-    notify(*next, Kind::Show, Phase::Will, "", params);
+    notify(*next, Kind::Show, Phase::Will, "", params, rebuilt);
     if (cur) cur->view_->isVisible = false;
     next->view_->x = 0;
     next->view_->isVisible = true;
     layer_->toFront(next->view_.get());
     current_ = name;
     if (cur) notify(*cur, Kind::Hide, Phase::Did, "", params);
-    notify(*next, Kind::Show, Phase::Did, "", params);
+    notify(*next, Kind::Show, Phase::Did, "", params, rebuilt);
 }
 
 void ScreenManager::showOverlay(const std::string& name, const Value& params, double slideMs) {
+    overlay(name, params, slideMs, false);
+}
+
+void ScreenManager::overlay(const std::string& name, const Value& params, double slideMs, bool rebuilt) {
     if (!overlay_.empty()) hideOverlay(0);
     auto ov = ensure(name, params);
     overlay_ = name;
+    overlayParams_ = params;
     // The overlay is modal: a clear blocker beneath it takes every touch.
     if (!blocker_) {
         blocker_ = RectShape::create(1, 1);
@@ -116,15 +130,15 @@ void ScreenManager::showOverlay(const std::string& name, const Value& params, do
     blocker_->setPosition(minX_ + width_ / 2, 0);
     layer_->insert(blocker_);
     layer_->toFront(ov->view_.get());
-    notify(*ov, Kind::Show, Phase::Will, current_, params);
+    notify(*ov, Kind::Show, Phase::Will, current_, params, rebuilt);
     ov->view_->isVisible = true;
     ov->view_->x = minX_ - width_;
     if (slide_) tweens().cancel(slide_);
     std::weak_ptr<Scene> weak = ov;
     const std::string parent = current_;
-    auto finish = [this, weak, parent, params] {
+    auto finish = [this, weak, parent, params, rebuilt] {
         slide_.reset();
-        if (auto s = weak.lock()) notify(*s, Kind::Show, Phase::Did, parent, params);
+        if (auto s = weak.lock()) notify(*s, Kind::Show, Phase::Did, parent, params, rebuilt);
     };
     if (slideMs <= 0) {
         ov->view_->x = 0;
@@ -176,6 +190,36 @@ void ScreenManager::hideOverlay(double slideMs, const std::function<void()>& don
     tp.time = slideMs;
     tp.onComplete = finish;
     slide_ = tweens().to(ov->view_, tp);
+}
+
+void ScreenManager::rebuild() {
+    if (slide_) {
+        tweens().cancel(slide_);
+        slide_.reset();
+    }
+    const std::string current = current_, overlay = overlay_;
+    const Value currentParams = currentParams_, overlayParams = overlayParams_;
+    for (const std::string& name : {current, overlay})
+        if (auto s = get(name)) protectedCall([&] { s->onRebuild(); }, "screen rebuild");
+    if (blocker_) {
+        blocker_->removeSelf();
+        blocker_.reset();
+    }
+    destroyAll();
+    current_.clear();
+    overlay_.clear();
+    hiding_.clear();
+    rebuilding_ = true;
+    if (!current.empty()) show(current, currentParams, true);
+    if (!overlay.empty()) this->overlay(overlay, overlayParams, 0, true);
+    rebuilding_ = false;
+}
+
+bool ScreenManager::settled() const {
+    if (slide_ || !hiding_.empty()) return false;
+    for (const std::string& name : {current_, overlay_})
+        if (auto s = get(name); s && !s->settled()) return false;
+    return true;
 }
 
 std::vector<std::string> ScreenManager::shownScreens() const {

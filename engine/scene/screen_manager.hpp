@@ -1,4 +1,5 @@
-// Screen manager: named screens created on first use and kept for the run. A screen is
+// Screen manager: named screens created on first use and kept for the run (or until a
+// rebuild for a new screen size makes the shown ones again). A screen is
 // shown by replacing the current one at once, or laid over it as a modal overlay that
 // slides in from the left. Each screen hears create, show and hide notifications (show
 // and hide twice: Will before the change and Did after), destroy when the manager goes;
@@ -25,6 +26,9 @@ struct SceneEvent {
     Phase phase = Phase::None;
     std::string parent;  // the screen beneath, for an overlay
     Value params;
+    /// Built again for a new screen size (ScreenManager::rebuild): the screen comes back as
+    /// it stood, without its entrance.
+    bool rebuilt = false;
 };
 
 /// "create", "show", "hide", "destroy".
@@ -39,6 +43,11 @@ public:
     virtual void onShow(const SceneEvent&) {}
     virtual void onHide(const SceneEvent&) {}
     virtual void onDestroy(const SceneEvent&) {}
+    /// Whether the screen may be built again now; false while something it cannot get back
+    /// is under way (a move being animated, a start or an end in progress).
+    virtual bool settled() const { return true; }
+    /// Before a rebuild destroys the screen: stores what its new build needs to come back.
+    virtual void onRebuild() {}
     /// Key while this screen is on top; true when handled.
     virtual bool onKey(const std::string& keyName) {
         (void)keyName;
@@ -69,6 +78,13 @@ public:
     void showOverlay(const std::string& name, const Value& params = {}, double slideMs = kDefaultEffectMs);
     /// Slides the overlay out to the left; `done` runs once it is gone.
     void hideOverlay(double slideMs = 1000, const std::function<void()>& done = nullptr);
+    /// Destroys every screen and builds the shown ones again with the parameters they were
+    /// shown with (the screen, then its overlay), for a new content size. The shown
+    /// screens hear onRebuild first; the new builds' create and show events say `rebuilt`.
+    /// Meant for a settled() manager: an overlay sliding out would lose its closing.
+    void rebuild();
+    /// True when no overlay is sliding and every shown screen is settled.
+    bool settled() const;
 
     /// The screens' display layer; start-up stacks it between the background and the
     /// wait indicator.
@@ -90,15 +106,20 @@ public:
 private:
     std::shared_ptr<Scene> ensure(const std::string& name, const Value& params);
     void notify(Scene& s, SceneEvent::Kind kind, SceneEvent::Phase phase, const std::string& parent,
-                const Value& params);
+                const Value& params, bool rebuilt = false);
+    void show(const std::string& name, const Value& params, bool rebuilt);
+    void overlay(const std::string& name, const Value& params, double slideMs, bool rebuilt);
+    void destroyAll();
 
     GroupPtr layer_ = Group::create();
     std::map<std::string, Factory> factories_;
     std::map<std::string, std::shared_ptr<Scene>> scenes_;
     std::string current_, overlay_;
+    Value currentParams_, overlayParams_;  // what the shown screens were shown with
     std::string hiding_;  // an overlay sliding out: still drawn and still taking touches
     std::shared_ptr<RectShape> blocker_;
     TweenHandle slide_;
+    bool rebuilding_ = false;
     double minX_ = 0, width_ = 800;
 };
 

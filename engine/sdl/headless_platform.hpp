@@ -24,6 +24,10 @@ public:
     bool openUrl(const std::string&) override { return false; }
     bool copyToClipboard(const std::string&) override { return false; }
     bool step(FrameClient& client) override;
+    bool setOutputSize(int w, int h) override {
+        backend_.setOutputSize(w, h);
+        return true;
+    }
 
 private:
     HeadlessBackend backend_;

@@ -59,6 +59,8 @@ protected:
     /// Destroys every texture and the renderer; subclasses call it before they destroy
     /// what the renderer draws into.
     void releaseRenderer();
+    /// Sets the renderer's clip to the one asked for last.
+    void applyClip();
 
 private:
     struct Tex {
@@ -95,7 +97,6 @@ private:
     /// The copy for `key`, made on its second use; nullptr while there is none.
     Scaled* scaledCopy(const ScaledKey& key, Tex& tex, bool opaque);
     void dropScaled(TextureId id);  // every copy of one texture (0: all)
-    void applyClip();
     /// A w x h texture whose RGBA rows `rows(y, n, out)` writes n at a time.
     TextureId textureFromRows(int w, int h, const std::function<void(int, int, std::uint8_t*)>& rows);
     SDL_Renderer* renderer_ = nullptr;

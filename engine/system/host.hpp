@@ -56,6 +56,15 @@ public:
     /// that may block waits there while nothing moves. False once the application should
     /// end.
     virtual bool step(FrameClient& client) = 0;
+    /// Gives the output a new size in pixels, as a rotation of the device would (where the
+    /// program sizes it: headless, the driven page); the caller then resizes the client.
+    /// False where the user sizes the output (a window, the played page). Throws
+    /// RenderError for a size the output cannot take.
+    virtual bool setOutputSize(int w, int h) {
+        (void)w;
+        (void)h;
+        return false;
+    }
 };
 
 }  // namespace eng

@@ -174,6 +174,12 @@ WebPlatform::~WebPlatform() {
     current = nullptr;
 }
 
+bool WebPlatform::setOutputSize(int w, int h) {
+    if (!driven_) return false;
+    zen_web_size_canvas(canvas_.c_str(), w, h);
+    return true;
+}
+
 std::unique_ptr<RenderBackend> WebPlatform::createOffscreen(int, int) {
     throw RenderError("the browser build draws on its canvas only");
 }

@@ -45,6 +45,8 @@ public:
     bool openUrl(const std::string& url) override;
     bool copyToClipboard(const std::string& text) override;
     bool step(FrameClient& client) override;
+    /// The driven page's canvas takes the new size; the played page's follows its box.
+    bool setOutputSize(int w, int h) override;
 
     /// Played pages: runs `client` on animation frames from now on, while something moves;
     /// an idle page asks for none until input, a timer or a sound's end is due.

@@ -9,6 +9,7 @@
 #include "AudioManager.hpp"
 #include "GameGlobal.hpp"
 #include "SceneTransition.hpp"
+#include "init.hpp"
 #include "Setting.hpp"
 #include "driver/BridgeHub.hpp"
 #include "driver/DriverEvents.hpp"
@@ -22,7 +23,9 @@
 #include "engine/display/display.hpp"
 #include "engine/net/http.hpp"
 #include "engine/core/base64.hpp"
+#include "engine/render/backend.hpp"
 #include "engine/render/screenshot.hpp"
+#include "engine/render/viewport.hpp"
 #include "engine/system/platform.hpp"
 #include "engine/system/runtime.hpp"
 #include "libs/event/EventBus.hpp"
@@ -201,6 +204,26 @@ void cmdWallClock(Args& a, Json& r, Ctx&) {
     r["wall_clock"] = p.wallClock();
 }
 
+// The output takes a new size as a rotation of the device would; the screens are laid out
+// for it at once, or at the first frame in which they are settled (`relayout_pending`).
+void cmdResize(Args& a, Json& r, Ctx&) {
+    const int w = static_cast<int>(a.integer("width", 16, 16384));
+    const int h = static_cast<int>(a.integer("height", 16, 16384));
+    a.finish();
+    App& app = App::get();
+    if (!app.started() || !app.host()) a.fail("the game has not started");
+    eng::PlatformHost& host = *app.host();
+    if (!host.setOutputSize(w, h)) a.fail("this platform's output is sized by its user, not by the driver");
+    const eng::OutputSize out = host.renderBackend().outputSize();
+    app.resize(out.width, out.height);
+    app.relayout();
+    r["width"] = out.width;
+    r["height"] = out.height;
+    r["content_width"] = app.viewport().contentWidth();
+    r["content_height"] = app.viewport().contentHeight();
+    r["relayout_pending"] = app.relayoutPending();
+}
+
 void cmdQuit(Args& a, Json&, Ctx& c) {
     a.finish();
     c.quit = true;
@@ -370,6 +393,7 @@ constexpr Command kCommands[] = {
     {"text", cmdText},           {"net_wait", cmdNetWait},
     {"app", cmdApp},
     {"wall_clock", cmdWallClock}, {"quit", cmdQuit},
+    {"resize", cmdResize},
     {"state", cmdState},         {"controls", cmdControls},
     {"events", cmdEvents},       {"store_get", cmdStoreGet},
     {"store_set", cmdStoreSet},  {"display", cmdDisplay},

@@ -109,15 +109,16 @@ void SceneBase::willShow(const eng::SceneEvent& event) {
     if (SceneBase* beneath = sceneBeneath(event.parent)) {
         beneath->showRectAlpha();
         beneath->view()->holdsTime = true;
+        if (beneath->scene_impl) beneath->scene_impl->overlaid(scene_name);
     }
     // The entrance controls stay transparent until their entrance, so they never flash
-    // at their final place.
-    if (should_tween_at_start) setControlAlpha(0);
+    // at their final place. A screen built again for a new size has no entrance.
+    if (should_tween_at_start && !event.rebuilt) setControlAlpha(0);
     if (scene_impl) scene_impl->will_show(event);
 }
 
 void SceneBase::didShow(const eng::SceneEvent& event) {
-    if (should_tween_at_start) {
+    if (should_tween_at_start && !event.rebuilt) {
         std::weak_ptr<bool> alive = alive_;
         timers.startTimer(eng::Key(kEntranceTimer), kEntranceDelayMs, [this, alive](const auto&) {
             if (alive.expired()) return;
@@ -137,6 +138,9 @@ void SceneBase::didShow(const eng::SceneEvent& event) {
 
     if (scene_impl) scene_impl->did_show(event);
 
+    // Built again for a new size, the screen was shown already: its music plays on and
+    // its advertisements were shown.
+    if (event.rebuilt) return;
     const eng::Value music = game_setting.getSceneComponentConfig(scene_name, "music");
     if (music.isTable()) global().playMusic(music.asTable());
     applyAdsOnShow();
@@ -197,6 +201,12 @@ void SceneBase::didHide(const eng::SceneEvent& event) {
 }
 
 bool SceneBase::onKey(const std::string& keyName) { return key(keyName); }
+
+bool SceneBase::settled() const { return !scene_impl || scene_impl->settled(); }
+
+void SceneBase::onRebuild() {
+    if (scene_impl) scene_impl->will_rebuild();
+}
 
 bool SceneBase::key(const std::string& keyName) {
     // An open alert is modal: no key reaches the screens beneath it. The screen declines

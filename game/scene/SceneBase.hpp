@@ -91,6 +91,9 @@ public:
     void onDestroy(const eng::SceneEvent& event) override;
     /// A key offered by the screen manager: handled like a key going down.
     bool onKey(const std::string& keyName) override;
+    /// The controller's.
+    bool settled() const override;
+    void onRebuild() override;
 
     /// Key handler: the controller's key first; then Tab / Shift+Tab and the arrows move
     /// the focus ring over the screen's shown buttons and Enter or Space presses the

@@ -50,8 +50,14 @@ public:
         (void)event;
         return false;
     }
+    /// The overlay of that screen name is being laid on this screen.
+    virtual void overlaid(const std::string& overlay) { (void)overlay; }
     /// An overlay laid on this screen has closed.
     virtual void resumeFromOverlay(const OverlayReport& report) { (void)report; }
+    /// Whether the screen may be built again for a new size now (see Scene::settled).
+    virtual bool settled() const { return true; }
+    /// Before the screen is destroyed to be built again: stores what the new build reads.
+    virtual void will_rebuild() {}
     /// The view is being destroyed; the controller removes its group.
     virtual void destroy(const eng::SceneEvent& event) { (void)event; }
     /// A key went down while the screen is shown; true when handled.

@@ -30,6 +30,7 @@ using C = GridConfig;
 
 constexpr const char* kAtlas = "sheet_game";
 constexpr const char* kShowTimer = "did_show";
+constexpr const char* kRelayout = "relayout";  // a start that rebuilds the game for a new size
 constexpr const char* kHudTexts[] = {"txt_score", "txt_target", "txt_best", "txt_level"};
 constexpr const char* kPraiseImages[] = {"img_good", "img_cool", "img_great", "img_perfect"};
 
@@ -155,15 +156,30 @@ void SCENE_GAME_IMPL::will_show(const eng::SceneEvent&) {
     if (hasPleaseWait()) pleaseWait().hide();
 }
 
-void SCENE_GAME_IMPL::did_show(const eng::SceneEvent&) {
+void SCENE_GAME_IMPL::did_show(const eng::SceneEvent& event) {
+    // Built again for a new size: the saved game comes back at once, as it stood.
+    if (event.rebuilt) {
+        startGame(eng::Table::record({{"call_from", kRelayout}}));
+        return;
+    }
     startTimer(eng::Key(kShowTimer), kShowDelayMs,
                [this](const auto&) { startGame(eng::Table::record({{"call_from", "did_show"}})); });
 }
 
 // ---- Start chain --------------------------------------------------------------------
 
-void SCENE_GAME_IMPL::AnimateHUDOnStartGame(const Next& next, const Params&) {
+namespace {
+bool relayout(const GameV2::Params& params) { return params && params->get("call_from").asString() == kRelayout; }
+}  // namespace
+
+void SCENE_GAME_IMPL::AnimateHUDOnStartGame(const Next& next, const Params& params) {
     parent.setControlAlpha(1);
+    if (relayout(params)) {
+        for (const char* name : kHudTexts) text(name)->setAlpha(1);
+        parent.get("img_b_bongbutton")->alpha = 1;
+        next();
+        return;
+    }
     parent.startTween();
     waitInStartChain(kEntryMs, [this, next] {
         for (const char* name : kHudTexts)
@@ -177,7 +193,7 @@ void SCENE_GAME_IMPL::AnimateHUDOnStartGame(const Next& next, const Params&) {
 void SCENE_GAME_IMPL::resetVars(const Next& next, const Params& params) {
     ++show_count;
     if (preview) preview->reset();
-    ready_action->start(ready_go_animation->getSprite());
+    if (!relayout(params)) ready_action->start(ready_go_animation->getSprite());
     resetMoveDataAndScore(params);
     next();
 }
@@ -249,7 +265,18 @@ std::shared_ptr<model::GameModel> SCENE_GAME_IMPL::resumeGame(const SavedMoveRea
 
 void SCENE_GAME_IMPL::saveGame() {
     if (!move_data) return;
+    // The game settles a tapped move at once: while its pop is still being animated, the
+    // saved game takes it as finished (a move that ended the stage is not: its end plays
+    // out again from the board before it).
+    const std::shared_ptr<model::GameModel>& game = global().game;
+    if (game && boardBusy() && !game->over() && !game->nextStagePending() &&
+        game->record() != snapshot_record_) {
+        move_data->addStackItem(MoveData::makeItem(grid->getGridDataForSave(), game->score(), saved_level));
+        snapshot_record_ = game->record();
+        savedAhead_ = snapshot_record_;
+    }
     move_data->save();
+    unsaved_ = false;
     if (global().game && global().game->recorded()) storeGameRecord(snapshot_record_);
     else clearGameRecord();
 }
@@ -262,8 +289,8 @@ void SCENE_GAME_IMPL::resetGUI(const Next& next, const Params&) {
     next();
 }
 
-void SCENE_GAME_IMPL::buildGame(const Next& next, const Params&) {
-    grid->initGrid(global().game, !savedData);
+void SCENE_GAME_IMPL::buildGame(const Next& next, const Params& params) {
+    grid->initGrid(global().game, !savedData, !relayout(params));
     grid->centerGrid(board_x, board_y);
     next();
 }
@@ -379,6 +406,13 @@ void SCENE_GAME_IMPL::startStageClearEffect() {
 
 void SCENE_GAME_IMPL::onFinishOneMove(const FinishOneMove&) {
     if (!move_data) return;
+    // Saved already, while it was being animated.
+    if (savedAhead_ && global().game && *savedAhead_ == global().game->record()) {
+        savedAhead_.reset();
+        return;
+    }
+    savedAhead_.reset();
+    unsaved_ = true;
     move_data->addStackItem(
         MoveData::makeItem(grid->getGridDataForSave(), score_system->getScore(), saved_level));
     if (global().game) snapshot_record_ = global().game->record();
@@ -569,6 +603,25 @@ void SCENE_GAME_IMPL::holdTime(bool on) {
         else
             s->resumeAllTimers();
     }
+}
+
+void SCENE_GAME_IMPL::overlaid(const std::string& overlay) {
+    if (overlay != "SCENE_PAUSE") return;
+    button_click_enable = false;
+    holdTime(true);
+}
+
+bool SCENE_GAME_IMPL::boardBusy() const {
+    const std::optional<GridState>& state = grid ? grid->getState() : std::nullopt;
+    return state && *state != GridState::Default;
+}
+
+bool SCENE_GAME_IMPL::settled() const { return built_ && !startPending() && !boardBusy(); }
+
+void SCENE_GAME_IMPL::will_rebuild() {
+    // A window dragged to new shapes rebuilds frame after frame: the store is written only
+    // when a move is not in it yet.
+    if (unsaved_) saveGame();
 }
 
 void SCENE_GAME_IMPL::resumeFromOverlay(const OverlayReport& report) {

@@ -83,7 +83,16 @@ public:
     bool onClick(const ButtonEvent& event) override;
     /// Arrows move the board's cursor, Enter or Space taps its cell, Escape or P pauses.
     bool key(const std::string& keyName) override;
+    /// The pause overlay holds the game (as the pause button does, for a pause laid again
+    /// after a rebuild).
+    void overlaid(const std::string& overlay) override;
     void resumeFromOverlay(const OverlayReport& report) override;
+    /// Not while a start or the end of a board is under way or a move is being animated:
+    /// the saved game holds finished moves only.
+    bool settled() const override;
+    /// Stores the saved game (when a move is not in the store yet), from which the new
+    /// build goes on.
+    void will_rebuild() override;
     void destroy(const eng::SceneEvent& event) override;
     void destroy() override;
 
@@ -164,8 +173,14 @@ private:
     std::shared_ptr<model::GameModel> resumeGame(const SavedMoveRead& last);
     /// Stores the saved game and, beside it, the record of its newest saved move.
     void saveGame();
+    /// The board is animating a move (or the end of a board).
+    bool boardBusy() const;
     /// The record as of the newest saved move.
     model::GameRecord snapshot_record_;
+    /// The record of a move saved while it was being animated, until it finishes.
+    std::optional<model::GameRecord> savedAhead_;
+    /// A finished move is on the saved-game stack but not in the store yet.
+    bool unsaved_ = false;
     void buildChains();
     void startStageClearEffect();
     void showPraise(int64_t blocks);

@@ -3,6 +3,7 @@
 #include "GameGlobal.hpp"
 #include "data/block_colors.hpp"
 #include "engine/core/log.hpp"
+#include "engine/system/context.hpp"
 #include "libs/BitmapString.hpp"
 #include "libs/FBUtil.hpp"
 #include "libs/GameCenter.hpp"
@@ -25,6 +26,14 @@ eng::ConfettiParams confettiParams() {
     for (const auto& c : data::kBlockColors) p.palette.push_back({c.r / 255.0, c.g / 255.0, c.b / 255.0, 1.0});
     return p;
 }
+
+/// What the game-over screen showed, kept across a rebuild for a new screen size.
+struct ShownGameOver {
+    bool kept = false;
+    int64_t score = 0, level = 0, best = 0, bestLevel = 0;
+    bool newBest = false;
+};
+ShownGameOver& keptShowing() { return eng::Context::current().slot<ShownGameOver>(); }
 }  // namespace
 
 SCENE_GAMEOVER_IMPL::SCENE_GAMEOVER_IMPL(SceneBase& owner) : SceneImpl(owner), fb_(std::make_shared<FBUtil>()) {}
@@ -69,7 +78,29 @@ SCENE_GAMEOVER_IMPL::Reading SCENE_GAMEOVER_IMPL::readRecord(const char* id, con
     return {info.score, info.best};
 }
 
-void SCENE_GAMEOVER_IMPL::did_show(const eng::SceneEvent&) {
+bool SCENE_GAMEOVER_IMPL::settled() const {
+    return !timers.hasTimer(eng::Key(kScoreSubmitTimer)) && !timers.hasTimer(eng::Key(kLevelSubmitTimer));
+}
+
+void SCENE_GAMEOVER_IMPL::will_rebuild() {
+    keptShowing() = {true, shown_score_, shown_level_, shown_best_, shown_best_level_, is_new_best};
+}
+
+void SCENE_GAMEOVER_IMPL::did_show(const eng::SceneEvent& event) {
+    if (ShownGameOver& kept = keptShowing(); event.rebuilt && kept.kept) {
+        kept.kept = false;
+        is_new_best = kept.newBest;
+        shown_score_ = kept.score;
+        shown_level_ = kept.level;
+        shown_best_ = kept.best;
+        shown_best_level_ = kept.bestLevel;
+        parent.getText("txt_score")->setText(BitmapString::numberText(static_cast<double>(shown_score_)));
+        parent.getText("txt_level")->setText(BitmapString::numberText(static_cast<double>(shown_best_level_)));
+        parent.getText("txt_best")->setText(BitmapString::numberText(static_cast<double>(shown_best_)));
+        destroyConfetti();
+        if (is_new_best) startConfetti();
+        return;
+    }
     global().playSound(eng::Table::record({{"name", "over"}}));
     const Reading score = readRecord("score", kScoreSubmitTimer, kScoreSubmitDelayMs, kScoreBoard);
     const Reading level = readRecord("level", kLevelSubmitTimer, kLevelSubmitDelayMs, kLevelBoard);
@@ -85,6 +116,8 @@ void SCENE_GAMEOVER_IMPL::did_show(const eng::SceneEvent&) {
     }
     shown_score_ = score.value;
     shown_level_ = level.value;
+    shown_best_ = score.best;
+    shown_best_level_ = level.best;
     parent.getText("txt_score")->setUpdatableValue(static_cast<double>(score.value), kCountTimeMs, kCountStepMs);
     parent.getText("txt_level")->setUpdatableValue(static_cast<double>(level.best), kCountTimeMs, kCountStepMs);
     parent.getText("txt_best")->setText(BitmapString::numberText(static_cast<double>(score.best)));

@@ -36,6 +36,11 @@ public:
     void will_show(const eng::SceneEvent& event) override;
     void did_show(const eng::SceneEvent& event) override;
     void will_hide(const eng::SceneEvent& event) override;
+    /// Not while a submission waits on its timer (a rebuild would drop it).
+    bool settled() const override;
+    /// Keeps what this appearance read and celebrated for the new build, which shows it
+    /// again as it stood: the records are read (and a new best submitted) once per game.
+    void will_rebuild() override;
     /// btn_fb_gameover posts the game's share message; other ids are not handled.
     bool onClick(const ButtonEvent& event) override;
     void destroy(const eng::SceneEvent& event) override;
@@ -57,6 +62,7 @@ private:
     static constexpr const char* kNewBest = "New best!";
     std::shared_ptr<FBUtil> fb_;
     int64_t shown_score_ = 0, shown_level_ = 1;  ///< this game's, for the share
+    int64_t shown_best_ = 0, shown_best_level_ = 1;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -10,16 +10,24 @@ namespace {
 struct Recorder : Scene {
     explicit Recorder(std::vector<std::string>& log) : log_(log) {}
     void onCreate(const SceneEvent& e) override { log_.push_back(describe(e)); }
-    void onShow(const SceneEvent& e) override { log_.push_back(describe(e)); }
+    void onShow(const SceneEvent& e) override {
+        log_.push_back(describe(e));
+        if (e.phase == SceneEvent::Phase::Did) shownWith = e.params;
+    }
+    bool settled() const override { return settled_; }
+    void onRebuild() override { log_.push_back(sceneName() + " rebuild"); }
     void onHide(const SceneEvent& e) override { log_.push_back(describe(e)); }
     void onDestroy(const SceneEvent& e) override { log_.push_back(describe(e)); }
     // "A show will over B": each notification names its own kind and phase.
     std::string describe(const SceneEvent& e) const {
         std::string out = sceneName() + " " + toText(e.kind);
         if (e.phase != SceneEvent::Phase::None) out += std::string(" ") + toText(e.phase);
+        if (e.rebuilt) out += " rebuilt";
         return e.parent.empty() ? out : out + " over " + e.parent;
     }
     std::vector<std::string>& log_;
+    Value shownWith;
+    bool settled_ = true;
 };
 
 struct ScreenManagerTest : ::testing::Test {
@@ -97,4 +105,59 @@ TEST_F(ScreenManagerTest, OverlaySlidesInIsModalAndSlidesOutToTheLeft) {
     EXPECT_EQ(screens.shownScreens(), (std::vector<std::string>{"A"}));
     stage().dispatchTouch({TouchEvent::Phase::Began, 400, 600});
     EXPECT_EQ(below, 1);
+}
+
+TEST_F(ScreenManagerTest, ARebuildMakesTheShownScreensAgainWithTheirParameters) {
+    screens.setSlideArea(0, 800);
+    screens.gotoScene("B");
+    screens.gotoScene("A", Value("from B"));
+    screens.showOverlay("P", Value("paused"), 0);
+    const auto oldA = screens.get("A");
+    log.clear();
+
+    screens.rebuild();
+    EXPECT_EQ(log, (std::vector<std::string>{"A rebuild", "P rebuild", "A destroy", "B destroy", "P destroy",
+                                             "A create rebuilt", "A show will rebuilt", "A show did rebuilt",
+                                             "P create rebuilt", "P show will rebuilt over A",
+                                             "P show did rebuilt over A"}))
+        << "screens not shown (B) are made again on their next showing";
+    const auto a = std::dynamic_pointer_cast<Recorder>(screens.get("A"));
+    const auto p = std::dynamic_pointer_cast<Recorder>(screens.get("P"));
+    ASSERT_TRUE(a && p);
+    EXPECT_NE(a, oldA);
+    EXPECT_EQ(screens.get("B"), nullptr);
+    EXPECT_EQ(a->shownWith.asString(), "from B");
+    EXPECT_EQ(p->shownWith.asString(), "paused");
+    EXPECT_EQ(screens.shownScreens(), (std::vector<std::string>{"A", "P"}));
+    EXPECT_FALSE(oldA->view()->parent()) << "the old build left the display";
+    EXPECT_DOUBLE_EQ(p->view()->x, 0) << "the overlay stands in place, no slide";
+
+    // The overlay is still modal and still closes as before.
+    int below = 0;
+    auto button = RectShape::create(100, 100);
+    button->setPosition(400, 600);
+    button->setTouchListener([&](const TouchEvent&) { return ++below, true; });
+    a->view()->insert(button);
+    stage().dispatchTouch({TouchEvent::Phase::Began, 400, 600});
+    EXPECT_EQ(below, 0);
+    screens.hideOverlay(0);
+    stage().dispatchTouch({TouchEvent::Phase::Began, 400, 600});
+    EXPECT_EQ(below, 1);
+}
+
+TEST_F(ScreenManagerTest, SettledWaitsForEveryShownScreenAndForTheSlide) {
+    screens.gotoScene("A");
+    EXPECT_TRUE(screens.settled());
+    std::dynamic_pointer_cast<Recorder>(screens.get("A"))->settled_ = false;
+    EXPECT_FALSE(screens.settled()) << "the screen has something under way";
+    std::dynamic_pointer_cast<Recorder>(screens.get("A"))->settled_ = true;
+    screens.showOverlay("P");
+    EXPECT_FALSE(screens.settled()) << "sliding in";
+    Runtime::get().advance(ScreenManager::kDefaultEffectMs + 20);
+    EXPECT_TRUE(screens.settled());
+    screens.hideOverlay(1000);
+    Runtime::get().advance(500);
+    EXPECT_FALSE(screens.settled()) << "sliding out: its closing is still to come";
+    Runtime::get().advance(520);
+    EXPECT_TRUE(screens.settled());
 }

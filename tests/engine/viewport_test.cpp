@@ -76,6 +76,28 @@ TEST(Viewport, LetterboxScaleOffsetsAndVisibleEdges) {
     }
 }
 
+// A rotation gives a new content area on the same output: it fits as one made for the new
+// shape at start does, and a bad size changes nothing.
+TEST(Viewport, ANewContentSizeFitsTheCurrentOutputAsAFreshOneDoes) {
+    Viewport rotated(800, 1200);
+    rotated.setOutputSize(640, 960);
+    rotated.setOutputSize(960, 640);
+    const ContentSize wide = adaptiveContentSize(960, 640, 800, 1200);
+    EXPECT_EQ(wide.width, 1800);
+    EXPECT_EQ(wide.height, 1200);
+    rotated.setContentSize(wide.width, wide.height);
+    Viewport fresh(wide.width, wide.height);
+    fresh.setOutputSize(960, 640);
+    EXPECT_DOUBLE_EQ(rotated.scale(), fresh.scale());
+    EXPECT_DOUBLE_EQ(rotated.offsetX(), fresh.offsetX());
+    EXPECT_DOUBLE_EQ(rotated.offsetY(), fresh.offsetY());
+    EXPECT_DOUBLE_EQ(rotated.visible().w, 1800);
+    EXPECT_THROW(rotated.setContentSize(0, 1200), std::invalid_argument);
+    EXPECT_THROW(rotated.setContentSize(1800, -1), std::invalid_argument);
+    EXPECT_DOUBLE_EQ(rotated.contentWidth(), 1800);
+    EXPECT_DOUBLE_EQ(rotated.scale(), fresh.scale());
+}
+
 TEST(Viewport, DoubleResolutionFromScaleOnePointThree) {
     struct Case {
         int outW, outH;

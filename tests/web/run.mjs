@@ -12,6 +12,7 @@ import { launch, serve } from "./harness.mjs";
 import { offlineCases } from "./offline.mjs";
 import { nothingLostCases } from "./nothing_lost.mjs";
 import { onlineCases } from "./online.mjs";
+import { relayoutCases } from "./relayout.mjs";
 
 const [site, nativeBinary] = process.argv.slice(2);
 if (!site || !nativeBinary) {
@@ -552,6 +553,7 @@ cases.push(
 );
 
 cases.push(...offlineCases({ site, check, openPage, waitState, findGroup }));
+cases.push(...relayoutCases({ check, openPage, waitState, tapControl, popGroup, gameReady }));
 cases.push(...onlineCases({ site, check, openPage, findGroup, waitState, tapControl, popGroup, gameReady,
                            serverBinary: join(dirname(nativeBinary), "zenbloc-server") }));
 

@@ -140,7 +140,7 @@ void GridBase::collectBlock(Block& block) {
 
 // ---- Rules ---------------------------------------------------------------------------
 
-void GridBase::initGrid(std::shared_ptr<model::GameModel> game, bool fresh) {
+void GridBase::initGrid(std::shared_ptr<model::GameModel> game, bool fresh, bool animated) {
     stopGrid();
     clearGrid();
     ++generation_;
@@ -162,7 +162,8 @@ void GridBase::initGrid(std::shared_ptr<model::GameModel> game, bool fresh) {
         parent->pushNewBoardSnapshot(
             SavedMove{model().toSavedRecord(), parent->savedScore(), parent->savedLevel()});
     }
-    for (const BlockInfo& info : created) animateBlockAtStart(*byId(info.id), info.col, info.row);
+    if (animated)
+        for (const BlockInfo& info : created) animateBlockAtStart(*byId(info.id), info.col, info.row);
 
     // A resumed board that is not settled falls into place as after a move.
     SettleResult settled = game_->settleResumedBoard();

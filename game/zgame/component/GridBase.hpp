@@ -161,8 +161,9 @@ public:
     /// Shows the game's board as it is now: draws the start style, creates the blocks and
     /// starts their start animations. A `fresh` board (newly dealt) pushes its snapshot to
     /// the owner. Blocks left over from an earlier board are destroyed first. The first
-    /// `finish_one_move` or `no_more_move` is posted before this returns.
-    void initGrid(std::shared_ptr<model::GameModel> game, bool fresh);
+    /// `finish_one_move` or `no_more_move` is posted before this returns. Not `animated`,
+    /// the blocks stand in their cells at once (the board shown again for a new screen size).
+    void initGrid(std::shared_ptr<model::GameModel> game, bool fresh, bool animated = true);
     /// `initGrid` on a game of the board's own: a new game whose seed is drawn from the
     /// run's generator (no saved board), or one going on from the saved board.
     void initGrid(const std::optional<BoardRecord>& savedBoard = std::nullopt);
