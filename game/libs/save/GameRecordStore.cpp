@@ -11,8 +11,10 @@ void storeGameRecord(const model::GameRecord& record, const std::string& daily) 
     if (!Setting::hasShared()) return;
     Setting& store = *Setting::shared();
     store.set(kGameRecordKey, eng::Value(model::encodeRecord(record)));
-    if (daily.empty()) store.set(kGameDailyKey, eng::Value());
-    else store.set(kGameDailyKey, eng::Value(nlohmann::json{{"date", daily}, {"seed", std::to_string(record.seed)}}.dump()));
+    // Written when it changes: once a game, not at every move.
+    const eng::Value day = daily.empty() ? eng::Value()
+                                         : eng::Value(nlohmann::json{{"date", daily}, {"seed", std::to_string(record.seed)}}.dump());
+    if (!(store.get(kGameDailyKey) == day)) store.set(kGameDailyKey, day);
 }
 
 std::optional<model::GameRecord> loadGameRecord(std::string& problem) {
@@ -40,8 +42,9 @@ std::string loadGameDaily(const model::GameRecord& record) {
 
 void clearGameRecord() {
     if (!Setting::hasShared()) return;
-    Setting::shared()->set(kGameRecordKey, eng::Value());
-    Setting::shared()->set(kGameDailyKey, eng::Value());
+    Setting& store = *Setting::shared();
+    store.set(kGameRecordKey, eng::Value());
+    if (!store.get(kGameDailyKey).isNil()) store.set(kGameDailyKey, eng::Value());
 }
 
 }  // namespace zen
