@@ -164,8 +164,9 @@ EM_JS(void, zen_web_text_field, (const char* selectorPtr, int what, double x0, d
             i.setAttribute("autocapitalize", "words");
             i.setAttribute("autocorrect", "off");
             i.setAttribute("enterkeyhint", "go");
-            // 16 px: a phone's browser zooms into a smaller field it focuses.
-            i.style.cssText = "position:fixed;margin:0;padding:0;border:0;outline:none;background:transparent;color:transparent;caret-color:transparent;opacity:0;font-size:16px;z-index:1";
+            // 16 px: a phone's browser zooms into a smaller field it focuses; the page's
+            // "no selection" would keep some from typing into it.
+            i.style.cssText = "position:fixed;margin:0;padding:0;border:0;outline:none;background:transparent;color:transparent;caret-color:transparent;opacity:0;font-size:16px;z-index:1;-webkit-user-select:text;user-select:text";
             i.value = F.value;
             i.addEventListener("input", () => F.edited());
             i.addEventListener("keydown", (e) => {
