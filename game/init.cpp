@@ -279,6 +279,11 @@ eng::Point App::outputToContent(double px, double py) const {
     return {c.x, c.y};
 }
 
+eng::Point App::contentToOutput(double x, double y) const {
+    const eng::Vec2d p = viewport_->contentToOutput(x, y);
+    return {p.x, p.y};
+}
+
 uint64_t App::drawnFrames() const { return renderer_ ? renderer_->drawnFrames() : 0; }
 
 void App::shutdown() {

@@ -89,6 +89,7 @@ public:
     bool frameDrew() const override { return frameDrew_; }
     void redraw() override;
     eng::Point outputToContent(double px, double py) const override;
+    eng::Point contentToOutput(double x, double y) const override;
     /// Frames whose picture was new (and was drawn) since start.
     uint64_t drawnFrames() const;
     /// The button of the open alert holding the focus ring; empty when none (or no alert view).

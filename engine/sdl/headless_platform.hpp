@@ -23,6 +23,9 @@ public:
     /// Nothing opens here; the driver records the addresses asked for.
     bool openUrl(const std::string&) override { return false; }
     bool copyToClipboard(const std::string&) override { return false; }
+    /// No text entry of its own: the driver's `text` types.
+    void startTextInput(const TextEntry&) override {}
+    void stopTextInput() override {}
     bool step(FrameClient& client) override;
     bool setOutputSize(int w, int h) override {
         backend_.setOutputSize(w, h);

@@ -84,6 +84,7 @@ SdlWindowPlatform::SdlWindowPlatform(const Options& opts)
         SDL_Quit();
         throw PlatformError(std::string("cannot open a window (") + e.what() + ")" + instead);
     }
+    SDL_StopTextInput();  // SDL starts it with the window; only a text field asks for it
 }
 
 SdlWindowPlatform::~SdlWindowPlatform() {
@@ -103,6 +104,32 @@ std::filesystem::path SdlWindowPlatform::dataDir() const { return userDataDir();
 bool SdlWindowPlatform::openUrl(const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; }
 
 bool SdlWindowPlatform::copyToClipboard(const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; }
+
+void SdlWindowPlatform::startTextInput(const TextEntry& entry) {
+    textBox_ = entry.box;
+    placeTextInput();
+    if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+}
+
+void SdlWindowPlatform::stopTextInput() {
+    textBox_.reset();
+    SDL_StopTextInput();
+}
+
+void SdlWindowPlatform::placeTextInput() {
+    if (!textBox_ || !client_) return;
+    // Content units to output pixels to window coordinates (the inverse of windowToOutput).
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_->window(), &ww, &wh);
+    const OutputSize out = window_->outputSize();
+    const double sx = out.width > 0 ? ww / static_cast<double>(out.width) : 1;
+    const double sy = out.height > 0 ? wh / static_cast<double>(out.height) : 1;
+    const Point a = client_->contentToOutput(textBox_->x, textBox_->y);
+    const Point b = client_->contentToOutput(textBox_->x + textBox_->w, textBox_->y + textBox_->h);
+    SDL_Rect r{static_cast<int>(std::lround(a.x * sx)), static_cast<int>(std::lround(a.y * sy)),
+               static_cast<int>(std::lround((b.x - a.x) * sx)), static_cast<int>(std::lround((b.y - a.y) * sy))};
+    SDL_SetTextInputRect(&r);
+}
 
 namespace {
 
@@ -205,6 +232,7 @@ void SdlWindowPlatform::handle(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED: {
                     const OutputSize os = window_->outputSize();
                     client_->resize(os.width, os.height);
+                    placeTextInput();
                     window_->showAgain();
                     forceDraw_ = true;
                     break;

@@ -49,6 +49,10 @@ public:
     std::filesystem::path dataDir() const override;
     bool openUrl(const std::string& url) override;
     bool copyToClipboard(const std::string& text) override;
+    /// SDL's text input, its input method's box at the content box (kept there through
+    /// resizes); off while no text entry is asked for, so keys type nothing then.
+    void startTextInput(const TextEntry& entry) override;
+    void stopTextInput() override;
     bool step(FrameClient& client) override;
     /// Ends the idle wait from any thread (an answer from the network came in).
     std::function<void()> waker() const;
@@ -62,6 +66,7 @@ private:
     void handle(const SDL_Event& e);
     void deliverTouch(TouchEvent::Phase phase, float wx, float wy, int id);
     void toggleFullscreen();
+    void placeTextInput();
     double sinceStart() const;  // wall ms since the window was asked for
 
     // ZENBLOC_FRAME_LOG set: each drawn frame's wall and CPU time, and each window event,
@@ -74,6 +79,7 @@ private:
     FrameClient* client_ = nullptr;
     bool suspended_ = false, mouseDown_ = false, quit_ = false, forceDraw_ = true;
     std::vector<Point> touchStart_ = std::vector<Point>(16);
+    std::optional<Rect> textBox_;
 };
 
 }  // namespace eng

@@ -49,6 +49,10 @@ void Context::runOn(PlatformHost& host) {
     runtime.setClockMode(host.clockMode());
     platform.setUrlOpener([&host](const std::string& url) { return host.openUrl(url); });
     platform.setClipboardWriter([&host](const std::string& text) { return host.copyToClipboard(text); });
+    platform.setTextInputHandler([&host](const std::optional<TextEntry>& entry) {
+        if (entry) host.startTextInput(*entry);
+        else host.stopTextInput();
+    });
 }
 
 }  // namespace eng

@@ -48,9 +48,10 @@ public:
     static Context& current();
     static bool exists();
 
-    /// Runs on the platform: its audio backend, its clock, and its opening of addresses and
-    /// clipboard behind `platform`. The platform must outlive the audio (drop it with
-    /// setAudio(nullptr) before the platform goes) and the run's last address or copy.
+    /// Runs on the platform: its audio backend, its clock, and its opening of addresses,
+    /// clipboard and text entry behind `platform`. The platform must outlive the audio (drop
+    /// it with setAudio(nullptr) before the platform goes) and the run's last address, copy
+    /// or text entry.
     void runOn(PlatformHost& host);
 
     // The frame services, in the order a frame steps them.

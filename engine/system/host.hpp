@@ -12,6 +12,7 @@
 #include "engine/audio/audio_backend.hpp"
 #include "engine/display/display.hpp"
 #include "engine/render/backend.hpp"
+#include "engine/system/platform.hpp"
 #include "engine/system/runtime.hpp"
 
 namespace eng {
@@ -28,6 +29,8 @@ public:
     virtual void resize(int outputWidth, int outputHeight) = 0;
     /// Output pixels to content coordinates.
     virtual Point outputToContent(double px, double py) const = 0;
+    /// Content coordinates to output pixels.
+    virtual Point contentToOutput(double x, double y) const = 0;
 };
 
 class PlatformHost {
@@ -52,6 +55,13 @@ public:
     virtual bool openUrl(const std::string& url) = 0;
     /// Puts a text on the system clipboard; false when there is none.
     virtual bool copyToClipboard(const std::string& text) = 0;
+    /// Takes text entry for a box of the content: the platform's input method or on-screen
+    /// keyboard is placed there, and what is typed arrives as "text" keys (with
+    /// "backspace", "enter" and "escape"). Asked again, the entry moves. A platform without
+    /// text entry does nothing.
+    virtual void startTextInput(const TextEntry& entry) { (void)entry; }
+    /// Ends text entry: the box's field and keyboard go.
+    virtual void stopTextInput() {}
     /// Runs one loop iteration for `client`: input, then a frame when one is due. A host
     /// that may block waits there while nothing moves. False once the application should
     /// end.

@@ -56,6 +56,17 @@ bool Platform::copyToClipboard(const std::string& text) {
     return clipboard_(text);
 }
 
+void Platform::startTextInput(const TextEntry& entry) {
+    textEntry_ = entry;
+    if (textInput_) textInput_(textEntry_);
+}
+
+void Platform::stopTextInput() {
+    if (!textEntry_) return;
+    textEntry_.reset();
+    if (textInput_) textInput_(textEntry_);
+}
+
 int64_t Platform::wallClock() const {
     if (wallClock_) return *wallClock_;
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -68,6 +79,8 @@ void Platform::reset() {
     alerts_.clear();
     opener_ = nullptr;
     clipboard_ = nullptr;
+    textInput_ = nullptr;
+    textEntry_.reset();
     http_.reset();
     onAlertOpened = nullptr;
     onAlertsChanged = nullptr;

@@ -11,9 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/display/display.hpp"
+
 namespace eng {
 
 class HttpClient;
+
+/// Text entry asked of the platform: where it goes and how much it takes.
+struct TextEntry {
+    Rect box;          // content units
+    int maxChars = 0;  // at most this many characters (code points); 0: no limit
+};
 
 struct Alert {
     int id = 0;
@@ -47,6 +55,17 @@ public:
     using ClipboardWriter = std::function<bool(const std::string&)>;
     void setClipboardWriter(ClipboardWriter w) { clipboard_ = std::move(w); }
 
+    /// Asks the platform for text entry, or moves the entry under way; typed text then
+    /// arrives as "text" keys.
+    void startTextInput(const TextEntry& entry);
+    /// Ends the text entry, if one is under way.
+    void stopTextInput();
+    /// The text entry under way, if any.
+    const std::optional<TextEntry>& textInput() const { return textEntry_; }
+    /// What the platform does for text entry: the entry, or nothing to end it.
+    using TextInputHandler = std::function<void(const std::optional<TextEntry>&)>;
+    void setTextInputHandler(TextInputHandler h) { textInput_ = std::move(h); }
+
     /// The platform's HTTP client, or null where the build has none.
     HttpClient* http() const { return http_.get(); }
     void setHttp(std::shared_ptr<HttpClient> client) { http_ = std::move(client); }
@@ -66,7 +85,8 @@ public:
     void addWallClock(int64_t seconds);
     void useRealWallClock() { wallClock_.reset(); }
 
-    /// No alerts, openers, HTTP client, observers or set wall clock: the end of a run.
+    /// No alerts, openers, text entry, HTTP client, observers or set wall clock: the end
+    /// of a run.
     void reset();
 
 private:
@@ -74,6 +94,8 @@ private:
     int nextId_ = 1;
     UrlOpener opener_;
     ClipboardWriter clipboard_;
+    TextInputHandler textInput_;
+    std::optional<TextEntry> textEntry_;
     std::shared_ptr<HttpClient> http_;
     std::optional<int64_t> wallClock_;
 };

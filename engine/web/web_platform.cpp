@@ -85,8 +85,11 @@ EM_JS(void, zen_web_listen, (const char* selectorPtr), {
     canvas.addEventListener("pointercancel", send(3), {passive : false});
     for (const type of ["touchstart", "touchmove", "touchend", "contextmenu", "dblclick", "gesturestart"])
         canvas.addEventListener(type, (e) => { e.preventDefault(); if (type === "touchend") unlock(); }, {passive : false});
-    const names = {ArrowLeft : "left", ArrowRight : "right", ArrowUp : "up", ArrowDown : "down", Enter : "enter", " " : "space", Tab : "tab", Escape : "escape", p : "p", P : "p", F11 : "f11", BrowserBack : "back"};
+    const names = {ArrowLeft : "left", ArrowRight : "right", ArrowUp : "up", ArrowDown : "down", Enter : "enter", " " : "space", Tab : "tab", Escape : "escape", p : "p", P : "p", F11 : "f11", BrowserBack : "back", Backspace : "backspace"};
     const key = (down) => (e) => {
+        // The text field's keys are its own: what it takes goes to the game from there.
+        const field = globalThis.zenTextField;
+        if (field && field.owns(e.target)) return;
         let name = names[e.key];
         if (e.key === "Tab" && e.shiftKey) name = "shift+tab";
         if (e.key === "Enter" && e.altKey) name = "f11";
@@ -96,7 +99,9 @@ EM_JS(void, zen_web_listen, (const char* selectorPtr), {
             stringToUTF8(e.key, p, s);
             _zen_web_text(p);
             _free(p);
+            if (field) field.typed(e.key);
         }
+        if (down && field && e.key === "Backspace") field.erased();
         if (!name) return;
         e.preventDefault();
         if (down) unlock();
@@ -108,6 +113,91 @@ EM_JS(void, zen_web_listen, (const char* selectorPtr), {
     window.addEventListener("keydown", key(true));
     window.addEventListener("keyup", key(false));
     window.addEventListener("resize", () => _zen_web_resized());
+});
+
+// The text field of a played page's text entry (what 0 removes it, 1 places it, 2 takes it
+// away while the page is away, keeping its text): an invisible <input> over the canvas at
+// x0, y0 - x1, y1 (canvas pixels), so that a tap there focuses it and a phone opens its
+// keyboard. Its value is the game's text: an edit goes to the game as the keys' text does
+// (a "backspace" for each character removed from the end, then the text added), Enter and
+// Escape as their keys, and keys typed while it has no focus change its value too. It
+// takes at most `most` characters (0: any number) and no control characters.
+EM_JS(void, zen_web_text_field, (const char* selectorPtr, int what, double x0, double y0, double x1, double y1, int most), {
+    const sendKey = (name) => {
+        const s = lengthBytesUTF8(name) + 1, p = _malloc(s);
+        stringToUTF8(name, p, s);
+        _zen_web_key(p, 1);
+        _zen_web_key(p, 0);
+        _free(p);
+    };
+    const sendText = (text) => {
+        const s = lengthBytesUTF8(text) + 1, p = _malloc(s);
+        stringToUTF8(text, p, s);
+        _zen_web_text(p);
+        _free(p);
+    };
+    const F = globalThis.zenTextField || (globalThis.zenTextField = {
+        input : null, value : "", most : 0,
+        owns(target) { return F.input !== null && target === F.input; },
+        clean(text) {
+            const chars = Array.from(text).filter((c) => { const n = c.codePointAt(0); return n >= 0x20 && (n < 0x7f || n > 0x9f); });
+            return (F.most > 0 ? chars.slice(0, F.most) : chars).join("");
+        },
+        // The game's text changed by the canvas's keys.
+        typed(text) { F.value = F.clean(F.value + text); if (F.input) F.input.value = F.value; },
+        erased() { F.value = Array.from(F.value).slice(0, -1).join(""); if (F.input) F.input.value = F.value; },
+        edited() {
+            const now = F.clean(F.input.value);
+            if (now !== F.input.value) F.input.value = now;
+            const was = Array.from(F.value), is = Array.from(now);
+            let same = 0;
+            while (same < was.length && same < is.length && was[same] === is[same]) ++same;
+            for (let i = same; i < was.length; ++i) sendKey("backspace");
+            if (same < is.length) sendText(is.slice(same).join(""));
+            F.value = now;
+        },
+        make() {
+            const i = document.createElement("input");
+            i.type = "text";
+            i.autocomplete = "off";
+            i.spellcheck = false;
+            i.setAttribute("autocapitalize", "words");
+            i.setAttribute("autocorrect", "off");
+            i.setAttribute("enterkeyhint", "go");
+            // 16 px: a phone's browser zooms into a smaller field it focuses; the page's
+            // "no selection" would keep some from typing into it.
+            i.style.cssText = "position:fixed;margin:0;padding:0;border:0;outline:none;background:transparent;color:transparent;caret-color:transparent;opacity:0;font-size:16px;z-index:1;-webkit-user-select:text;user-select:text";
+            i.value = F.value;
+            i.addEventListener("input", () => F.edited());
+            i.addEventListener("keydown", (e) => {
+                if (e.isComposing) return;
+                if (e.key === "Enter" || e.key === "Escape") {
+                    e.preventDefault();
+                    sendKey(e.key === "Enter" ? "enter" : "escape");
+                }
+            });
+            document.body.appendChild(i);
+            return i;
+        },
+        drop() {
+            if (!F.input) return;
+            const i = F.input;
+            F.input = null;
+            i.blur();
+            i.remove();
+        },
+    });
+    if (what === 1) {
+        F.most = most;
+        if (!F.input) F.input = F.make();
+        const canvas = document.querySelector(UTF8ToString(selectorPtr)), r = canvas.getBoundingClientRect();
+        const sx = r.width / Math.max(1, canvas.width), sy = r.height / Math.max(1, canvas.height);
+        Object.assign(F.input.style, {left : (r.left + x0 * sx) + "px", top : (r.top + y0 * sy) + "px",
+                                      width : ((x1 - x0) * sx) + "px", height : ((y1 - y0) * sy) + "px"});
+        return;
+    }
+    F.drop();
+    if (what === 0) F.value = "";
 });
 
 // The page's lifecycle: hidden, left (a reload, a closed tab, a navigation away) or frozen
@@ -191,6 +281,25 @@ std::unique_ptr<AudioBackend> WebPlatform::createAudioBackend() {
 bool WebPlatform::openUrl(const std::string& url) { return zen_web_open_url(url.c_str()) == 1; }
 
 bool WebPlatform::copyToClipboard(const std::string& text) { return zen_web_copy_text(text.c_str()) == 1; }
+
+void WebPlatform::startTextInput(const TextEntry& entry) {
+    if (driven_) return;  // the driver's `text` types
+    textEntry_ = entry;
+    placeTextField();
+}
+
+void WebPlatform::stopTextInput() {
+    if (!textEntry_) return;
+    textEntry_.reset();
+    zen_web_text_field(canvas_.c_str(), 0, 0, 0, 0, 0, 0);
+}
+
+void WebPlatform::placeTextField() {
+    if (!textEntry_ || !client_ || suspended_) return;
+    const Rect& b = textEntry_->box;
+    const Point a = client_->contentToOutput(b.x, b.y), z = client_->contentToOutput(b.x + b.w, b.y + b.h);
+    zen_web_text_field(canvas_.c_str(), 1, a.x, a.y, z.x, z.y, textEntry_->maxChars);
+}
 
 bool WebPlatform::step(FrameClient& client) {
     client_ = &client;
@@ -283,6 +392,7 @@ void WebPlatform::deliver(const Queued& q) {
             zen_web_size_canvas(canvas_.c_str(), 0, 0);
             const OutputSize out = backend_->outputSize();
             client_->resize(out.width, out.height);
+            placeTextField();
             forceDraw_ = true;
             break;
         }
@@ -295,6 +405,10 @@ void WebPlatform::setAway(bool away) {
     // At once, not at the next iteration: a page that is left gets no frame again, and
     // every store write of the suspend is in local storage when the page's listener returns.
     Runtime::get().dispatchSystem({away ? "applicationSuspend" : "applicationResume"});
+    // The text field goes while the page is away (its keyboard closes) and comes back with
+    // the page, holding the game's text.
+    if (away && textEntry_) zen_web_text_field(canvas_.c_str(), 2, 0, 0, 0, 0, 0);
+    if (!away) placeTextField();
     // The browser stops animation frames of a hidden tab by itself; the first frame after
     // it shows again draws the picture whatever changed; an idle page asks for that frame.
     if (!away) {

@@ -6,13 +6,16 @@
 // engine's names, and a hidden, left or frozen page suspends the application at once (its
 // store writes done before the page's listener returns) until it shows again. Browser
 // gestures (scroll, pinch, double-tap zoom, long-press menu) are turned off on the canvas,
-// and the first touch or key unlocks audio. Pointers, keys and resizes are queued by the
+// and the first touch or key unlocks audio. Text entry on a played page is an invisible
+// text field of the page over the canvas at the entry's box: a tap on the box focuses it,
+// which opens a phone's keyboard, and what it takes reaches the game as typed keys do. Pointers, keys and resizes are queued by the
 // page's listeners and delivered at the start of the next iteration, as the window
 // platform delivers its queue.
 #pragma once
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,10 @@ public:
     /// Opens the address in a new tab.
     bool openUrl(const std::string& url) override;
     bool copyToClipboard(const std::string& text) override;
+    /// Played pages: the text field at the entry's box (moved there when asked again).
+    void startTextInput(const TextEntry& entry) override;
+    /// Removes the text field (blurred: a phone's keyboard closes).
+    void stopTextInput() override;
     bool step(FrameClient& client) override;
     /// The driven page's canvas takes the new size; the played page's follows its box.
     bool setOutputSize(int w, int h) override;
@@ -83,6 +90,7 @@ public:
 
 private:
     void deliver(const Queued& q);
+    void placeTextField();
 
     bool driven_;
     std::string canvas_;
@@ -93,6 +101,7 @@ private:
     std::deque<double> frameMs_;
     bool suspended_ = false, mouseDown_ = false, forceDraw_ = true, ranFrame_ = false, animating_ = false;
     std::vector<Point> touchStart_ = std::vector<Point>(16);
+    std::optional<TextEntry> textEntry_;
 };
 
 }  // namespace eng

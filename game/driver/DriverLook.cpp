@@ -135,6 +135,10 @@ void describeState(Json& out) {
     const std::optional<std::string> player = online ? online->playerName() : std::nullopt;
     out["player"] = player ? Json(*player) : Json(nullptr);
     out["outbox"] = online ? online->outboxSize() : 0;
+    const std::optional<eng::TextEntry>& entry = eng::Platform::get().textInput();
+    out["text_input"] = entry ? Json{{"x", entry->box.x}, {"y", entry->box.y}, {"w", entry->box.w},
+                                     {"h", entry->box.h}, {"max_chars", entry->maxChars}}
+                              : Json(nullptr);
 }
 
 Json describeControls(const std::string& screen, std::string& screenName) {

@@ -72,8 +72,16 @@ public:
             // here: a space must not press the focused button.
             return ev.keyName == "space" || ev.keyName == "p";
         });
+        // The platform's text entry at the name's box: an input method's place on the
+        // desktop, the page's text field (and with it a phone's keyboard) in a browser.
+        const Transform& panel = parent.transformOf("img_layout");
+        const double margin = scene_boards::kSideMargin, h = scene_name::kNameBoxHeight;
+        eng::Platform::get().startTextInput(
+            {{panel.left + margin, panel.cy - h / 2, panel.width() - 2 * margin, h},
+             static_cast<int>(OnlineGames::kNameMost)});
     }
     void will_hide(const eng::SceneEvent&) override {
+        eng::Platform::get().stopTextInput();
         eng::Runtime::get().remove(keys_);
         keys_ = 0;
     }

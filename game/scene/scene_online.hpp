@@ -27,6 +27,9 @@ public:
     static constexpr double kCloseSlideMs = 300;
     static constexpr const char* kTitle = "Your name";
     static constexpr const char* kHint = "shown on the leaderboards";
+    /// The name's text box: the panel's width less its side margins, this high, centred on
+    /// the panel (where a phone's text field goes).
+    static constexpr double kNameBoxHeight = 72;
 
     explicit scene_name(eng::ScreenManager& screens);
 

@@ -251,8 +251,13 @@ std::shared_ptr<model::GameModel> SCENE_GAME_IMPL::resumeGame(const SavedMoveRea
         if (std::optional<model::GameModel> replayed = model::GameModel::replayed(*record, problem, failed)) {
             replayed->startNextStage();
             if (replayed->board().toSavedRecord() == *last.board && replayed->score() == last.score &&
-                replayed->stage() == last.level)
+                replayed->stage() == last.level) {
+                // A game of a daily board stays that day's game, whenever it goes on.
+                const std::string day = loadGameDaily(*record);
+                if (day.empty()) global().daily_game.reset();
+                else global().daily_game = GameGlobal::DailyGame{day, record->seed};
                 return std::make_shared<model::GameModel>(std::move(*replayed));
+            }
             problem = "its moves do not lead to the saved board";
         }
     }
@@ -277,7 +282,10 @@ void SCENE_GAME_IMPL::saveGame() {
     }
     move_data->save();
     unsaved_ = false;
-    if (global().game && global().game->recorded()) storeGameRecord(snapshot_record_);
+    if (global().game && global().game->recorded())
+        storeGameRecord(snapshot_record_, global().daily_game && global().daily_game->seed == snapshot_record_.seed
+                                              ? global().daily_game->date
+                                              : std::string());
     else clearGameRecord();
 }
 

@@ -1,6 +1,8 @@
 // The game binary as the leaderboard server's client, against small loopback endpoints:
-// logging in through the name panel from the menu's trophy, declining it, and a server
-// that accepts and never answers, which shows "offline" in time and never holds a frame.
+// logging in through the name panel from the menu's trophy (which asks the platform for
+// text entry at its name box while it shows), declining it, and a server that accepts and
+// never answers, which shows "offline" in time and never holds a frame; then against the
+// real server: the outbox, the boards, and the daily game, also across a restart.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +14,7 @@
 #include "engine/curl/curl_http.hpp"
 #include "game/model_play.hpp"
 #include "game_harness.hpp"
+#include "libs/online/OnlineGames.hpp"
 #include "model/Record.hpp"
 #include "server_run.hpp"
 #include "support/fake_http.hpp"
@@ -65,10 +68,22 @@ TEST_F(OnlineStory, TheNamePanelTakesTypedTextAndDecliningItStaysLoggedOut) {
     EXPECT_EQ(g->state()["player"], nullptr);
     EXPECT_EQ(g->state()["outbox"], 0);
     openTrophy(*g);
+    // Text entry at the name's box, as wide as the name may grow, for at most the
+    // characters the server takes.
+    const json box = g->state()["text_input"];
+    ASSERT_TRUE(box.is_object()) << box;
+    const json name = g->controls("SCENE_NAME")["txt_name"];
+    EXPECT_GT(name["x"].get<double>(), box["x"].get<double>());
+    EXPECT_LT(name["x"].get<double>(), box["x"].get<double>() + box["w"].get<double>());
+    EXPECT_GT(name["y"].get<double>(), box["y"].get<double>());
+    EXPECT_LT(name["y"].get<double>(), box["y"].get<double>() + box["h"].get<double>());
+    EXPECT_GE(box["w"].get<double>(), 300);
+    EXPECT_EQ(box["max_chars"], OnlineGames::kNameMost);
     g->ok({{"cmd", "key"}, {"name", "escape"}});
     g->advance(500);
     json s = g->state();
     EXPECT_FALSE(s.value("name_panel", true));
+    EXPECT_EQ(s["text_input"], nullptr);  // declined: the entry is over
     EXPECT_EQ(s["player"], nullptr);
     EXPECT_EQ(g->screens(), std::vector<std::string>{"SCENE_MENU"});  // nothing is shown
 
@@ -86,6 +101,7 @@ TEST_F(OnlineStory, TheNamePanelTakesTypedTextAndDecliningItStaysLoggedOut) {
     s = g->state();
     EXPECT_EQ(s["player"], "Ada");
     EXPECT_FALSE(s.value("name_panel", true));
+    EXPECT_EQ(s["text_input"], nullptr);
     EXPECT_EQ(g->screens().back(), "SCENE_BOARDS");
     EXPECT_EQ(g->storeGet("online_server")["persisted"], server.url());
 }
@@ -184,6 +200,31 @@ protected:
         }
         ASSERT_EQ(g.screens().back(), "SCENE_GAMEOVER");
         g.advance(3000);
+    }
+    /// Pops `n` groups of the game on screen, the largest first.
+    static void popLargest(GameRun& g, int n) {
+        for (int i = 0; i < n; ++i) {
+            const auto groups = groupsOf(matrixOf(g.state()));
+            ASSERT_FALSE(groups.empty());
+            const Group pick =
+                *std::max_element(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.size < b.size; });
+            g.tapCell(pick.col, pick.row);
+            g.advance(700);
+        }
+    }
+    /// From the menu to today's daily game, dealt.
+    static void startDaily(GameRun& g) {
+        g.tapControl("btn_daily");
+        EXPECT_EQ(g.ok({{"cmd", "net_wait"}, {"ms", 10000}})["pending"], 0);
+        g.advance(3000);
+        ASSERT_EQ(g.screens().back(), "SCENE_GAME");
+    }
+    /// From the menu to the saved game, played on to its game-over screen; its record.
+    static json finishSavedGame(GameRun& g) {
+        g.tapControl("btn_play");
+        g.advance(3000);
+        playToTheEnd(g, true);
+        return g.ok({{"cmd", "record"}})["record"];
     }
     /// Logs in as Ada from the menu and closes the boards panel.
     void logInFromMenu(GameRun& g) {
@@ -329,6 +370,81 @@ TEST_F(ServerStory, TheDailyBoardDealsTodaysSeedAndCountsTheDaysFirstGameOnly) {
         g->tapControl("btn_home_gameover");
         g->advance(2000);
     }
+}
+
+// Killed in the middle of the daily game and started again the same day: the saved game
+// goes on as that day's daily game, and the daily board counts it once.
+TEST_F(ServerStory, ADailyGameKilledMidwayAndFinishedAfterARestartCountsOnTheDailyBoardOnce) {
+    ServerRun server(root / "server");
+    const json today = serverGet(server.url() + "/v1/daily");
+    ASSERT_TRUE(today.is_object());
+    {
+        auto g = start(server.url());
+        ASSERT_NO_FATAL_FAILURE(logInFromMenu(*g));
+        ASSERT_NO_FATAL_FAILURE(startDaily(*g));
+        ASSERT_NO_FATAL_FAILURE(popLargest(*g, 3));
+        EXPECT_EQ(g->quit(), 0);
+    }
+    json record;
+    {
+        auto g = start(server.url());
+        record = finishSavedGame(*g);
+        ASSERT_FALSE(HasFailure());
+        ASSERT_TRUE(record.is_object());
+        EXPECT_EQ(record["seed"], today["seed"]);
+        EXPECT_GT(record["moves"].size(), 3u);
+        EXPECT_EQ(g->ok({{"cmd", "net_wait"}, {"ms", 10000}})["pending"], 0);
+        g->ok({{"cmd", "frames"}, {"n", 2}});
+        EXPECT_EQ(g->state()["outbox"], 0);
+        EXPECT_EQ(g->quit(), 0);
+    }
+    EXPECT_EQ(runUntilSent(server.url())["outbox"], 0);  // nothing goes again
+    const json rows = serverGet(server.url() + "/v1/boards/Sunwhirl?scope=daily").value("rows", json::array());
+    ASSERT_EQ(rows.size(), 1u) << rows;
+    EXPECT_EQ(rows[0]["name"], "Ada");
+    EXPECT_EQ(rows[0]["value"], record["score"]);
+}
+
+// A daily game dealt on one day and finished after a restart on a later one is still the
+// game of the day it was dealt on: the client sends it tagged with that day. The server no
+// longer counts it on a daily board; the game still counts everywhere else.
+TEST_F(ServerStory, ADailyGameResumedOnALaterDayGoesWithItsOwnDayAndStillCountsAsAGame) {
+    ServerRun server(root / "server");
+    const json today = serverGet(server.url() + "/v1/daily");
+    ASSERT_TRUE(today.is_object());
+    // The server's clock is its own: the day the game was dealt on is made an earlier one
+    // in the saved game instead, as a night between the kill and the restart leaves it.
+    const std::string dealtOn = "2020-02-29";
+    {
+        auto g = start(server.url());
+        ASSERT_NO_FATAL_FAILURE(logInFromMenu(*g));
+        ASSERT_NO_FATAL_FAILURE(startDaily(*g));
+        ASSERT_NO_FATAL_FAILURE(popLargest(*g, 3));
+        const json saved = json::parse(g->storeGet("GameDaily")["persisted"].get<std::string>());
+        EXPECT_EQ(saved, (json{{"date", today["date"]}, {"seed", today["seed"]}}));
+        g->storeSet("GameDaily", json{{"date", dealtOn}, {"seed", today["seed"]}}.dump());
+        EXPECT_EQ(g->quit(), 0);
+    }
+    json record;
+    {
+        // Finished while the server is away: the outbox keeps it with its day.
+        auto g = start(FakeHttp::refusedUrl());
+        record = finishSavedGame(*g);
+        ASSERT_FALSE(HasFailure());
+        ASSERT_TRUE(record.is_object());
+        EXPECT_EQ(record["seed"], today["seed"]);
+        const json box = json::parse(g->storeGet("online_outbox")["persisted"].get<std::string>());
+        ASSERT_EQ(box.size(), 1u) << box;
+        EXPECT_EQ(box[0]["record"], record);
+        EXPECT_EQ(box[0]["daily"], dealtOn);
+        EXPECT_EQ(g->quit(), 0);
+    }
+    EXPECT_EQ(runUntilSent(server.url())["outbox"], 0);
+    const json all = serverGet(server.url() + "/v1/boards/Sunwhirl?scope=alltime").value("rows", json::array());
+    ASSERT_EQ(all.size(), 1u) << all;
+    EXPECT_EQ(all[0]["name"], "Ada");
+    EXPECT_EQ(all[0]["value"], record["score"]);
+    EXPECT_EQ(serverGet(server.url() + "/v1/boards/Sunwhirl?scope=daily").value("rows", json::array()).size(), 0u);
 }
 
 }  // namespace

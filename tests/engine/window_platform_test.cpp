@@ -1,7 +1,9 @@
-// The window platform's key translation: SDL keys to the names the application hears.
+// The window platform's key translation: SDL keys to the names the application hears;
+// and its text input, on only while the application asks for text entry.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "engine/sdl/window_platform.hpp"
@@ -46,6 +48,25 @@ TEST(WindowKeys, SdlKeysBecomeTheApplicationsKeyNames) {
             EXPECT_STREQ(got, c.name);
         }
     }
+}
+
+// SDL's own drivers without a display: the window opens offscreen.
+TEST(WindowTextInput, KeysTypeTextOnlyWhileTheApplicationAsksForTextEntry) {
+    const char* before = std::getenv("SDL_VIDEODRIVER");
+    const std::string kept = before ? before : "";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    {
+        eng::SdlWindowPlatform window({.title = "text input", .deviceWidth = 64, .deviceHeight = 96});
+        EXPECT_FALSE(SDL_IsTextInputActive()) << "SDL's text input is on before any text entry";
+        window.startTextInput({{10, 20, 300, 72}, 16});
+        EXPECT_TRUE(SDL_IsTextInputActive());
+        window.startTextInput({{10, 40, 300, 72}, 16});  // moved: still on
+        EXPECT_TRUE(SDL_IsTextInputActive());
+        window.stopTextInput();
+        EXPECT_FALSE(SDL_IsTextInputActive());
+    }
+    if (before) setenv("SDL_VIDEODRIVER", kept.c_str(), 1);
+    else unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace

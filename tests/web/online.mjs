@@ -1,7 +1,8 @@
 // The page served by the real leaderboard server: it plays with its own origin with no
-// query, the name typed on the name panel becomes the player, a finished game reaches the
-// boards, and a game finished while the server is down waits in the outbox until the
-// server is back on the same data.
+// query, the name typed on the name panel (by the phone's keyboard, into the page's text
+// field over the panel's name box) becomes the player, a finished game reaches the boards,
+// and a game finished while the server is down waits in the outbox until the server is
+// back on the same data.
 import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -98,6 +99,33 @@ export function onlineCases({ site, check, openPage, findGroup, serverBinary, wa
     return page;
   }
 
+  // The page's text field and the name panel's box (the game's text entry) in CSS pixels:
+  // {field: {x, y, w, h, focused, value} or null, box: {x, y, w, h} or null}.
+  const textField = (page) => page.evaluate(() => {
+    const s = window.zenbloc.state(), canvas = document.getElementById("canvas"), r = canvas.getBoundingClientRect();
+    const k = r.width / canvas.width;
+    const e = s.text_input;
+    const box = e && { x: r.left + (s.offset_x + e.x * s.scale) * k, y: r.top + (s.offset_y + e.y * s.scale) * k,
+                       w: e.w * s.scale * k, h: e.h * s.scale * k };
+    const inputs = document.querySelectorAll("input");
+    if (inputs.length > 1) throw new Error(inputs.length + " text fields on the page");
+    const i = inputs[0];
+    const b = i && i.getBoundingClientRect();
+    return { box, field: i ? { x: b.left, y: b.top, w: b.width, h: b.height, focused: document.activeElement === i, value: i.value } : null };
+  });
+  const near = (a, b) => ["x", "y", "w", "h"].every((k) => Math.abs(a[k] - b[k]) < 1);
+  const typedName = async (page) => ((await waitState(page, (s) => s.controls && s.controls.txt_name, "the name's text")).controls.txt_name.text);
+
+  // The phone's way to the name panel: the field over its name box, focused by a tap there.
+  async function tapNameBox(page) {
+    const { box, field } = await textField(page);
+    check(box && box.w > 100, "the name panel asks for no text entry: " + JSON.stringify(box));
+    check(field && near(field, box), "the text field " + JSON.stringify(field) + " is not at the name box " + JSON.stringify(box));
+    check(!field.focused, "the text field has the focus before any tap");
+    await page.touchscreen.tap(box.x + box.w / 2, box.y + box.h / 2);
+    check((await textField(page)).field.focused, "a tap on the name box does not focus its text field");
+  }
+
   // The server of one case on fresh data, stopped after it.
   const withServer = (run) => async (_, context) => {
     const data = mkdtempSync(join(tmpdir(), "zenbloc-server-"));
@@ -119,9 +147,27 @@ export function onlineCases({ site, check, openPage, findGroup, serverBinary, wa
       await page.waitForTimeout(1500);  // the menu's entrance
       await tapControl(page, "btn_highscore");
       await waitState(page, (s) => s.name_panel, "the name panel");
-      await page.keyboard.type("Ada");
+      await page.waitForTimeout(500);  // the panel's entrance
+      // A key typed on the canvas is the field's text too; then the phone's keyboard types
+      // into the field: each character once, an erased one gone, no more than the server takes.
+      await page.keyboard.type("A");
+      await waitState(page, (s) => s.controls && s.controls.txt_name && s.controls.txt_name.text === "A_", "the canvas's key typed");
+      await tapNameBox(page);
+      check((await textField(page)).field.value === "A", "the field does not hold the canvas's text");
+      await page.keyboard.insertText("dx");
+      await page.keyboard.press("Backspace");
+      await page.keyboard.type("a");
+      await waitState(page, (s) => s.controls.txt_name.text === "Ada_", "the typed name on the panel (it shows " + await typedName(page) + ")");
+      await page.keyboard.insertText(" Lovelace of Ockham");
+      const long = await waitState(page, (s) => s.controls.txt_name.text !== "Ada_", "the longer name");
+      check(long.controls.txt_name.text === "Ada Lovelace of _" && (await textField(page)).field.value === "Ada Lovelace of ",
+            "a name over 16 characters: the panel shows " + long.controls.txt_name.text + ", the field " + (await textField(page)).field.value);
+      for (let i = 0; i < 13; ++i) await page.keyboard.press("Backspace");
+      await waitState(page, (s) => s.controls.txt_name.text === "Ada_", "the name erased back to Ada");
       await page.keyboard.press("Enter");
       await waitState(page, (s) => s.player === "Ada" && shows("SCENE_BOARDS")(s), "Ada logged in on the boards", 15000);
+      const after = await textField(page);
+      check(after.field === null && after.box === null, "the text field outlives the name panel: " + JSON.stringify(after));
       await page.waitForTimeout(1000);  // the panel's entrance
       await tapControl(page, "btn_close");
       await waitState(page, atMenu, "the menu again");
@@ -143,6 +189,33 @@ export function onlineCases({ site, check, openPage, findGroup, serverBinary, wa
       const row = (x, name) => ((x.controls || {})[name] || {}).text;
       s = await waitState(page, (x) => row(x, "txt_row1_name") === "Ada", "Ada's row on the boards", 15000);
       check(row(s, "txt_row1_value") === String(score), "the row shows " + row(s, "txt_row1_value") + ", not " + score);
+      check(page.errors.length === 0, "console errors: " + page.errors.join("; "));
+    })], [
+    "a phone declining the name panel: the text field goes with it, and while the page is away",
+    withServer(async (server, context) => {
+      const page = await openPage(context, server.url + "?model=iPhone");
+      await waitState(page, (s) => s.scene === "scene_menu", "the menu");
+      await page.waitForTimeout(1500);
+      await tapControl(page, "btn_highscore");
+      await waitState(page, (s) => s.name_panel, "the name panel");
+      await page.waitForTimeout(500);
+      await tapNameBox(page);
+      await page.keyboard.insertText("Bo");
+      await waitState(page, (s) => s.controls.txt_name.text === "Bo_", "the typed name");
+      // Frozen, the page has no field (no keyboard over it); back, the field is there again
+      // with the typed text.
+      await page.evaluate(() => document.dispatchEvent(new Event("freeze")));
+      check((await textField(page)).field === null, "the text field stays while the page is away");
+      await page.evaluate(() => document.dispatchEvent(new Event("resume")));
+      const back = await textField(page);
+      check(back.field && near(back.field, back.box) && back.field.value === "Bo",
+            "the text field after the page is back: " + JSON.stringify(back));
+      await page.touchscreen.tap(back.box.x + back.box.w / 2, back.box.y + back.box.h / 2);
+      await page.keyboard.press("Escape");
+      const s = await waitState(page, (x) => !x.name_panel, "the panel declined");
+      check(s.player === null, "declining logged in " + s.player);
+      const gone = await textField(page);
+      check(gone.field === null && gone.box === null, "the text field outlives the declined panel: " + JSON.stringify(gone));
       check(page.errors.length === 0, "console errors: " + page.errors.join("; "));
     })], [
     "the page from the server plays online, and a game made offline arrives when the server is back",

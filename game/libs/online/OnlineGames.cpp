@@ -228,9 +228,19 @@ void OnlineGames::sendFront() {
             return flush();
         }
         if (!accepted(r) && !refusedForGood(r)) return retryLater();
-        if (!accepted(r)) eng::log::warn("the server refused a game (" + errorCode(r) + "); it is not sent again");
         json now = outbox();
-        if (!now.empty() && now.front()["record"].dump() == text) now.erase(now.begin());
+        const bool front = !now.empty() && now.front()["record"].dump() == text;
+        if (front && r.status == 422 && errorCode(r) == "bad_daily" && now.front().contains("daily")) {
+            // No longer that day's daily game (the day has changed since it was dealt): it
+            // still counts on every other board, sent again as an ordinary game.
+            eng::log::info("the server no longer takes the game as the daily game of " +
+                           now.front()["daily"].dump() + "; it goes as an ordinary game");
+            now.front().erase("daily");
+            saveOutbox(now);
+            return flush();
+        }
+        if (!accepted(r)) eng::log::warn("the server refused a game (" + errorCode(r) + "); it is not sent again");
+        if (front) now.erase(now.begin());
         saveOutbox(now);
         if (accepted(r)) store_->set(kLastSentKey, fingerprint(text));
         retryMs_ = kRetryFirstMs;

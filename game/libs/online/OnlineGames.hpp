@@ -55,7 +55,7 @@ public:
     static constexpr const char* kOutboxKey = "online_outbox";
     static constexpr double kTimeoutMs = 2500;  // a slow server is "offline" within 3 s
     static constexpr double kRetryFirstMs = 2000, kRetryMostMs = 60000;
-    static constexpr size_t kNameMost = 24;
+    static constexpr size_t kNameMost = 16;  // characters, as the server takes them
 
     /// `server` is the base address ("http://host:port"); `http` must outlive the binding.
     OnlineGames(std::shared_ptr<Setting> store, eng::HttpClient& http, std::string server, Hooks hooks);
