@@ -21,6 +21,7 @@ class HttpClient;
 struct TextEntry {
     Rect box;          // content units
     int maxChars = 0;  // at most this many characters (code points); 0: no limit
+    std::string text;  // the text the entry starts from (a field that shows it takes it)
 };
 
 struct Alert {

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/web/webaudio_backend.hpp"
 
@@ -121,8 +122,10 @@ EM_JS(void, zen_web_listen, (const char* selectorPtr), {
 // keyboard. Its value is the game's text: an edit goes to the game as the keys' text does
 // (a "backspace" for each character removed from the end, then the text added), Enter and
 // Escape as their keys, and keys typed while it has no focus change its value too. It
-// takes at most `most` characters (0: any number) and no control characters.
-EM_JS(void, zen_web_text_field, (const char* selectorPtr, int what, double x0, double y0, double x1, double y1, int most), {
+// takes at most `most` characters (0: any number) and no control characters. What: 3 starts
+// an entry from `text` (the game's text so far), 1 places the field, 2 takes it away for a
+// while (its text kept), 0 ends the entry.
+EM_JS(void, zen_web_text_field, (const char* selectorPtr, int what, double x0, double y0, double x1, double y1, int most, const char* textPtr), {
     const sendKey = (name) => {
         const s = lengthBytesUTF8(name) + 1, p = _malloc(s);
         stringToUTF8(name, p, s);
@@ -187,6 +190,12 @@ EM_JS(void, zen_web_text_field, (const char* selectorPtr, int what, double x0, d
             i.remove();
         },
     });
+    if (what === 3) {
+        F.drop();
+        F.most = most;
+        F.value = F.clean(UTF8ToString(textPtr));
+        what = 1;
+    }
     if (what === 1) {
         F.most = most;
         if (!F.input) F.input = F.make();
@@ -284,6 +293,7 @@ bool WebPlatform::copyToClipboard(const std::string& text) { return zen_web_copy
 
 void WebPlatform::startTextInput(const TextEntry& entry) {
     if (driven_) return;  // the driver's `text` types
+    if (!textEntry_) textEntryStarts_ = true;
     textEntry_ = entry;
     placeTextField();
 }
@@ -291,14 +301,15 @@ void WebPlatform::startTextInput(const TextEntry& entry) {
 void WebPlatform::stopTextInput() {
     if (!textEntry_) return;
     textEntry_.reset();
-    zen_web_text_field(canvas_.c_str(), 0, 0, 0, 0, 0, 0);
+    zen_web_text_field(canvas_.c_str(), 0, 0, 0, 0, 0, 0, "");
 }
 
 void WebPlatform::placeTextField() {
     if (!textEntry_ || !client_ || suspended_) return;
     const Rect& b = textEntry_->box;
     const Point a = client_->contentToOutput(b.x, b.y), z = client_->contentToOutput(b.x + b.w, b.y + b.h);
-    zen_web_text_field(canvas_.c_str(), 1, a.x, a.y, z.x, z.y, textEntry_->maxChars);
+    zen_web_text_field(canvas_.c_str(), std::exchange(textEntryStarts_, false) ? 3 : 1, a.x, a.y, z.x, z.y,
+                       textEntry_->maxChars, textEntry_->text.c_str());
 }
 
 bool WebPlatform::step(FrameClient& client) {
@@ -407,7 +418,7 @@ void WebPlatform::setAway(bool away) {
     Runtime::get().dispatchSystem({away ? "applicationSuspend" : "applicationResume"});
     // The text field goes while the page is away (its keyboard closes) and comes back with
     // the page, holding the game's text.
-    if (away && textEntry_) zen_web_text_field(canvas_.c_str(), 2, 0, 0, 0, 0, 0);
+    if (away && textEntry_) zen_web_text_field(canvas_.c_str(), 2, 0, 0, 0, 0, 0, "");
     if (!away) placeTextField();
     // The browser stops animation frames of a hidden tab by itself; the first frame after
     // it shows again draws the picture whatever changed; an idle page asks for that frame.

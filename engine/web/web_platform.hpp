@@ -102,6 +102,7 @@ private:
     bool suspended_ = false, mouseDown_ = false, forceDraw_ = true, ranFrame_ = false, animating_ = false;
     std::vector<Point> touchStart_ = std::vector<Point>(16);
     std::optional<TextEntry> textEntry_;
+    bool textEntryStarts_ = false;  // the field is still to take the entry's starting text
 };
 
 }  // namespace eng

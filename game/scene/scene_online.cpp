@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "GameGlobal.hpp"
 #include "engine/system/context.hpp"
@@ -42,15 +45,23 @@ size_t characters(const std::string& s) {
 
 // ---- the name panel ----
 
+// The name typed so far, kept while the panel is built again for a new screen size.
+struct TypedName {
+    std::optional<std::string> text;
+};
+TypedName& keptTyped() { return eng::Context::current().slot<TypedName>(); }
+
 class SCENE_NAME_IMPL : public GroupSceneImpl {
 public:
     using GroupSceneImpl::GroupSceneImpl;
 
-    void will_show(const eng::SceneEvent&) override {
-        typed_.clear();
+    void will_show(const eng::SceneEvent& event) override {
+        std::optional<std::string> kept = std::exchange(keptTyped().text, std::nullopt);
+        typed_ = event.rebuilt && kept ? *kept : std::string();
         accepted_.reset();
         refresh();
     }
+    void will_rebuild() override { keptTyped().text = typed_; }
     void did_show(const eng::SceneEvent&) override {
         // Asked before the screen's own key listener: typed text and editing keys.
         keys_ = eng::Runtime::get().onKey([this](const eng::KeyEvent& ev) {
@@ -78,7 +89,7 @@ public:
         const double margin = scene_boards::kSideMargin, h = scene_name::kNameBoxHeight;
         eng::Platform::get().startTextInput(
             {{panel.left + margin, panel.cy - h / 2, panel.width() - 2 * margin, h},
-             static_cast<int>(OnlineGames::kNameMost)});
+             static_cast<int>(OnlineGames::kNameMost), typed_});
     }
     void will_hide(const eng::SceneEvent&) override {
         eng::Platform::get().stopTextInput();

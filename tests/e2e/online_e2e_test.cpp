@@ -106,6 +106,27 @@ TEST_F(OnlineStory, TheNamePanelTakesTypedTextAndDecliningItStaysLoggedOut) {
     EXPECT_EQ(g->storeGet("online_server")["persisted"], server.url());
 }
 
+TEST_F(OnlineStory, ARotationKeepsTheTypedNameAndMovesItsEntryWithThePanel) {
+    FakeHttp server([](const FakeHttp::Received&) { return FakeHttp::Answer{200, R"({"rows":[],"me":null})"}; });
+    auto g = start(server.url());
+    openTrophy(*g);
+    g->ok({{"cmd", "text"}, {"text", "Ada"}});
+    const json before = g->state()["text_input"];
+    ASSERT_TRUE(before.is_object()) << before;
+    g->ok({{"cmd", "resize"}, {"width", 960}, {"height", 640}});
+    g->advance(500);
+    const json s = g->state();
+    ASSERT_TRUE(s.value("name_panel", false));
+    const json after = s["text_input"];
+    ASSERT_TRUE(after.is_object()) << after;
+    EXPECT_NE(after["x"], before["x"]);  // the landscape panel stands elsewhere
+    EXPECT_EQ(g->controls("SCENE_NAME")["txt_name"]["text"], "Ada_");
+    g->ok({{"cmd", "text"}, {"text", "m"}});
+    g->ok({{"cmd", "key"}, {"name", "enter"}});
+    g->advance(500);
+    EXPECT_EQ(g->state()["player"], "Adam");
+}
+
 TEST_F(OnlineStory, TheServerIsSavedForLaterRunsUntilForgottenThenTheDriversBridgeIsBack) {
     FakeHttp server([](const FakeHttp::Received&) { return FakeHttp::Answer{201, R"({"player":1,"token":"t"})"}; });
     {

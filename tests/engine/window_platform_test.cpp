@@ -58,9 +58,9 @@ TEST(WindowTextInput, KeysTypeTextOnlyWhileTheApplicationAsksForTextEntry) {
     {
         eng::SdlWindowPlatform window({.title = "text input", .deviceWidth = 64, .deviceHeight = 96});
         EXPECT_FALSE(SDL_IsTextInputActive()) << "SDL's text input is on before any text entry";
-        window.startTextInput({{10, 20, 300, 72}, 16});
+        window.startTextInput({{10, 20, 300, 72}, 16, ""});
         EXPECT_TRUE(SDL_IsTextInputActive());
-        window.startTextInput({{10, 40, 300, 72}, 16});  // moved: still on
+        window.startTextInput({{10, 40, 300, 72}, 16, ""});  // moved: still on
         EXPECT_TRUE(SDL_IsTextInputActive());
         window.stopTextInput();
         EXPECT_FALSE(SDL_IsTextInputActive());

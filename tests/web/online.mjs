@@ -191,7 +191,7 @@ export function onlineCases({ site, check, openPage, findGroup, serverBinary, wa
       check(row(s, "txt_row1_value") === String(score), "the row shows " + row(s, "txt_row1_value") + ", not " + score);
       check(page.errors.length === 0, "console errors: " + page.errors.join("; "));
     })], [
-    "a phone declining the name panel: the text field goes with it, and while the page is away",
+    "a phone declining the name panel: the text field goes with it, and while the page is away; a rotation keeps its text",
     withServer(async (server, context) => {
       const page = await openPage(context, server.url + "?model=iPhone");
       await waitState(page, (s) => s.scene === "scene_menu", "the menu");
@@ -210,7 +210,19 @@ export function onlineCases({ site, check, openPage, findGroup, serverBinary, wa
       const back = await textField(page);
       check(back.field && near(back.field, back.box) && back.field.value === "Bo",
             "the text field after the page is back: " + JSON.stringify(back));
-      await page.touchscreen.tap(back.box.x + back.box.w / 2, back.box.y + back.box.h / 2);
+      // Turned to landscape, the panel is laid out again: the field moves with its box and
+      // keeps the typed text, and typing goes on from it.
+      await page.setViewportSize({ width: 844, height: 390 });
+      let turned = back;
+      for (let i = 0; i < 100 && !(turned.box && turned.field && !near(turned.box, back.box)); ++i) {
+        await page.waitForTimeout(50);
+        turned = await textField(page);
+      }
+      check(turned.field && turned.box && !near(turned.box, back.box) && near(turned.field, turned.box) && turned.field.value === "Bo",
+            "the text field after a rotation: " + JSON.stringify(turned) + ", before it " + JSON.stringify(back));
+      await page.touchscreen.tap(turned.box.x + turned.box.w / 2, turned.box.y + turned.box.h / 2);
+      await page.keyboard.insertText("b");
+      await waitState(page, (x) => x.controls.txt_name.text === "Bob_", "the name typed on after the rotation");
       await page.keyboard.press("Escape");
       const s = await waitState(page, (x) => !x.name_panel, "the panel declined");
       check(s.player === null, "declining logged in " + s.player);
