@@ -131,11 +131,12 @@ def cell_centre(col, row):
 
 
 # Moves on the board dealt by seed 1, as (column, row) of a cell of the group: the first
-# pops a group of 4; after the next 21, a group of 14 is at column 1, row 19.
-FIRST_POP = ((3, 15), 4)
-TO_BIG_POP = [(2, 18), (9, 17), (2, 18), (7, 17), (8, 17), (3, 13), (2, 17), (8, 17), (7, 18), (7, 19),
-              (6, 18), (6, 19), (1, 19), (5, 20), (6, 16), (2, 19), (4, 17), (8, 18), (5, 15), (5, 19)]
-BIG_POP = ((1, 19), 14)
+# pops a group of 4; after the next 23, a group of 14 is at column 2, row 19.
+FIRST_POP = ((2, 20), 4)
+TO_BIG_POP = [(5, 20), (2, 16), (9, 18), (3, 14), (4, 20), (5, 18), (2, 20), (1, 19), (1, 17), (3, 17), (1, 16),
+              (9, 16), (7, 20), (5, 16), (8, 19), (6, 19), (8, 18), (6, 19), (9, 19), (10, 16), (6, 19), (9, 20),
+              (7, 18)]
+BIG_POP = ((2, 19), 14)
 MOVE_PAUSE_S = 1.5  # a move's burst and fall are over by then
 
 
