@@ -22,7 +22,8 @@ struct Renderer::DrawCall {
     DrawColor color;
     std::optional<ClipRect> clip;
     std::uint32_t first = 0, count = 0;
-    ClipRect box;  // empty: touches nothing
+    ClipRect box;    // empty: touches nothing
+    ClipRect cover;  // pixels it sets whatever lay beneath; empty: none
     std::uint64_t key = 0;  // everything above that decides its pixels
 };
 
@@ -639,6 +640,7 @@ void Renderer::emitClip(std::optional<ClipRect> clip) {
 void Renderer::emitQuad(TextureId tex, const SrcRect& src, const Vec2 (&corners)[4], DrawColor mod) {
     if (!gathering_) {
         backend_.drawQuad(tex, src, corners, mod);
+        ++stats_.sent;
         return;
     }
     DrawCall c;
@@ -646,36 +648,40 @@ void Renderer::emitQuad(TextureId tex, const SrcRect& src, const Vec2 (&corners)
     c.src = src;
     std::copy(std::begin(corners), std::end(corners), c.corners);
     c.color = mod;
-    c.clip = gatherClip_;
-    c.box = pixelBox(corners, c.clip, {viewport_.outputWidth(), viewport_.outputHeight()});
     c.exact = tex == 0 || backend_.clipsExactly(tex, src, corners);
+    if (tex != 0) c.cover = backend_.overwrites(tex, src, corners, mod);
     std::uint64_t h = 14695981039346656037ull;
     mixWord(h, static_cast<std::uint64_t>(tex) << 1 | (c.exact ? 1 : 0));
     mix(h, src);
     mix(h, corners);
     mix(h, mod);
-    mixClip(h, c.clip);
-    c.key = h;
-    now_->calls.push_back(c);
+    gather(c, corners, h);
 }
 
 void Renderer::emitTriangles(std::span<const Vec2> points, DrawColor color) {
     if (!gathering_) {
         backend_.fillTriangles(points, color);
+        ++stats_.sent;
         return;
     }
     DrawCall c;
     c.triangles = true;
     c.color = color;
-    c.clip = gatherClip_;
     c.first = static_cast<std::uint32_t>(now_->points.size());
     c.count = static_cast<std::uint32_t>(points.size() - points.size() % 3);
     now_->points.insert(now_->points.end(), points.begin(), points.begin() + c.count);
-    c.box = pixelBox(points.first(c.count), c.clip, {viewport_.outputWidth(), viewport_.outputHeight()});
     std::uint64_t h = 14695981039346656037ull;
     mix(h, c.count);
     mix(h, color);
     mixBytes(h, points.data(), c.count * sizeof(Vec2));
+    gather(c, points.first(c.count), h);
+}
+
+void Renderer::gather(DrawCall& c, std::span<const Vec2> points, std::uint64_t h) {
+    c.clip = gatherClip_;
+    const OutputSize out{viewport_.outputWidth(), viewport_.outputHeight()};
+    c.box = pixelBox(points, c.clip, out);
+    if (c.clip) c.cover = intersect(c.cover, *c.clip);
     mixClip(h, c.clip);
     c.key = h;
     now_->calls.push_back(c);
@@ -695,6 +701,7 @@ void Renderer::emitPolygon(std::span<const Vec2> points, DrawColor color) {
 }
 
 void Renderer::replay(const DrawCall& call, std::optional<ClipRect> clip) {
+    ++stats_.sent;
     backend_.setClip(clip);
     if (call.triangles)
         backend_.fillTriangles(std::span<const Vec2>(now_->points).subspan(call.first, call.count), call.color);
@@ -714,9 +721,18 @@ void Renderer::drawGathered(OutputSize out) {
     } else {
         findChangedAreas(out);
         backend_.beginFrame();
+        const std::vector<DrawCall>& calls = now_->calls;
         for (const ClipRect& a : areas_) {
-            backend_.clearArea(a, clear_);
-            for (const DrawCall& c : now_->calls) {
+            // Drawing starts at the last call that sets every pixel of the area whatever lay
+            // beneath: nothing before it shows there, not even the clear.
+            size_t from = calls.size();
+            while (from > 0 && !contains(calls[from - 1].cover, a)) --from;
+            if (from == 0)
+                backend_.clearArea(a, clear_);
+            else
+                --from;
+            for (size_t i = from; i < calls.size(); ++i) {
+                const DrawCall& c = calls[i];
                 if (isEmpty(intersect(c.box, a))) continue;
                 replay(c, c.clip ? intersect(*c.clip, a) : a);
             }

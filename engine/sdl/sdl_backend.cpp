@@ -391,6 +391,26 @@ bool SdlRendererBackend::clipsExactly(TextureId id, const SrcRect& src, const Ve
            scaledPixels_ + static_cast<long long>(dw) * dh <= kMaxScaledPixels;
 }
 
+ClipRect SdlRendererBackend::overwrites(TextureId id, const SrcRect& src, const Vec2 (&q)[4], DrawColor mod) {
+    // copyAligned copies without blending exactly when the whole source rectangle is opaque
+    // at full alpha, by its scaled copy or straight from the texture; either way onto the
+    // rounded rectangle below, cut to the output.
+    if (!software_ || !upright(q) || toSdl(mod).a != 255) return {};
+    const auto it = textures_.find(id);
+    if (it == textures_.end()) return {};
+    const int rx = static_cast<int>(std::lround(src.x)), ry = static_cast<int>(std::lround(src.y));
+    const int rw = static_cast<int>(std::lround(src.w)), rh = static_cast<int>(std::lround(src.h));
+    if (!rectOpaque(it->second, rx, ry, rw, rh)) return {};
+    const int dx = static_cast<int>(std::lround(q[0].x)), dy = static_cast<int>(std::lround(q[0].y));
+    const int dw = static_cast<int>(std::lround(q[2].x)) - dx, dh = static_cast<int>(std::lround(q[2].y)) - dy;
+    if (dw <= 0 || dh <= 0) return {};
+    const OutputSize out = outputSize();
+    const int x0 = std::max(dx, 0), y0 = std::max(dy, 0);
+    const int x1 = std::min(dx + dw, out.width), y1 = std::min(dy + dh, out.height);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 void SdlRendererBackend::present() { SDL_RenderPresent(renderer_); }
 
 PixelBuffer SdlRendererBackend::readPixels() {

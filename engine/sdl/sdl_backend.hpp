@@ -43,6 +43,9 @@ public:
     /// yet): SDL rounds the scaled source of a cut picture anew, and the copy's pixels may
     /// differ from it by a step. A copy answered for is kept as if drawn.
     bool clipsExactly(TextureId tex, const SrcRect& src, const Vec2 (&corners)[4]) override;
+    /// In software, an upright picture whose source is opaque, at full alpha, is copied
+    /// without blending over the rectangle it is placed on.
+    ClipRect overwrites(TextureId tex, const SrcRect& src, const Vec2 (&corners)[4], DrawColor mod) override;
     PixelBuffer readPixels() override;
     /// Reads back a band of rows at a time.
     void readRows(const RowSink& sink) override;
