@@ -14,6 +14,7 @@ struct SDL_Texture;
 struct SDL_Window;
 struct SDL_Vertex;
 struct SDL_Color;
+struct SDL_Rect;
 
 namespace eng {
 
@@ -94,7 +95,11 @@ private:
         SDL_Texture* sdl = nullptr;
         std::uint64_t lastFrame = 0;
         bool opaque = false;
+        int innerX = 0, innerY = 0, innerW = 0, innerH = 0;  // an opaque rectangle inside it
     };
+    /// Copies a scaled copy 1:1 onto `d`; at full alpha, its opaque middle without blending
+    /// and only the rim around it blended, which gives the same pixels for less work.
+    void copyScaled(const Scaled& copy, const SDL_Rect& d, const SDL_Color& mod);
     /// The copy for `key`, made on its second use; nullptr while there is none.
     Scaled* scaledCopy(const ScaledKey& key, Tex& tex, bool opaque);
     void dropScaled(TextureId id);  // every copy of one texture (0: all)

@@ -197,6 +197,38 @@ TEST_F(HeadlessBackendTest, AnOpaqueCopyOverwritesTheRectangleItNames) {
     }
 }
 
+TEST_F(HeadlessBackendTest, AScaledCopyWithAnOpaqueMiddleDrawsItsRimToo) {
+    // Opaque blue inside a half-transparent green rim, 8 x 8 drawn at 40 x 40 over white:
+    // from its copy, the middle is copied apart from the four sides of the rim.
+    std::vector<std::uint8_t> rimmed(8 * 8 * 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const size_t at = static_cast<size_t>(y * 8 + x) * 4;
+            const bool rim = x == 0 || y == 0 || x == 7 || y == 7;
+            rimmed[at + 1] = rim ? 255 : 0;
+            rimmed[at + 2] = rim ? 0 : 255;
+            rimmed[at + 3] = rim ? 128 : 255;
+        }
+    const TextureId tex = backend.createTexture(rimmed.data(), 8, 8);
+    const Rgba rim{127, 255, 127, 255}, blue{0, 0, 255, 255};
+    std::vector<PixelBuffer> frames;
+    for (int f = 0; f < 4; ++f) {
+        backend.clear({1, 1, 1, 1});
+        backend.drawQuad(tex, {0, 0, 8, 8}, Vec2{50, 40}, Vec2{40, 40}, 0, {1, 1, 1, 1});
+        frames.push_back(backend.readPixels());
+    }
+    for (int f = 1; f < 4; ++f) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(frames[static_cast<size_t>(f)].rgba, frames[1].rgba);
+        expectPixels(frames[static_cast<size_t>(f)], {
+            {50, 40, blue}, {36, 40, blue}, {63, 40, blue}, {50, 26, blue}, {50, 53, blue},  // the middle
+            {50, 21, rim}, {50, 58, rim}, {31, 40, rim}, {68, 40, rim},  // top, bottom, left, right
+            {31, 21, rim}, {68, 58, rim},  // corners
+            {29, 40, {255, 255, 255, 255}}, {71, 40, {255, 255, 255, 255}},  // outside
+        });
+    }
+}
+
 TEST_F(HeadlessBackendTest, PicturesStickingOutOfTheOutputKeepTheirMapping) {
     const auto pixels = quadrantPixels();
     const TextureId tex = backend.createTexture(pixels.data(), 4, 4);
