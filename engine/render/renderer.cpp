@@ -752,11 +752,24 @@ void Renderer::findChangedAreas(OutputSize out) {
     const std::vector<DrawCall>& before = last_->calls;
     const std::vector<DrawCall>& after = now_->calls;
     areas_.clear();
-    byKey_.clear();
-    for (std::uint32_t i = 0; i < before.size(); ++i) byKey_[before[i].key].indices.push_back(i);
+    // The runs of equal calls at both ends match one to one; only the calls between them
+    // are looked up by key.
+    size_t head = 0;
+    while (head < before.size() && head < after.size() && before[head].key == after[head].key) ++head;
+    size_t tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head &&
+           before[before.size() - 1 - tail].key == after[after.size() - 1 - tail].key)
+        ++tail;
+    const size_t beforeEnd = before.size() - tail, afterEnd = after.size() - tail;
+    for (auto& [key, slot] : byKey_) {
+        slot.indices.clear();
+        slot.next = 0;
+    }
+    for (size_t i = head; i < beforeEnd; ++i) byKey_[before[i].key].indices.push_back(static_cast<std::uint32_t>(i));
     matched_.assign(before.size(), 0);
-    long long lastMatch = -1;
-    for (const DrawCall& c : after) {
+    long long lastMatch = static_cast<long long>(head) - 1;
+    for (size_t n = head; n < afterEnd; ++n) {
+        const DrawCall& c = after[n];
         if (auto it = byKey_.find(c.key); it != byKey_.end()) {
             KeySlot& slot = it->second;
             while (slot.next < slot.indices.size() && slot.indices[slot.next] <= lastMatch) ++slot.next;
@@ -768,8 +781,11 @@ void Renderer::findChangedAreas(OutputSize out) {
         }
         addArea(c.box, out);
     }
-    for (size_t i = 0; i < before.size(); ++i)
+    for (size_t i = head; i < beforeEnd; ++i)
         if (!matched_[i]) addArea(before[i].box, out);
+    // Keys of calls long gone are forgotten now and then.
+    if (byKey_.size() > 4 * (before.size() + 64))
+        std::erase_if(byKey_, [](const auto& e) { return e.second.indices.empty(); });
     // A call the backend cannot cut exactly is drawn again whole wherever any of it is.
     for (bool grew = true; grew;) {
         grew = false;
