@@ -194,12 +194,6 @@ SdlRendererBackend::Scaled* SdlRendererBackend::scaledCopy(const ScaledKey& key,
     const SDL_Rect s{key.sx, key.sy, key.sw, key.sh};
     SDL_RenderCopy(renderer_, tex.sdl, &s, nullptr);
     SDL_SetTextureBlendMode(tex.sdl, SDL_BLENDMODE_BLEND);
-    SDL_Rect inner{};
-    if (!opaque && key.w >= kMinSplitSide && key.h >= kMinSplitSide) {
-        std::vector<Uint32> px(static_cast<size_t>(key.w) * static_cast<size_t>(key.h));
-        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), key.w * 4) == 0)
-            inner = opaqueMiddle(px, key.w, key.h);
-    }
     SDL_SetRenderTarget(renderer_, previous);
     applyClip();
     SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
@@ -207,14 +201,32 @@ SdlRendererBackend::Scaled* SdlRendererBackend::scaledCopy(const ScaledKey& key,
     seen_.erase(seen);
     scaledPixels_ += pixels;
     Scaled& entry = scaled_[key];
-    entry = {copy, frame_, opaque, inner.x, inner.y, inner.w, inner.h};
+    entry = {copy, frame_, opaque, frame_, opaque};
     return &entry;
 }
 
-void SdlRendererBackend::copyScaled(const Scaled& copy, const SDL_Rect& d, const SDL_Color& mod) {
+void SdlRendererBackend::findOpaqueMiddle(Scaled& copy, int w, int h) {
+    copy.middleKnown = true;
+    if (w < kMinSplitSide || h < kMinSplitSide) return;
+    std::vector<Uint32> px(static_cast<size_t>(w) * static_cast<size_t>(h));
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+    SDL_SetRenderTarget(renderer_, copy.sdl);
+    const bool read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4) == 0;
+    SDL_SetRenderTarget(renderer_, previous);
+    applyClip();
+    if (!read) return;
+    const SDL_Rect in = opaqueMiddle(px, w, h);
+    copy.innerX = in.x;
+    copy.innerY = in.y;
+    copy.innerW = in.w;
+    copy.innerH = in.h;
+}
+
+void SdlRendererBackend::copyScaled(Scaled& copy, const SDL_Rect& d, const SDL_Color& mod) {
     SDL_SetTextureColorMod(copy.sdl, mod.r, mod.g, mod.b);
     SDL_SetTextureAlphaMod(copy.sdl, mod.a);
     const bool plain = copy.opaque && mod.a == 255;
+    if (!plain && mod.a == 255 && !copy.middleKnown && frame_ > copy.made + 2) findOpaqueMiddle(copy, d.w, d.h);
     if (!plain && (mod.a != 255 || copy.innerW <= 0)) {
         SDL_RenderCopy(renderer_, copy.sdl, nullptr, &d);
         return;

@@ -95,11 +95,16 @@ private:
         SDL_Texture* sdl = nullptr;
         std::uint64_t lastFrame = 0;
         bool opaque = false;
+        std::uint64_t made = 0;  // the frame it was made in
+        bool middleKnown = false;
         int innerX = 0, innerY = 0, innerW = 0, innerH = 0;  // an opaque rectangle inside it
     };
     /// Copies a scaled copy 1:1 onto `d`; at full alpha, its opaque middle without blending
     /// and only the rim around it blended, which gives the same pixels for less work.
-    void copyScaled(const Scaled& copy, const SDL_Rect& d, const SDL_Color& mod);
+    void copyScaled(Scaled& copy, const SDL_Rect& d, const SDL_Color& mod);
+    /// Finds the opaque middle of a copy that stayed in use past the frames it was made in
+    /// (a size of an animation's moment is not worth reading back).
+    void findOpaqueMiddle(Scaled& copy, int w, int h);
     /// The copy for `key`, made on its second use; nullptr while there is none.
     Scaled* scaledCopy(const ScaledKey& key, Tex& tex, bool opaque);
     void dropScaled(TextureId id);  // every copy of one texture (0: all)

@@ -199,7 +199,8 @@ TEST_F(HeadlessBackendTest, AnOpaqueCopyOverwritesTheRectangleItNames) {
 
 TEST_F(HeadlessBackendTest, AScaledCopyWithAnOpaqueMiddleDrawsItsRimToo) {
     // Opaque blue inside a half-transparent green rim, 8 x 8 drawn at 40 x 40 over white:
-    // from its copy, the middle is copied apart from the four sides of the rim.
+    // once its copy has been in use for a few frames, the middle is copied apart from the
+    // four sides of the rim, and nothing shows it.
     std::vector<std::uint8_t> rimmed(8 * 8 * 4);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
@@ -212,12 +213,12 @@ TEST_F(HeadlessBackendTest, AScaledCopyWithAnOpaqueMiddleDrawsItsRimToo) {
     const TextureId tex = backend.createTexture(rimmed.data(), 8, 8);
     const Rgba rim{127, 255, 127, 255}, blue{0, 0, 255, 255};
     std::vector<PixelBuffer> frames;
-    for (int f = 0; f < 4; ++f) {
+    for (int f = 0; f < 8; ++f) {
         backend.clear({1, 1, 1, 1});
         backend.drawQuad(tex, {0, 0, 8, 8}, Vec2{50, 40}, Vec2{40, 40}, 0, {1, 1, 1, 1});
         frames.push_back(backend.readPixels());
     }
-    for (int f = 1; f < 4; ++f) {
+    for (int f = 1; f < 8; ++f) {
         SCOPED_TRACE(f);
         EXPECT_EQ(frames[static_cast<size_t>(f)].rgba, frames[1].rgba);
         expectPixels(frames[static_cast<size_t>(f)], {
