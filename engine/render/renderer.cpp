@@ -239,10 +239,17 @@ void mixWord(std::uint64_t& h, std::uint64_t w) {
     h ^= h >> 29;
 }
 void mixBytes(std::uint64_t& h, const void* data, size_t n) {
+    // Whole words are read with copies of a fixed size, which compile to plain loads.
     const auto* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < n; i += 8) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
         std::uint64_t w = 0;
-        std::memcpy(&w, p + i, std::min<size_t>(8, n - i));
+        std::memcpy(&w, p + i, 8);
+        mixWord(h, w);
+    }
+    if (i < n) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p + i, n - i);
         mixWord(h, w);
     }
 }
