@@ -8,9 +8,10 @@ X servers, and prints the median, min and max of each figure:
   idle cpu        % of one core over 5 s of the main menu, 5 s after it settled
   game idle cpu   % of one core over 5 s of the game screen, 3 s after it opened
   pop N cpu       ms of CPU over the 3 s after clicking a group of N blocks (the first
-                  move, N = 4), and the longest drawn frame of those 3 s in CPU ms and in
-                  wall ms (which includes waiting for the X server to take the picture), as
-                  the game's ZENBLOC_FRAME_LOG reports each frame it drew
+                  move, N = 4), in the kernel's clock ticks (CLK_TCK); the CPU ms of the frames drawn
+                  in those 3 s, summed to the microsecond; and the longest drawn frame in CPU
+                  ms and in wall ms (which includes waiting for the X server to take the
+                  picture), as the game's ZENBLOC_FRAME_LOG reports each frame it drew
   big pop N       the same for a group of N = 14, reached by a fixed line of moves
   rss / peak      resident memory (VmRSS / VmHWM) after start-up, after the pops, and after
                   playing on: eight sweeps of clicks over every cell of the board, bottom row
@@ -131,11 +132,12 @@ def cell_centre(col, row):
 
 
 # Moves on the board dealt by seed 1, as (column, row) of a cell of the group: the first
-# pops a group of 4; after the next 21, a group of 14 is at column 1, row 19.
-FIRST_POP = ((3, 15), 4)
-TO_BIG_POP = [(2, 18), (9, 17), (2, 18), (7, 17), (8, 17), (3, 13), (2, 17), (8, 17), (7, 18), (7, 19),
-              (6, 18), (6, 19), (1, 19), (5, 20), (6, 16), (2, 19), (4, 17), (8, 18), (5, 15), (5, 19)]
-BIG_POP = ((1, 19), 14)
+# pops a group of 4; after the next 23, a group of 14 is at column 2, row 19.
+FIRST_POP = ((2, 20), 4)
+TO_BIG_POP = [(5, 20), (2, 16), (9, 18), (3, 14), (4, 20), (5, 18), (2, 20), (1, 19), (1, 17), (3, 17), (1, 16),
+              (9, 16), (7, 20), (5, 16), (8, 19), (6, 19), (8, 18), (6, 19), (9, 19), (10, 16), (6, 19), (9, 20),
+              (7, 18)]
+BIG_POP = ((2, 19), 14)
 MOVE_PAUSE_S = 1.5  # a move's burst and fall are over by then
 
 
@@ -190,21 +192,23 @@ class FrameLog:
             if len(parts) >= 7 and parts[:3] == ["frame", "drawn", "wall"] and parts[5] == "cpu":
                 self.frames.append((time.monotonic(), float(parts[3]), float(parts[6])))
 
-    def longest(self, t0, t1):
-        """The longest drawn frame read between t0 and t1: (CPU ms, wall ms)."""
+    def between(self, t0, t1):
+        """The drawn frames read between t0 and t1: (their CPU ms in all, the longest in CPU
+        ms, the longest in wall ms)."""
         seen = [f for f in list(self.frames) if t0 <= f[0] <= t1]
-        return max((f[2] for f in seen), default=0.0), max((f[1] for f in seen), default=0.0)
+        return (sum(f[2] for f in seen), max((f[2] for f in seen), default=0.0),
+                max((f[1] for f in seen), default=0.0))
 
 
 def pop_cost(game, frames, env, wid, ww, wh, cell, seconds=3):
-    """CPU ms over `seconds` after clicking `cell`, and the longest drawn frame in them
-    (CPU ms, wall ms)."""
+    """CPU ms over `seconds` after clicking `cell`, and the drawn frames in them (their CPU
+    ms in all, the longest in CPU ms and in wall ms)."""
     t0, c0 = time.monotonic(), cpu_ticks(game.pid)
     click(env, wid, ww, wh, *cell_centre(*cell))
     time.sleep(seconds)
     t1, c1 = time.monotonic(), cpu_ticks(game.pid)
     time.sleep(0.1)  # the last frame's line
-    return 1000.0 * (c1 - c0) / CLK_TCK, frames.longest(t0, t1)
+    return 1000.0 * (c1 - c0) / CLK_TCK, frames.between(t0, t1)
 
 
 def play_out(env, wid, ww, wh, sweeps=8):
@@ -278,10 +282,12 @@ def one_run(binary, play, first_frame_only=False, screen_w=1280, screen_h=1024):
         big_cpu, big_frame = pop_cost(game, frames, env, wid, ww, wh, BIG_POP[0])
         mem_move = memory_kb(game.pid)
         r = {"first frame ms": first, "idle cpu %": idle, "game idle cpu %": game_idle,
-             "pop %d cpu ms" % FIRST_POP[1]: pop_cpu, "pop %d longest frame cpu ms" % FIRST_POP[1]: pop_frame[0],
-             "pop %d longest frame wall ms" % FIRST_POP[1]: pop_frame[1],
-             "pop %d cpu ms" % BIG_POP[1]: big_cpu, "pop %d longest frame cpu ms" % BIG_POP[1]: big_frame[0],
-             "pop %d longest frame wall ms" % BIG_POP[1]: big_frame[1],
+             "pop %d cpu ms" % FIRST_POP[1]: pop_cpu, "pop %d drawn frames cpu ms" % FIRST_POP[1]: pop_frame[0],
+             "pop %d longest frame cpu ms" % FIRST_POP[1]: pop_frame[1],
+             "pop %d longest frame wall ms" % FIRST_POP[1]: pop_frame[2],
+             "pop %d cpu ms" % BIG_POP[1]: big_cpu, "pop %d drawn frames cpu ms" % BIG_POP[1]: big_frame[0],
+             "pop %d longest frame cpu ms" % BIG_POP[1]: big_frame[1],
+             "pop %d longest frame wall ms" % BIG_POP[1]: big_frame[2],
              "rss after start MB": mem_start["VmRSS"] / 1024, "peak after start MB": mem_start["VmHWM"] / 1024,
              "rss after pops MB": mem_move["VmRSS"] / 1024, "peak after pops MB": mem_move["VmHWM"] / 1024}
         if play:

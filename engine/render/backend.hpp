@@ -102,6 +102,11 @@ public:
     /// clip, inside the clip exactly the pixels it gives unclipped. A quad that does not is
     /// drawn again whole; one whose answer changed from the last frame is drawn again.
     virtual bool clipsExactly(TextureId, const SrcRect&, const Vec2 (&)[4]) { return true; }
+    /// The output pixels that `drawQuad` with these arguments in the coming frame sets to
+    /// values of its own, whatever they held before (an opaque picture copied without
+    /// blending); empty when there are none or the backend cannot tell. Nothing drawn
+    /// before it inside that rectangle shows.
+    virtual ClipRect overwrites(TextureId, const SrcRect&, const Vec2 (&)[4], DrawColor) { return {}; }
     /// Shows what was drawn, where only `areas` changed since the last present.
     virtual void presentAreas(std::span<const ClipRect> areas);
     /// What has been drawn since the last present.

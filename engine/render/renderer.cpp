@@ -22,7 +22,8 @@ struct Renderer::DrawCall {
     DrawColor color;
     std::optional<ClipRect> clip;
     std::uint32_t first = 0, count = 0;
-    ClipRect box;  // empty: touches nothing
+    ClipRect box;    // empty: touches nothing
+    ClipRect cover;  // pixels it sets whatever lay beneath; empty: none
     std::uint64_t key = 0;  // everything above that decides its pixels
 };
 
@@ -238,10 +239,17 @@ void mixWord(std::uint64_t& h, std::uint64_t w) {
     h ^= h >> 29;
 }
 void mixBytes(std::uint64_t& h, const void* data, size_t n) {
+    // Whole words are read with copies of a fixed size, which compile to plain loads.
     const auto* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < n; i += 8) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
         std::uint64_t w = 0;
-        std::memcpy(&w, p + i, std::min<size_t>(8, n - i));
+        std::memcpy(&w, p + i, 8);
+        mixWord(h, w);
+    }
+    if (i < n) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p + i, n - i);
         mixWord(h, w);
     }
 }
@@ -639,6 +647,7 @@ void Renderer::emitClip(std::optional<ClipRect> clip) {
 void Renderer::emitQuad(TextureId tex, const SrcRect& src, const Vec2 (&corners)[4], DrawColor mod) {
     if (!gathering_) {
         backend_.drawQuad(tex, src, corners, mod);
+        ++stats_.sent;
         return;
     }
     DrawCall c;
@@ -646,36 +655,40 @@ void Renderer::emitQuad(TextureId tex, const SrcRect& src, const Vec2 (&corners)
     c.src = src;
     std::copy(std::begin(corners), std::end(corners), c.corners);
     c.color = mod;
-    c.clip = gatherClip_;
-    c.box = pixelBox(corners, c.clip, {viewport_.outputWidth(), viewport_.outputHeight()});
     c.exact = tex == 0 || backend_.clipsExactly(tex, src, corners);
+    if (tex != 0) c.cover = backend_.overwrites(tex, src, corners, mod);
     std::uint64_t h = 14695981039346656037ull;
     mixWord(h, static_cast<std::uint64_t>(tex) << 1 | (c.exact ? 1 : 0));
     mix(h, src);
     mix(h, corners);
     mix(h, mod);
-    mixClip(h, c.clip);
-    c.key = h;
-    now_->calls.push_back(c);
+    gather(c, corners, h);
 }
 
 void Renderer::emitTriangles(std::span<const Vec2> points, DrawColor color) {
     if (!gathering_) {
         backend_.fillTriangles(points, color);
+        ++stats_.sent;
         return;
     }
     DrawCall c;
     c.triangles = true;
     c.color = color;
-    c.clip = gatherClip_;
     c.first = static_cast<std::uint32_t>(now_->points.size());
     c.count = static_cast<std::uint32_t>(points.size() - points.size() % 3);
     now_->points.insert(now_->points.end(), points.begin(), points.begin() + c.count);
-    c.box = pixelBox(points.first(c.count), c.clip, {viewport_.outputWidth(), viewport_.outputHeight()});
     std::uint64_t h = 14695981039346656037ull;
     mix(h, c.count);
     mix(h, color);
     mixBytes(h, points.data(), c.count * sizeof(Vec2));
+    gather(c, points.first(c.count), h);
+}
+
+void Renderer::gather(DrawCall& c, std::span<const Vec2> points, std::uint64_t h) {
+    c.clip = gatherClip_;
+    const OutputSize out{viewport_.outputWidth(), viewport_.outputHeight()};
+    c.box = pixelBox(points, c.clip, out);
+    if (c.clip) c.cover = intersect(c.cover, *c.clip);
     mixClip(h, c.clip);
     c.key = h;
     now_->calls.push_back(c);
@@ -695,6 +708,7 @@ void Renderer::emitPolygon(std::span<const Vec2> points, DrawColor color) {
 }
 
 void Renderer::replay(const DrawCall& call, std::optional<ClipRect> clip) {
+    ++stats_.sent;
     backend_.setClip(clip);
     if (call.triangles)
         backend_.fillTriangles(std::span<const Vec2>(now_->points).subspan(call.first, call.count), call.color);
@@ -714,9 +728,18 @@ void Renderer::drawGathered(OutputSize out) {
     } else {
         findChangedAreas(out);
         backend_.beginFrame();
+        const std::vector<DrawCall>& calls = now_->calls;
         for (const ClipRect& a : areas_) {
-            backend_.clearArea(a, clear_);
-            for (const DrawCall& c : now_->calls) {
+            // Drawing starts at the last call that sets every pixel of the area whatever lay
+            // beneath: nothing before it shows there, not even the clear.
+            size_t from = calls.size();
+            while (from > 0 && !contains(calls[from - 1].cover, a)) --from;
+            if (from == 0)
+                backend_.clearArea(a, clear_);
+            else
+                --from;
+            for (size_t i = from; i < calls.size(); ++i) {
+                const DrawCall& c = calls[i];
                 if (isEmpty(intersect(c.box, a))) continue;
                 replay(c, c.clip ? intersect(*c.clip, a) : a);
             }
@@ -736,11 +759,24 @@ void Renderer::findChangedAreas(OutputSize out) {
     const std::vector<DrawCall>& before = last_->calls;
     const std::vector<DrawCall>& after = now_->calls;
     areas_.clear();
-    byKey_.clear();
-    for (std::uint32_t i = 0; i < before.size(); ++i) byKey_[before[i].key].indices.push_back(i);
+    // The runs of equal calls at both ends match one to one; only the calls between them
+    // are looked up by key.
+    size_t head = 0;
+    while (head < before.size() && head < after.size() && before[head].key == after[head].key) ++head;
+    size_t tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head &&
+           before[before.size() - 1 - tail].key == after[after.size() - 1 - tail].key)
+        ++tail;
+    const size_t beforeEnd = before.size() - tail, afterEnd = after.size() - tail;
+    for (auto& [key, slot] : byKey_) {
+        slot.indices.clear();
+        slot.next = 0;
+    }
+    for (size_t i = head; i < beforeEnd; ++i) byKey_[before[i].key].indices.push_back(static_cast<std::uint32_t>(i));
     matched_.assign(before.size(), 0);
-    long long lastMatch = -1;
-    for (const DrawCall& c : after) {
+    long long lastMatch = static_cast<long long>(head) - 1;
+    for (size_t n = head; n < afterEnd; ++n) {
+        const DrawCall& c = after[n];
         if (auto it = byKey_.find(c.key); it != byKey_.end()) {
             KeySlot& slot = it->second;
             while (slot.next < slot.indices.size() && slot.indices[slot.next] <= lastMatch) ++slot.next;
@@ -752,8 +788,11 @@ void Renderer::findChangedAreas(OutputSize out) {
         }
         addArea(c.box, out);
     }
-    for (size_t i = 0; i < before.size(); ++i)
+    for (size_t i = head; i < beforeEnd; ++i)
         if (!matched_[i]) addArea(before[i].box, out);
+    // Keys of calls long gone are forgotten now and then.
+    if (byKey_.size() > 4 * (before.size() + 64))
+        std::erase_if(byKey_, [](const auto& e) { return e.second.indices.empty(); });
     // A call the backend cannot cut exactly is drawn again whole wherever any of it is.
     for (bool grew = true; grew;) {
         grew = false;

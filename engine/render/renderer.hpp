@@ -74,6 +74,7 @@ public:
         int quads = 0;      // textured quads (images, sprites, glyphs, particles)
         int shapes = 0;     // filled rectangles and polygons
         int particles = 0;  // particles and confetti pieces
+        int sent = 0;       // drawing calls sent to the backend (a partial frame sends fewer)
     };
     const Stats& lastFrame() const { return stats_; }
 
@@ -114,11 +115,14 @@ private:
     void emitTriangles(std::span<const Vec2> points, DrawColor color);
     void emitPolygon(std::span<const Vec2> points, DrawColor color);
     void emitClip(std::optional<ClipRect> clip);
+    /// Adds a call of the gathered frame: its clip, the pixels it may touch around
+    /// `points`, and its key from `h`, the hash of everything else that decides its pixels.
+    struct DrawCall;
+    void gather(DrawCall& c, std::span<const Vec2> points, std::uint64_t h);
     /// Draws the gathered frame: whole, or the areas where it differs from the last one.
     void drawGathered(OutputSize out);
     void findChangedAreas(OutputSize out);
     void addArea(ClipRect r, OutputSize out);
-    struct DrawCall;
     void replay(const DrawCall& call, std::optional<ClipRect> clip);
     void keyNode(const DisplayObject& obj, double parentAlpha, std::uint64_t& h) const;
 

@@ -25,6 +25,36 @@ constexpr int kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
 // Pixels of all scaled copies together.
 constexpr long long kMaxScaledPixels = 24LL << 20;
 
+// Scaled copies smaller than this on a side are blended whole: splitting them saves less
+// than the extra copies cost.
+constexpr int kMinSplitSide = 16;
+
+// A large rectangle of fully opaque pixels (ARGB, w x h) grown from the middle one side at a
+// time; empty when the middle pixel is not opaque.
+SDL_Rect opaqueMiddle(const std::vector<Uint32>& px, int w, int h) {
+    const auto opaque = [&](int x, int y) { return (px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] >> 24) == 255; };
+    const auto rowOpaque = [&](int y, int x0, int x1) {
+        for (int x = x0; x <= x1; ++x)
+            if (!opaque(x, y)) return false;
+        return true;
+    };
+    const auto columnOpaque = [&](int x, int y0, int y1) {
+        for (int y = y0; y <= y1; ++y)
+            if (!opaque(x, y)) return false;
+        return true;
+    };
+    int x0 = w / 2, x1 = x0, y0 = h / 2, y1 = y0;  // inclusive
+    if (!opaque(x0, y0)) return {};
+    for (bool grew = true; grew;) {
+        grew = false;
+        if (y0 > 0 && rowOpaque(y0 - 1, x0, x1)) grew = (--y0, true);
+        if (y1 + 1 < h && rowOpaque(y1 + 1, x0, x1)) grew = (++y1, true);
+        if (x0 > 0 && columnOpaque(x0 - 1, y0, y1)) grew = (--x0, true);
+        if (x1 + 1 < w && columnOpaque(x1 + 1, y0, y1)) grew = (++x1, true);
+    }
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- shared SDL renderer code
@@ -171,8 +201,52 @@ SdlRendererBackend::Scaled* SdlRendererBackend::scaledCopy(const ScaledKey& key,
     seen_.erase(seen);
     scaledPixels_ += pixels;
     Scaled& entry = scaled_[key];
-    entry = {copy, frame_, opaque};
+    entry = {copy, frame_, opaque, frame_, opaque};
     return &entry;
+}
+
+void SdlRendererBackend::findOpaqueMiddle(Scaled& copy, int w, int h) {
+    copy.middleKnown = true;
+    if (w < kMinSplitSide || h < kMinSplitSide) return;
+    std::vector<Uint32> px(static_cast<size_t>(w) * static_cast<size_t>(h));
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+    SDL_SetRenderTarget(renderer_, copy.sdl);
+    const bool read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4) == 0;
+    SDL_SetRenderTarget(renderer_, previous);
+    applyClip();
+    if (!read) return;
+    const SDL_Rect in = opaqueMiddle(px, w, h);
+    copy.innerX = in.x;
+    copy.innerY = in.y;
+    copy.innerW = in.w;
+    copy.innerH = in.h;
+}
+
+void SdlRendererBackend::copyScaled(Scaled& copy, const SDL_Rect& d, const SDL_Color& mod) {
+    SDL_SetTextureColorMod(copy.sdl, mod.r, mod.g, mod.b);
+    SDL_SetTextureAlphaMod(copy.sdl, mod.a);
+    const bool plain = copy.opaque && mod.a == 255;
+    if (!plain && mod.a == 255 && !copy.middleKnown && frame_ > copy.made + 2) findOpaqueMiddle(copy, d.w, d.h);
+    if (!plain && (mod.a != 255 || copy.innerW <= 0)) {
+        SDL_RenderCopy(renderer_, copy.sdl, nullptr, &d);
+        return;
+    }
+    // A fully opaque texel blends to itself, so the opaque part may skip blending.
+    const SDL_Rect in = plain ? SDL_Rect{0, 0, d.w, d.h} : SDL_Rect{copy.innerX, copy.innerY, copy.innerW, copy.innerH};
+    SDL_SetTextureBlendMode(copy.sdl, SDL_BLENDMODE_NONE);
+    const SDL_Rect middle{d.x + in.x, d.y + in.y, in.w, in.h};
+    SDL_RenderCopy(renderer_, copy.sdl, &in, &middle);
+    SDL_SetTextureBlendMode(copy.sdl, SDL_BLENDMODE_BLEND);
+    if (plain) return;
+    const SDL_Rect rims[4] = {{0, 0, d.w, in.y},
+                              {0, in.y + in.h, d.w, d.h - in.y - in.h},
+                              {0, in.y, in.x, in.h},
+                              {in.x + in.w, in.y, d.w - in.x - in.w, in.h}};
+    for (const SDL_Rect& r : rims) {
+        if (r.w <= 0 || r.h <= 0) continue;
+        const SDL_Rect to{d.x + r.x, d.y + r.y, r.w, r.h};
+        SDL_RenderCopy(renderer_, copy.sdl, &r, &to);
+    }
 }
 
 bool SdlRendererBackend::rectOpaque(Tex& t, int x, int y, int w, int h) {
@@ -251,13 +325,7 @@ bool SdlRendererBackend::copyAligned(TextureId id, Tex& tex, const SrcRect& src,
         if (dw <= 0 || dh <= 0) return true;
         if ((dw != rw || dh != rh) && rw > 0 && rh > 0) {
             if (Scaled* copy = scaledCopy({id, rx, ry, rw, rh, dw, dh}, tex, rectOpaque(tex, rx, ry, rw, rh))) {
-                SDL_SetTextureColorMod(copy->sdl, mod.r, mod.g, mod.b);
-                SDL_SetTextureAlphaMod(copy->sdl, mod.a);
-                const bool plain = copy->opaque && mod.a == 255;
-                if (plain) SDL_SetTextureBlendMode(copy->sdl, SDL_BLENDMODE_NONE);
-                const SDL_Rect d{dx, dy, dw, dh};
-                SDL_RenderCopy(renderer_, copy->sdl, nullptr, &d);
-                if (plain) SDL_SetTextureBlendMode(copy->sdl, SDL_BLENDMODE_BLEND);
+                copyScaled(*copy, {dx, dy, dw, dh}, mod);
                 return true;
             }
         }
@@ -389,6 +457,26 @@ bool SdlRendererBackend::clipsExactly(TextureId id, const SrcRect& src, const Ve
     const auto seen = seen_.find(key);
     return seen != seen_.end() && seen->second + 1 >= drawnIn &&
            scaledPixels_ + static_cast<long long>(dw) * dh <= kMaxScaledPixels;
+}
+
+ClipRect SdlRendererBackend::overwrites(TextureId id, const SrcRect& src, const Vec2 (&q)[4], DrawColor mod) {
+    // copyAligned copies without blending exactly when the whole source rectangle is opaque
+    // at full alpha, by its scaled copy or straight from the texture; either way onto the
+    // rounded rectangle below, cut to the output.
+    if (!software_ || !upright(q) || toSdl(mod).a != 255) return {};
+    const auto it = textures_.find(id);
+    if (it == textures_.end()) return {};
+    const int rx = static_cast<int>(std::lround(src.x)), ry = static_cast<int>(std::lround(src.y));
+    const int rw = static_cast<int>(std::lround(src.w)), rh = static_cast<int>(std::lround(src.h));
+    if (!rectOpaque(it->second, rx, ry, rw, rh)) return {};
+    const int dx = static_cast<int>(std::lround(q[0].x)), dy = static_cast<int>(std::lround(q[0].y));
+    const int dw = static_cast<int>(std::lround(q[2].x)) - dx, dh = static_cast<int>(std::lround(q[2].y)) - dy;
+    if (dw <= 0 || dh <= 0) return {};
+    const OutputSize out = outputSize();
+    const int x0 = std::max(dx, 0), y0 = std::max(dy, 0);
+    const int x1 = std::min(dx + dw, out.width), y1 = std::min(dy + dh, out.height);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 void SdlRendererBackend::present() { SDL_RenderPresent(renderer_); }

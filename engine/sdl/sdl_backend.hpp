@@ -14,6 +14,7 @@ struct SDL_Texture;
 struct SDL_Window;
 struct SDL_Vertex;
 struct SDL_Color;
+struct SDL_Rect;
 
 namespace eng {
 
@@ -43,6 +44,9 @@ public:
     /// yet): SDL rounds the scaled source of a cut picture anew, and the copy's pixels may
     /// differ from it by a step. A copy answered for is kept as if drawn.
     bool clipsExactly(TextureId tex, const SrcRect& src, const Vec2 (&corners)[4]) override;
+    /// In software, an upright picture whose source is opaque, at full alpha, is copied
+    /// without blending over the rectangle it is placed on.
+    ClipRect overwrites(TextureId tex, const SrcRect& src, const Vec2 (&corners)[4], DrawColor mod) override;
     PixelBuffer readPixels() override;
     /// Reads back a band of rows at a time.
     void readRows(const RowSink& sink) override;
@@ -93,7 +97,16 @@ private:
         SDL_Texture* sdl = nullptr;
         std::uint64_t lastFrame = 0;
         bool opaque = false;
+        std::uint64_t made = 0;  // the frame it was made in
+        bool middleKnown = false;
+        int innerX = 0, innerY = 0, innerW = 0, innerH = 0;  // an opaque rectangle inside it
     };
+    /// Copies a scaled copy 1:1 onto `d`; at full alpha, its opaque middle without blending
+    /// and only the rim around it blended, which gives the same pixels for less work.
+    void copyScaled(Scaled& copy, const SDL_Rect& d, const SDL_Color& mod);
+    /// Finds the opaque middle of a copy that stayed in use past the frames it was made in
+    /// (a size of an animation's moment is not worth reading back).
+    void findOpaqueMiddle(Scaled& copy, int w, int h);
     /// The copy for `key`, made on its second use; nullptr while there is none.
     Scaled* scaledCopy(const ScaledKey& key, Tex& tex, bool opaque);
     void dropScaled(TextureId id);  // every copy of one texture (0: all)

@@ -145,6 +145,91 @@ TEST_F(HeadlessBackendTest, RepeatedScaledDrawsLookTheSameEveryFrame) {
     }
 }
 
+// What overwrites answers holds: inside its rectangle, the quad leaves the same pixels over
+// any picture beneath, and a quad that blends is answered with none.
+TEST_F(HeadlessBackendTest, AnOpaqueCopyOverwritesTheRectangleItNames) {
+    const auto opaque = quadrantPixels();
+    auto holed = opaque;
+    holed[3] = 128;  // the top-left pixel half transparent
+    const TextureId solid = backend.createTexture(opaque.data(), 4, 4);
+    const TextureId hole = backend.createTexture(holed.data(), 4, 4);
+    struct Case {
+        const char* what;
+        TextureId tex;
+        SrcRect src;
+        Vec2 corners[4];
+        DrawColor mod;
+        ClipRect want;
+    };
+    const Case cases[] = {
+        {"upright, scaled", solid, {0, 0, 4, 4}, {{10.4f, 5}, {50.4f, 5}, {50.4f, 45}, {10.4f, 45}}, {1, 1, 1, 1},
+         {10, 5, 40, 40}},
+        {"unscaled", solid, {0, 0, 4, 4}, {{20, 20}, {24, 20}, {24, 24}, {20, 24}}, {1, 1, 1, 1}, {20, 20, 4, 4}},
+        {"cut to the output", solid, {0, 0, 4, 4}, {{80, 60}, {120, 60}, {120, 100}, {80, 100}}, {0.5f, 1, 1, 1},
+         {80, 60, 20, 20}},
+        {"opaque part of a holed picture", hole, {2, 0, 2, 4}, {{0, 0}, {20, 0}, {20, 40}, {0, 40}}, {1, 1, 1, 1},
+         {0, 0, 20, 40}},
+        {"holed picture", hole, {0, 0, 4, 4}, {{0, 0}, {40, 0}, {40, 40}, {0, 40}}, {1, 1, 1, 1}, {}},
+        {"half alpha", solid, {0, 0, 4, 4}, {{0, 0}, {40, 0}, {40, 40}, {0, 40}}, {1, 1, 1, 0.5f}, {}},
+        {"mirrored", solid, {0, 0, 4, 4}, {{40, 0}, {0, 0}, {0, 40}, {40, 40}}, {1, 1, 1, 1}, {}},
+        {"turned", solid, {0, 0, 4, 4}, {{20, 0}, {40, 20}, {20, 40}, {0, 20}}, {1, 1, 1, 1}, {}},
+        {"outside the output", solid, {0, 0, 4, 4}, {{100, 0}, {140, 0}, {140, 40}, {100, 40}}, {1, 1, 1, 1}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ClipRect got = backend.overwrites(c.tex, c.src, c.corners, c.mod);
+        EXPECT_EQ(got.x, c.want.x);
+        EXPECT_EQ(got.y, c.want.y);
+        EXPECT_EQ(got.w, c.want.w);
+        EXPECT_EQ(got.h, c.want.h);
+        if (got.w <= 0) continue;
+        std::vector<PixelBuffer> shots;
+        for (DrawColor under : {DrawColor{0, 0, 0, 1}, DrawColor{1, 0.5f, 0.25f, 1}}) {
+            for (int frame = 0; frame < 3; ++frame) {  // the scaled copy takes over on the second use
+                backend.clear(under);
+                backend.drawQuad(c.tex, c.src, c.corners, c.mod);
+            }
+            shots.push_back(backend.readPixels());
+        }
+        for (int y = got.y; y < got.y + got.h; ++y)
+            for (int x = got.x; x < got.x + got.w; ++x)
+                ASSERT_EQ(pixelAt(shots[0], x, y), pixelAt(shots[1], x, y)) << x << ", " << y;
+    }
+}
+
+TEST_F(HeadlessBackendTest, AScaledCopyWithAnOpaqueMiddleDrawsItsRimToo) {
+    // Opaque blue inside a half-transparent green rim, 8 x 8 drawn at 40 x 40 over white:
+    // once its copy has been in use for a few frames, the middle is copied apart from the
+    // four sides of the rim, and nothing shows it.
+    std::vector<std::uint8_t> rimmed(8 * 8 * 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const size_t at = static_cast<size_t>(y * 8 + x) * 4;
+            const bool rim = x == 0 || y == 0 || x == 7 || y == 7;
+            rimmed[at + 1] = rim ? 255 : 0;
+            rimmed[at + 2] = rim ? 0 : 255;
+            rimmed[at + 3] = rim ? 128 : 255;
+        }
+    const TextureId tex = backend.createTexture(rimmed.data(), 8, 8);
+    const Rgba rim{127, 255, 127, 255}, blue{0, 0, 255, 255};
+    std::vector<PixelBuffer> frames;
+    for (int f = 0; f < 8; ++f) {
+        backend.clear({1, 1, 1, 1});
+        backend.drawQuad(tex, {0, 0, 8, 8}, Vec2{50, 40}, Vec2{40, 40}, 0, {1, 1, 1, 1});
+        frames.push_back(backend.readPixels());
+    }
+    for (int f = 1; f < 8; ++f) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(frames[static_cast<size_t>(f)].rgba, frames[1].rgba);
+        expectPixels(frames[static_cast<size_t>(f)], {
+            {50, 40, blue}, {36, 40, blue}, {63, 40, blue}, {50, 26, blue}, {50, 53, blue},  // the middle
+            {50, 21, rim}, {50, 58, rim}, {31, 40, rim}, {68, 40, rim},  // top, bottom, left, right
+            {31, 21, rim}, {68, 58, rim},  // corners
+            {29, 40, {255, 255, 255, 255}}, {71, 40, {255, 255, 255, 255}},  // outside
+        });
+    }
+}
+
 TEST_F(HeadlessBackendTest, PicturesStickingOutOfTheOutputKeepTheirMapping) {
     const auto pixels = quadrantPixels();
     const TextureId tex = backend.createTexture(pixels.data(), 4, 4);

@@ -487,6 +487,47 @@ TEST_F(RendererTest, PartialFramesDrawAgainOnlyWhatChanged) {
     }
 }
 
+// In a partial frame, an area that an opaque picture covers is drawn from that picture on:
+// what lies beneath it is neither cleared nor drawn again, and the frame is still the whole one.
+TEST_F(RendererTest, APartialFrameDrawsNothingAnOpaquePictureHides) {
+    // Content x 0..60 covered by an opaque picture; a rectangle beneath it, a square over
+    // it, a square beside it.
+    auto under = rect(20, 20, 30, 30);
+    auto cover = Image::fromFile("img/quad.png", 60, 100);  // red, then green, all opaque
+    cover->setPosition(30, 50);
+    root->insert(cover);
+    auto over = rect(10, 10, 35, 35, {0, 0, 1, 1});
+    auto beside = rect(10, 10, 80, 80, {1, 1, 1, 1});
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        int sent;  // calls drawn again
+    };
+    const Case cases[] = {
+        // One area, under the cover: the cover and the square over it.
+        {"hidden rectangle turns green", [&] { under->fill = {0, 1, 0, 1}; }, 2},
+        // Where it was, the cover and the square; where it is, the cover.
+        {"hidden rectangle moves", [&] { under->setPosition(30, 70); }, 3},
+        // Both areas apart from the cover: both cleared, the square drawn where it is.
+        {"square beside the cover moves", [&] { beside->setPosition(80, 50); }, 1},
+        // One area around both places, under the cover.
+        {"square over the cover moves", [&] { over->setPosition(45, 45); }, 2},
+        // Where it was, the cover; where it is, past the cover's edge, all three.
+        {"hidden rectangle moves out past the edge", [&] { under->setPosition(65, 70); }, 3},
+    };
+    shot();
+    shot();  // the cover's copy at its size is made
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const PixelBuffer partial = shot();
+        EXPECT_EQ(renderer->lastFrame().sent, c.sent);
+        renderer->invalidate();
+        const PixelBuffer whole = shot();
+        EXPECT_TRUE(partial.rgba == whole.rgba) << "the partial frame differs from the whole one";
+    }
+}
+
 TEST_F(RendererTest, WithoutPartialFramesEveryFrameIsDrawnWhole) {
     rect(20, 20, 20, 20);
     renderer->setPartialFrames(false);
