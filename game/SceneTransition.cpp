@@ -3,6 +3,10 @@
 #include "GameGlobal.hpp"
 #include "engine/core/log.hpp"
 #include "engine/system/context.hpp"
+#include "engine/system/host.hpp"
+#include "engine/system/runtime.hpp"
+#include "init.hpp"
+#include "libs/gui/PleaseWait.hpp"
 
 namespace zen {
 
@@ -76,11 +80,51 @@ void SceneTransition::doEvent(NavEvent event, eng::Value params) {
     fsm.fire(event, std::move(args));
 }
 
+namespace {
+// A navigation to the board held back while the board's pictures are still on their way
+// (fetched after the menu shows), kept in the engine context.
+struct HeldNavigation {
+    eng::Runtime::Id listener = 0;
+};
+
+bool boardPicturesPending() {
+    const eng::PlatformHost* host = App::get().host();
+    return host && host->picturesPending();
+}
+
+// Shows the wait overlay until the pictures are there, then goes on to the board; the
+// overlay closed first (its button, its own time limit) leaves the player where they are.
+void holdUntilPictures(NavEvent event, eng::Value params) {
+    HeldNavigation& held = eng::Context::current().slot<HeldNavigation>();
+    if (held.listener) return;
+    if (hasPleaseWait()) {
+        // A dropped line is tried again for a while: the overlay stays up to 30 s.
+        PleaseWait& wait = pleaseWait();
+        const double usual = wait.delay;
+        wait.delay = 30000;
+        wait.show();
+        wait.delay = usual;
+    }
+    held.listener = eng::Runtime::get().onEnterFrame([event, params](double) {
+        const bool waiting = hasPleaseWait() && pleaseWait().is_show;
+        const bool pending = boardPicturesPending();
+        if (pending && waiting) return;
+        HeldNavigation& h = eng::Context::current().slot<HeldNavigation>();
+        eng::Runtime::get().remove(h.listener);
+        h.listener = 0;
+        if (pending) return;
+        if (waiting) pleaseWait().hide();
+        if (hasGlobal() && global().sceneManager) global().sceneManager->doEvent(event, params);
+    });
+}
+}  // namespace
+
 void GameGlobal::goTo(NavEvent event, eng::Value params) {
     if (!sceneManager) {
         eng::log::error(std::string("navigation event ") + toText(event) + " before the navigator exists");
         return;
     }
+    if (event == NavEvent::Play && boardPicturesPending()) return holdUntilPictures(event, std::move(params));
     sceneManager->doEvent(event, std::move(params));
 }
 

@@ -98,25 +98,32 @@
   }
 
   const laterRuns = [];
+  let keptOffline = () => {};
   const zenbloc = (window.zenbloc = {
     driven,
     started: false,
     startedAt: 0,
     fail,
-    ready() {
+    ready(isDriven) {
       zenbloc.started = true;
       zenbloc.startedAt = performance.now();
       loading.style.display = "none";
-      zenbloc.offline = new Promise((kept) => onceShown(() => {
-        kept(keepOffline(zenbloc.density));
-        zenbloc.shown = true;
-        zenbloc.shownAt = performance.now();
-        for (const run of laterRuns.splice(0)) run();
-      }));
+      zenbloc.offline = new Promise((kept) => (keptOffline = kept));
+      // A driven page's clock runs only when its driver asks: what waits for the menu starts at once.
+      if (isDriven) zenbloc.shown();
+    },
+    // The game presents its first screen past the loading one (the menu): what the menu
+    // does not need (the music, the game screen's atlas, the offline copy) is fetched now,
+    // never delaying it.
+    shown() {
+      if (zenbloc.shownAt !== undefined) return;
+      zenbloc.shownAt = performance.now();
+      keptOffline(keepOffline(zenbloc.density));
+      for (const run of laterRuns.splice(0)) run();
     },
     // Runs `fetch` once the menu shows: what the menu does not need waits for it.
     later(fetch) {
-      if (zenbloc.shown) fetch();
+      if (zenbloc.shownAt !== undefined) fetch();
       else laterRuns.push(fetch);
     },
     // One driver request line in, its response line out (`?driver` pages only).
@@ -191,20 +198,6 @@
     return navigator.serviceWorker.register("sw.js?density=" + density, { updateViaCache: "none" })
       .then(() => navigator.serviceWorker.ready)
       .catch((e) => console.info("offline copy: " + e));
-  }
-
-  // Runs `then` once the game shows a screen past its loading one (the menu): what the
-  // menu does not need (the music, the offline copy) is fetched then, never delaying it.
-  // A driven page's clock runs only when its driver asks, so it runs `then` at once.
-  function onceShown(then) {
-    if (driven) return then();
-    const poll = () => {
-      let scene = null;
-      try { scene = zenbloc.state().scene; } catch (e) {}
-      if (scene) then();
-      else setTimeout(poll, 100);
-    };
-    poll();
   }
 
   // A new version downloaded in the background takes over at the start of the page, before

@@ -52,6 +52,9 @@ public:
     virtual bool openUrl(const std::string& url) = 0;
     /// Puts a text on the system clipboard; false when there is none.
     virtual bool copyToClipboard(const std::string& text) = 0;
+    /// Whether pictures fetched after the start are still awaited (their textures hold
+    /// transparent stand-ins until they arrive).
+    virtual bool picturesPending() const { return false; }
     /// Runs one loop iteration for `client`: input, then a frame when one is due. A host
     /// that may block waits there while nothing moves. False once the application should
     /// end.

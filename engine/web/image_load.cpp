@@ -39,23 +39,44 @@ EM_JS(void, zen_picture_release, (const char* path), {
 
 // The picture at `url` in place of the stand-in the texture `texture` holds (a picture
 // fetched after the menu shows, `zenbloc.later`); the page draws again when it is there.
+// A failed fetch is tried again after 1 s, then twice as long each time up to 30 s, and at
+// once when the browser reports the network back; `zenPending` holds the addresses still
+// awaited.
 EM_JS(void, zen_picture_later, (const char* url, unsigned texture), {
     const u = UTF8ToString(url), t = GL.textures[texture];
-    const fetchIt = () => fetch(u).then((r) => {
-        if (!r.ok) throw new Error("HTTP " + r.status);
-        return r.blob();
-    }).then((b) => createImageBitmap(new Blob([b], { type : "image/webp" }),
-                                     { premultiplyAlpha : "none", colorSpaceConversion : "none" }))
-    .then((bitmap) => {
-        if (GLctx.isTexture(t)) {
-            const bound = GLctx.getParameter(GLctx.TEXTURE_BINDING_2D);
-            GLctx.bindTexture(GLctx.TEXTURE_2D, t);
-            GLctx.texImage2D(GLctx.TEXTURE_2D, 0, GLctx.RGBA, GLctx.RGBA, GLctx.UNSIGNED_BYTE, bitmap);
-            GLctx.bindTexture(GLctx.TEXTURE_2D, bound);
+    const pending = globalThis.zenPending || (globalThis.zenPending = new Set());
+    pending.add(u);
+    let wait = 1000, timer = 0;
+    const fetchIt = () => {
+        timer = 0;
+        fetch(u).then((r) => {
+            if (!r.ok) throw new Error("HTTP " + r.status);
+            return r.blob();
+        }).then((b) => createImageBitmap(new Blob([b], { type : "image/webp" }),
+                                         { premultiplyAlpha : "none", colorSpaceConversion : "none" }))
+        .then((bitmap) => {
+            if (GLctx.isTexture(t)) {
+                const bound = GLctx.getParameter(GLctx.TEXTURE_BINDING_2D);
+                GLctx.bindTexture(GLctx.TEXTURE_2D, t);
+                GLctx.texImage2D(GLctx.TEXTURE_2D, 0, GLctx.RGBA, GLctx.RGBA, GLctx.UNSIGNED_BYTE, bitmap);
+                GLctx.bindTexture(GLctx.TEXTURE_2D, bound);
+            }
+            if (bitmap.close) bitmap.close();
+            pending.delete(u);
+            removeEventListener("online", again);
             _zen_web_redraw();
-        }
-        if (bitmap.close) bitmap.close();
-    }, (e) => console.warn("picture: cannot fetch " + u + ": " + e));
+        }, (e) => {
+            console.info("picture: cannot fetch " + u + " (" + e + "), trying again in " + wait / 1000 + " s");
+            timer = setTimeout(fetchIt, wait);
+            wait = Math.min(30000, wait * 2);
+        });
+    };
+    const again = () => {
+        if (!timer) return;
+        clearTimeout(timer);
+        fetchIt();
+    };
+    addEventListener("online", again);
     const Z = globalThis.zenbloc;
     if (Z && Z.later) Z.later(fetchIt);
     else fetchIt();

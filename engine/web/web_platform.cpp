@@ -146,6 +146,10 @@ EM_JS(int, zen_web_copy_text, (const char* text), {
     }
 });
 
+EM_JS(int, zen_web_pictures_pending, (), {
+    return globalThis.zenPending ? globalThis.zenPending.size : 0;
+});
+
 EM_JS(int, zen_web_open_url, (const char* url), {
     try {
         window.open(UTF8ToString(url), "_blank", "noopener");
@@ -185,6 +189,8 @@ std::unique_ptr<AudioBackend> WebPlatform::createAudioBackend() {
 bool WebPlatform::openUrl(const std::string& url) { return zen_web_open_url(url.c_str()) == 1; }
 
 bool WebPlatform::copyToClipboard(const std::string& text) { return zen_web_copy_text(text.c_str()) == 1; }
+
+bool WebPlatform::picturesPending() const { return zen_web_pictures_pending() > 0; }
 
 bool WebPlatform::step(FrameClient& client) {
     client_ = &client;

@@ -44,6 +44,8 @@ public:
     /// Opens the address in a new tab.
     bool openUrl(const std::string& url) override;
     bool copyToClipboard(const std::string& text) override;
+    /// Pictures the page still fetches after the menu shows (the game screen's atlas).
+    bool picturesPending() const override;
     bool step(FrameClient& client) override;
 
     /// Played pages: runs `client` on animation frames from now on, while something moves;
