@@ -81,19 +81,20 @@ void SceneTransition::doEvent(NavEvent event, eng::Value params) {
 }
 
 namespace {
-// A navigation to the board held back while the board's pictures are still on their way
-// (fetched after the menu shows), kept in the engine context.
+// A navigation held back while pictures are still on their way (decoded or fetched after
+// the menu shows, the board's atlas among them), kept in the engine context.
 struct HeldNavigation {
     eng::Runtime::Id listener = 0;
 };
 
-bool boardPicturesPending() {
+bool picturesPending() {
     const eng::PlatformHost* host = App::get().host();
     return host && host->picturesPending();
 }
 
-// Shows the wait overlay until the pictures are there, then goes on to the board; the
-// overlay closed first (its button, its own time limit) leaves the player where they are.
+// Shows the wait overlay until the pictures are there, then goes on to the screen asked
+// for; the overlay closed first (its button, its own time limit) leaves the player where
+// they are.
 void holdUntilPictures(NavEvent event, eng::Value params) {
     HeldNavigation& held = eng::Context::current().slot<HeldNavigation>();
     if (held.listener) return;
@@ -107,7 +108,7 @@ void holdUntilPictures(NavEvent event, eng::Value params) {
     }
     held.listener = eng::Runtime::get().onEnterFrame([event, params](double) {
         const bool waiting = hasPleaseWait() && pleaseWait().is_show;
-        const bool pending = boardPicturesPending();
+        const bool pending = picturesPending();
         if (pending && waiting) return;
         HeldNavigation& h = eng::Context::current().slot<HeldNavigation>();
         eng::Runtime::get().remove(h.listener);
@@ -124,7 +125,9 @@ void GameGlobal::goTo(NavEvent event, eng::Value params) {
         eng::log::error(std::string("navigation event ") + toText(event) + " before the navigator exists");
         return;
     }
-    if (event == NavEvent::Play && boardPicturesPending()) return holdUntilPictures(event, std::move(params));
+    // The menu's buttons lead to screens of pictures the menu does not draw.
+    const bool fromMenu = event == NavEvent::Play || event == NavEvent::Setting || event == NavEvent::Highscore;
+    if (fromMenu && picturesPending()) return holdUntilPictures(event, std::move(params));
     sceneManager->doEvent(event, std::move(params));
 }
 

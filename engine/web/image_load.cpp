@@ -10,6 +10,7 @@
 #include <emscripten.h>
 
 #include <cstring>
+#include <optional>
 #include <fstream>
 
 #include "engine/render/textures.hpp"
@@ -37,6 +38,48 @@ EM_JS(void, zen_picture_release, (const char* path), {
     globalThis.zenPictures.delete(name);
 });
 
+// The size the page read from the header of a picture it still decodes (or leaves for
+// later); 0 when it knows none.
+EM_JS(int, zen_picture_known_size, (const char* path, int* w, int* h), {
+    const s = globalThis.zenPictureSizes && globalThis.zenPictureSizes.get(UTF8ToString(path));
+    if (!s) return 0;
+    HEAP32[w >> 2] = s[0];
+    HEAP32[h >> 2] = s[1];
+    return 1;
+});
+
+// Puts `bitmap` into the texture `t`, the bound texture kept, and draws the page again.
+EM_JS(void, zen_picture_fill_setup, (), {
+    globalThis.zenFillTexture = (t, bitmap) => {
+        if (GLctx.isTexture(t)) {
+            const bound = GLctx.getParameter(GLctx.TEXTURE_BINDING_2D);
+            GLctx.bindTexture(GLctx.TEXTURE_2D, t);
+            GLctx.texImage2D(GLctx.TEXTURE_2D, 0, GLctx.RGBA, GLctx.RGBA, GLctx.UNSIGNED_BYTE, bitmap);
+            GLctx.bindTexture(GLctx.TEXTURE_2D, bound);
+        }
+        if (bitmap.close) bitmap.close();
+        _zen_web_redraw();
+    };
+});
+
+// The texture `texture` waits for the picture of `path`, which the page still decodes:
+// filled when it arrives (`zenPictureArrived`, called by the page). 0 when the page has
+// no such picture on its way.
+EM_JS(int, zen_picture_await, (const char* path, unsigned texture), {
+    const name = UTF8ToString(path);
+    if (!globalThis.zenPending || !globalThis.zenPending.has(name)) return 0;
+    const waiting = globalThis.zenAwaiting || (globalThis.zenAwaiting = new Map());
+    waiting.set(name, GL.textures[texture]);
+    globalThis.zenPictureArrived = (n) => {
+        const t = waiting.get(n), p = globalThis.zenPictures.get(n);
+        if (!t || !p) return;
+        waiting.delete(n);
+        globalThis.zenPictures.delete(n);
+        globalThis.zenFillTexture(t, p);
+    };
+    return 1;
+});
+
 // The picture at `url` in place of the stand-in the texture `texture` holds (a picture
 // fetched after the menu shows, `zenbloc.later`); the page draws again when it is there.
 // A failed fetch is tried again after 1 s, then twice as long each time up to 30 s, and at
@@ -55,16 +98,9 @@ EM_JS(void, zen_picture_later, (const char* url, unsigned texture), {
         }).then((b) => createImageBitmap(new Blob([b], { type : "image/webp" }),
                                          { premultiplyAlpha : "none", colorSpaceConversion : "none" }))
         .then((bitmap) => {
-            if (GLctx.isTexture(t)) {
-                const bound = GLctx.getParameter(GLctx.TEXTURE_BINDING_2D);
-                GLctx.bindTexture(GLctx.TEXTURE_2D, t);
-                GLctx.texImage2D(GLctx.TEXTURE_2D, 0, GLctx.RGBA, GLctx.RGBA, GLctx.UNSIGNED_BYTE, bitmap);
-                GLctx.bindTexture(GLctx.TEXTURE_2D, bound);
-            }
-            if (bitmap.close) bitmap.close();
             pending.delete(u);
             removeEventListener("online", again);
-            _zen_web_redraw();
+            globalThis.zenFillTexture(t, bitmap);
         }, (e) => {
             console.info("picture: cannot fetch " + u + " (" + e + "), trying again in " + wait / 1000 + " s");
             timer = setTimeout(fetchIt, wait);
@@ -102,13 +138,25 @@ struct Decoded {
 }  // namespace
 
 TextureId WebGlBackend::loadTexture(const std::string& fullPath, int& width, int& height) {
+    static const bool fillReady = (zen_picture_fill_setup(), true);
+    (void)fillReady;
+    std::optional<TextureId> made;
     if (zen_picture_size(fullPath.c_str(), &width, &height)) {
-        const TextureId id = createTextureBy(width, height, [&] { zen_picture_upload(fullPath.c_str()); });
+        made = createTextureBy(width, height, [&] { zen_picture_upload(fullPath.c_str()); });
         zen_picture_release(fullPath.c_str());
-        // A stand-in: PATH.later names the picture that replaces it.
+    } else if (zen_picture_known_size(fullPath.c_str(), &width, &height)) {
+        // Still on its way: a transparent texture of its size until it is there.
+        const int w = width, h = height;
+        made = createTextureBy(w, h, [&] {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        });
+        zen_picture_await(fullPath.c_str(), textures_.at(*made).gl);
+    }
+    if (made) {
+        // A stand-in in the pack: PATH.later names the picture that replaces it.
         std::string url;
-        if (std::ifstream note(fullPath + ".later"); note >> url) zen_picture_later(url.c_str(), textures_.at(id).gl);
-        return id;
+        if (std::ifstream note(fullPath + ".later"); note >> url) zen_picture_later(url.c_str(), textures_.at(*made).gl);
+        return *made;
     }
     const Decoded d(fullPath);
     width = d.w;
