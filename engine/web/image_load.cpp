@@ -1,7 +1,9 @@
 // Image files to textures in the web build. The page's packs carry their pictures as
-// WebP, which the page decodes with the browser's own decoder before the game starts
-// (`zenPictures`, ImageBitmaps by file path, straight alpha, no colour conversion): those
-// are uploaded to WebGL as they are. Any other picture (a PNG) is decoded by stb_image.
+// WebP, which the page decodes with the browser's own decoder (`zenPictures`, ImageBitmaps
+// by file path, straight alpha, no colour conversion): those are uploaded to WebGL as they
+// are. The menu's pictures are decoded before the game starts, the others while the menu
+// shows; one asked for before it is there is a transparent texture of its size, filled
+// when it arrives. Any other picture (a PNG) is decoded by stb_image.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #include <stb/stb_image.h>
