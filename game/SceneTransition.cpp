@@ -3,6 +3,10 @@
 #include "GameGlobal.hpp"
 #include "engine/core/log.hpp"
 #include "engine/system/context.hpp"
+#include "engine/system/host.hpp"
+#include "engine/system/runtime.hpp"
+#include "init.hpp"
+#include "libs/gui/PleaseWait.hpp"
 
 namespace zen {
 
@@ -76,11 +80,54 @@ void SceneTransition::doEvent(NavEvent event, eng::Value params) {
     fsm.fire(event, std::move(args));
 }
 
+namespace {
+// A navigation held back while pictures are still on their way (decoded or fetched after
+// the menu shows, the board's atlas among them), kept in the engine context.
+struct HeldNavigation {
+    eng::Runtime::Id listener = 0;
+};
+
+bool picturesPending() {
+    const eng::PlatformHost* host = App::get().host();
+    return host && host->picturesPending();
+}
+
+// Shows the wait overlay until the pictures are there, then goes on to the screen asked
+// for; the overlay closed first (its button, its own time limit) leaves the player where
+// they are.
+void holdUntilPictures(NavEvent event, eng::Value params) {
+    HeldNavigation& held = eng::Context::current().slot<HeldNavigation>();
+    if (held.listener) return;
+    if (hasPleaseWait()) {
+        // A dropped line is tried again for a while: the overlay stays up to 30 s.
+        PleaseWait& wait = pleaseWait();
+        const double usual = wait.delay;
+        wait.delay = 30000;
+        wait.show();
+        wait.delay = usual;
+    }
+    held.listener = eng::Runtime::get().onEnterFrame([event, params](double) {
+        const bool waiting = hasPleaseWait() && pleaseWait().is_show;
+        const bool pending = picturesPending();
+        if (pending && waiting) return;
+        HeldNavigation& h = eng::Context::current().slot<HeldNavigation>();
+        eng::Runtime::get().remove(h.listener);
+        h.listener = 0;
+        if (pending) return;
+        if (waiting) pleaseWait().hide();
+        if (hasGlobal() && global().sceneManager) global().sceneManager->doEvent(event, params);
+    });
+}
+}  // namespace
+
 void GameGlobal::goTo(NavEvent event, eng::Value params) {
     if (!sceneManager) {
         eng::log::error(std::string("navigation event ") + toText(event) + " before the navigator exists");
         return;
     }
+    // The menu's buttons lead to screens of pictures the menu does not draw.
+    const bool fromMenu = event == NavEvent::Play || event == NavEvent::Setting || event == NavEvent::Highscore;
+    if (fromMenu && picturesPending()) return holdUntilPictures(event, std::move(params));
     sceneManager->doEvent(event, std::move(params));
 }
 

@@ -40,7 +40,7 @@ constexpr const char* kErrorTitle = "Opp!";
 constexpr const char* kErrorMessage = "Something break, please restart your game, we so sorry about that.";
 
 /// What the game screen and the screens shown over it (pause, game over, high scores)
-/// draw, besides the atlases: loaded behind the loading screen so that no frame of play
+/// draw, the atlases included: loaded while the menu shows so that no frame of play
 /// decodes a picture when something first shows (a burst, the flying bonus score).
 eng::PreloadList playPreloads(const std::vector<TextureItem>& atlases) {
     eng::PreloadList list;
@@ -202,9 +202,6 @@ void App::loadingFrame(double now) {
     // frame it is the full 50.
     const double frameTime = g.m_lastFrameTimer == 0 ? 50.0 : std::min(50.0, now - g.m_lastFrameTimer);
     g.m_lastFrameTimer = now;
-    // The first loading frame only shows the loading picture; the later ones, the last
-    // (which shows the menu) included, share the loading ahead.
-    if (preloader_ && (loadCount_ > 0 || g.texture_list.empty())) preloader_->loadShare(g.texture_list.size() + 1);
     if (!g.texture_list.empty()) {
         ++loadCount_;
         TextureItem item = g.texture_list.back();
@@ -221,7 +218,7 @@ void App::finishLoading() {
     GameGlobal& g = global();
     eng::Runtime::get().remove(loadingListener_);
     loadingListener_ = 0;
-    preloader_.reset();
+    preloadAfterMenu();
     if (g.loading) {
         g.loading->destroy();
         g.loading.reset();
@@ -231,6 +228,22 @@ void App::finishLoading() {
     background_group_->insert(background_);
     if (!g.sceneManager) g.sceneManager = std::make_shared<SceneTransition>(*screens_);
     relayoutPending_ = false;
+}
+
+void App::preloadAfterMenu() {
+    if (!preloader_) return;
+    // The menu's own pictures load as it is built; what the later screens draw loads one
+    // item a frame from the frame after the menu's first, while the player looks at it.
+    preloadListener_ = eng::Runtime::get().onEnterFrame(
+        [this](double) {
+            if (!preloader_ || preloader_->remaining() == 0) return;
+            preloader_->load(1);
+            if (preloader_->remaining() > 0) return;
+            eng::Runtime::get().remove(preloadListener_);
+            preloadListener_ = 0;
+            preloader_.reset();
+        },
+        [this] { return preloader_ && preloader_->remaining() > 0; });
 }
 
 void App::coverScreen() {
@@ -289,9 +302,11 @@ uint64_t App::drawnFrames() const { return renderer_ ? renderer_->drawnFrames() 
 void App::shutdown() {
     if (!started_) return;
     eng::Runtime& rt = eng::Runtime::get();
-    for (int id : {loadingListener_, appListener_, audioListener_, wakeListener_, drawListener_, relayoutListener_})
+    for (int id : {loadingListener_, preloadListener_, appListener_, audioListener_, wakeListener_, drawListener_,
+                   relayoutListener_})
         if (id) rt.remove(id);
-    loadingListener_ = appListener_ = audioListener_ = wakeListener_ = drawListener_ = relayoutListener_ = 0;
+    loadingListener_ = preloadListener_ = appListener_ = audioListener_ = wakeListener_ = drawListener_ =
+        relayoutListener_ = 0;
     relayoutPending_ = false;
     frameDrew_ = false;
     if (hasGlobal()) {

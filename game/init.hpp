@@ -103,6 +103,7 @@ private:
     void buildGlobal();
     void loadingFrame(double nowMs);
     void finishLoading();
+    void preloadAfterMenu();
     void coverScreen();
 
     bool started_ = false;
@@ -122,6 +123,7 @@ private:
     int drawListener_ = 0;
     int wakeListener_ = 0;
     int loadingListener_ = 0;
+    int preloadListener_ = 0;
     int appListener_ = 0;
     int audioListener_ = 0;
     int relayoutListener_ = 0;

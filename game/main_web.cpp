@@ -20,6 +20,7 @@
 #include "driver/Options.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
+#include "engine/render/textures.hpp"
 #include "engine/render/viewport.hpp"
 #include "engine/system/platform.hpp"
 #include "engine/system/runtime.hpp"
@@ -28,6 +29,7 @@
 #include "engine/web/web_services.hpp"
 #include "engine/web/webaudio_backend.hpp"
 #include "engine/system/context.hpp"
+#include "GameGlobal.hpp"
 #include "init.hpp"
 #include "libs/devinfo.hpp"
 
@@ -52,6 +54,21 @@ EM_JS(void, zen_page_ready, (int driven), {
     if (globalThis.zenbloc && globalThis.zenbloc.ready) globalThis.zenbloc.ready(driven !== 0);
 });
 
+EM_JS(void, zen_page_shown, (), {
+    if (globalThis.zenbloc && globalThis.zenbloc.shown) globalThis.zenbloc.shown();
+});
+
+// Tells the page once, on the frame that presents the first screen past the loading one
+// (the menu), so that what waits for the menu starts then.
+void tellPageOnceShown() {
+    static eng::Runtime::Id listener = 0;
+    listener = eng::Runtime::get().onAfterFrame([](double) {
+        if (!zen::hasGlobal() || !zen::global().sceneManager || !App::get().frameDrew()) return;
+        eng::Runtime::get().remove(listener);
+        zen_page_shown();
+    });
+}
+
 int start(const zen::StartOptions& o) {
     engine = std::make_unique<eng::Context>();
     platform = std::make_unique<eng::WebPlatform>(
@@ -75,7 +92,10 @@ int start(const zen::StartOptions& o) {
     }
     App::get().start(run, *platform);
     zen_page_ready(o.driver ? 1 : 0);
-    if (!o.driver) platform->runAnimationFrames(App::get());
+    if (!o.driver) {
+        tellPageOnceShown();
+        platform->runAnimationFrames(App::get());
+    }
     return 0;
 }
 
@@ -135,8 +155,9 @@ EMSCRIPTEN_KEEPALIVE int zen_web_prefers_double(int w, int h) {
 
 /// What the page shows now, for the page's tests: the driver's `state` record and the
 /// controls of the shown screen, both in content units, with the mapping from content
-/// units to output pixels (`scale`, `offset_x`, `offset_y`), the frames drawn, the script
-/// time of the latest frames (`frame_ms`) and the audio context's state.
+/// units to output pixels (`scale`, `offset_x`, `offset_y`), the frames drawn, the pictures
+/// decoded (`textures`) and whether some are still fetched, the script time of the latest
+/// frames (`frame_ms`) and the audio context's state.
 EMSCRIPTEN_KEEPALIVE const char* zen_web_state() {
     nlohmann::ordered_json r;
     try {
@@ -153,6 +174,8 @@ EMSCRIPTEN_KEEPALIVE const char* zen_web_state() {
         r["error"] = e.what();  // no screen to describe yet (still loading)
     }
     r["presents"] = platform ? platform->presents() : 0;
+    r["textures"] = App::get().started() ? App::get().textures().size() : 0;
+    r["pictures_pending"] = platform && platform->picturesPending();
     r["frame_ms"] = nlohmann::ordered_json::array();
     if (platform)
         for (double ms : platform->frameTimes()) r["frame_ms"].push_back(ms);

@@ -98,25 +98,32 @@
   }
 
   const laterRuns = [];
+  let keptOffline = () => {};
   const zenbloc = (window.zenbloc = {
     driven,
     started: false,
     startedAt: 0,
     fail,
-    ready() {
+    ready(isDriven) {
       zenbloc.started = true;
       zenbloc.startedAt = performance.now();
       loading.style.display = "none";
-      zenbloc.offline = new Promise((kept) => onceShown(() => {
-        kept(keepOffline(zenbloc.density));
-        zenbloc.shown = true;
-        zenbloc.shownAt = performance.now();
-        for (const run of laterRuns.splice(0)) run();
-      }));
+      zenbloc.offline = new Promise((kept) => (keptOffline = kept));
+      // A driven page's clock runs only when its driver asks: what waits for the menu starts at once.
+      if (isDriven) zenbloc.shown();
+    },
+    // The game presents its first screen past the loading one (the menu): what the menu
+    // does not need (the music, the game screen's atlas, the offline copy) is fetched now,
+    // never delaying it.
+    shown() {
+      if (zenbloc.shownAt !== undefined) return;
+      zenbloc.shownAt = performance.now();
+      keptOffline(keepOffline(zenbloc.density));
+      for (const run of laterRuns.splice(0)) run();
     },
     // Runs `fetch` once the menu shows: what the menu does not need waits for it.
     later(fetch) {
-      if (zenbloc.shown) fetch();
+      if (zenbloc.shownAt !== undefined) fetch();
       else laterRuns.push(fetch);
     },
     // One driver request line in, its response line out (`?driver` pages only).
@@ -148,10 +155,34 @@
     return;
   }
 
+  // The pictures the menu's first frame draws (their paths without the density's "@2x"
+  // and ".png"): decoded before the game starts, the rest while the menu shows.
+  const FIRST_PICTURES = new Set(["img/loading", "img/sheet_common", "img/button/btn_play", "img/button/btn_setting",
+                                  "img/button/btn_fb", "img/button/btn_highscore", "fonts/system_0", "fonts/system_bold_0"]);
+
+  // The size of a WebP picture from its header, or null.
+  function webpSize(b) {
+    if (b.length < 30 || b[0] !== 0x52 || b[1] !== 0x49 || b[8] !== 0x57 || b[9] !== 0x45) return null;
+    const tag = String.fromCharCode(b[12], b[13], b[14], b[15]);
+    const u24 = (at) => b[at] | (b[at + 1] << 8) | (b[at + 2] << 16);
+    if (tag === "VP8X") return [1 + u24(24), 1 + u24(27)];
+    if (tag === "VP8L") {
+      const bits = b[21] | (b[22] << 8) | (b[23] << 16) | (b[24] << 24);
+      return [1 + (bits & 0x3fff), 1 + ((bits >>> 14) & 0x3fff)];
+    }
+    if (tag === "VP8 ") return [(b[26] | (b[27] << 8)) & 0x3fff, (b[28] | (b[29] << 8)) & 0x3fff];
+    return null;
+  }
+
   // The pack's WebP pictures, decoded by the browser (off the main thread) into
-  // `zenPictures` by their paths, for the program to upload as textures.
+  // `zenPictures` by their paths, for the program to upload as textures. Resolves once
+  // the menu's pictures are decoded (a driven page: all of them); the others go on, their
+  // sizes in `zenPictureSizes` and their paths in `zenPending` until they are decoded: a
+  // texture asked for before then is a stand-in that `zenPictureArrived` fills.
   function decodePictures() {
     const pictures = (globalThis.zenPictures = new Map());
+    const sizes = (globalThis.zenPictureSizes = new Map());
+    const pending = globalThis.zenPending || (globalThis.zenPending = new Set());
     const found = [];
     const walk = (dir) => {
       for (const name of Module.FS.readdir(dir)) {
@@ -162,7 +193,6 @@
       }
     };
     walk("/assets");
-    const webp = (b) => b.length > 12 && b[0] === 0x52 && b[1] === 0x49 && b[8] === 0x57 && b[9] === 0x45;
     // A driven page reads pictures back at once: it fetches those the pack leaves for
     // later (PATH.later names them) before it starts, in place of their stand-ins.
     const bytesOf = (path) => {
@@ -175,12 +205,38 @@
         return r.arrayBuffer();
       }).then((b) => new Uint8Array(b));
     };
-    return Promise.all(found.map((path) => bytesOf(path).then((bytes) => {
-      if (!webp(bytes)) return null;
+    const decode = (path) => bytesOf(path).then((bytes) => {
+      if (!webpSize(bytes)) return null;
       return createImageBitmap(new Blob([bytes], { type: "image/webp" }),
                                { premultiplyAlpha: "none", colorSpaceConversion: "none" })
         .then((bitmap) => pictures.set(path, bitmap));
-    })));
+    });
+    const first = (path) => driven || FIRST_PICTURES.has(path.slice("/assets/".length).replace(/(@2x)?\.png$/, ""));
+    const rest = found.filter((path) => !first(path));
+    for (const path of rest) {
+      const size = webpSize(Module.FS.readFile(path));
+      if (!size) continue;
+      sizes.set(path, size);
+      // A stand-in of a picture fetched later is transparent: its size is all it gives.
+      if (!Module.FS.analyzePath(path + ".later").exists) pending.add(path);
+    }
+    return Promise.all(found.filter(first).map(decode)).then(() => {
+      for (const path of rest) {
+        if (!pending.has(path)) continue;
+        const done = () => {
+          pending.delete(path);
+          // The last one wakes the game: a screen may wait for it.
+          if (pending.size === 0 && Module._zen_web_redraw) Module._zen_web_redraw();
+        };
+        decode(path).then(() => {
+          done();
+          if (globalThis.zenPictureArrived) globalThis.zenPictureArrived(path);
+        }, (e) => {
+          done();
+          console.error("picture: cannot decode " + path + ": " + e);
+        });
+      }
+    });
   }
 
   // The service worker keeps this build's files for the screen's density (asked once the
@@ -191,20 +247,6 @@
     return navigator.serviceWorker.register("sw.js?density=" + density, { updateViaCache: "none" })
       .then(() => navigator.serviceWorker.ready)
       .catch((e) => console.info("offline copy: " + e));
-  }
-
-  // Runs `then` once the game shows a screen past its loading one (the menu): what the
-  // menu does not need (the music, the offline copy) is fetched then, never delaying it.
-  // A driven page's clock runs only when its driver asks, so it runs `then` at once.
-  function onceShown(then) {
-    if (driven) return then();
-    const poll = () => {
-      let scene = null;
-      try { scene = zenbloc.state().scene; } catch (e) {}
-      if (scene) then();
-      else setTimeout(poll, 100);
-    };
-    poll();
   }
 
   // A new version downloaded in the background takes over at the start of the page, before

@@ -62,6 +62,9 @@ public:
     virtual void startTextInput(const TextEntry& entry) { (void)entry; }
     /// Ends text entry: the box's field and keyboard go.
     virtual void stopTextInput() {}
+    /// Whether pictures fetched after the start are still awaited (their textures hold
+    /// transparent stand-ins until they arrive).
+    virtual bool picturesPending() const { return false; }
     /// Runs one loop iteration for `client`: input, then a frame when one is due. A host
     /// that may block waits there while nothing moves. False once the application should
     /// end.

@@ -245,6 +245,10 @@ EM_JS(int, zen_web_copy_text, (const char* text), {
     }
 });
 
+EM_JS(int, zen_web_pictures_pending, (), {
+    return globalThis.zenPending ? globalThis.zenPending.size : 0;
+});
+
 EM_JS(int, zen_web_open_url, (const char* url), {
     try {
         window.open(UTF8ToString(url), "_blank", "noopener");
@@ -311,6 +315,7 @@ void WebPlatform::placeTextField() {
     zen_web_text_field(canvas_.c_str(), std::exchange(textEntryStarts_, false) ? 3 : 1, a.x, a.y, z.x, z.y,
                        textEntry_->maxChars, textEntry_->text.c_str());
 }
+bool WebPlatform::picturesPending() const { return zen_web_pictures_pending() > 0; }
 
 bool WebPlatform::step(FrameClient& client) {
     client_ = &client;

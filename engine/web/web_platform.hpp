@@ -51,6 +51,8 @@ public:
     void startTextInput(const TextEntry& entry) override;
     /// Removes the text field (blurred: a phone's keyboard closes).
     void stopTextInput() override;
+    /// Pictures the page still fetches after the menu shows (the game screen's atlas).
+    bool picturesPending() const override;
     bool step(FrameClient& client) override;
     /// The driven page's canvas takes the new size; the played page's follows its box.
     bool setOutputSize(int w, int h) override;

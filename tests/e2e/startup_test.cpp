@@ -210,10 +210,10 @@ TEST_F(StartupTest, DeviceRecordFollowsTheModel) {
     }
 }
 
-// What play draws is loaded behind the loading screen, on the frames the loading already
-// takes: a whole game (pops with their bursts and flying scores, the pointer's preview,
-// the pause overlay, the board's end) decodes no picture.
-TEST_F(StartupTest, PlayDecodesNoPictureAfterTheLoadingScreen) {
+// The menu's first frame holds only what the menu draws; what play draws is loaded one
+// item a frame while the menu shows: a whole game (pops with their bursts and flying
+// scores, the pointer's preview, the pause overlay, the board's end) decodes no picture.
+TEST_F(StartupTest, PlayDecodesNoPictureOnceTheMenuHasShown) {
     zen::Driver driver;
     start(presenting_.emplace(160, 240));  // a small surface: the same pictures, cheap to draw
     auto ask = [&driver](const nlohmann::json& req) {
@@ -229,12 +229,14 @@ TEST_F(StartupTest, PlayDecodesNoPictureAfterTheLoadingScreen) {
     ask({{"cmd", "frames"}, {"n", 1}});
     ASSERT_EQ(ask({{"cmd", "state"}})["scene"], "scene_menu");  // on the third frame
     const eng::TextureCache& textures = App::get().textures();
-    EXPECT_GT(textures.size(), atStart + 10);
-    for (const char* path : {"img/sheet_game.png", "img/button/btn_pause.png", "fonts/flying_score_60_0.png",
-                             "particles/spark.png"})
-        EXPECT_TRUE(textures.loaded(path)) << path;
+    const char* play[] = {"img/sheet_game.png", "img/button/btn_pause.png", "fonts/flying_score_60_0.png",
+                          "particles/spark.png"};
+    EXPECT_TRUE(textures.loaded("img/sheet_common.png"));
+    for (const char* path : play) EXPECT_FALSE(textures.loaded(path)) << path << " held the menu's first frame back";
 
     ask({{"cmd", "advance"}, {"ms", 1500}});
+    EXPECT_GT(textures.size(), atStart + 10);
+    for (const char* path : play) EXPECT_TRUE(textures.loaded(path)) << path;
     const size_t afterMenu = textures.size();  // the menu drew its own pictures
     ask({{"cmd", "tap_control"}, {"name", "btn_play"}});
     ask({{"cmd", "advance"}, {"ms", 3000}});

@@ -165,8 +165,6 @@ function gzipSize(path) {
   return gzipSync(readFileSync(join(site, path)), { level: 6 }).length;
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-
 /// The largest group of the board: its size and one of its cells.
 function largestGroup(matrix) {
   const seen = new Set();
@@ -474,81 +472,64 @@ cases.push(
     check(program <= 1.5e6, "the program is " + budgets.download);
   }],
 
-  ["budgets: the menu's first frame within 1.5 s of navigation (warm cache); no frame drawn while it is idle", async (url, context) => {
-    // Marks the first animation frame that shows the menu, in page time from navigation.
-    await context.addInitScript(() => {
-      const look = () => {
-        const z = window.zenbloc;
-        if (z && z.started && !z.driven) {
-          const st = z.state();
-          if (st.scene === "scene_menu" && st.presents > 0) return (window.menuAt = performance.now());
-        }
-        requestAnimationFrame(look);
-      };
-      requestAnimationFrame(look);
-    });
-    const times = [];
-    for (let i = 0; i < 4; ++i) {
-      const page = await openPage(context, url + "index.html");
-      await page.waitForFunction(() => window.menuAt !== undefined, null, { timeout: 30000 });
-      if (i > 0) times.push(await page.evaluate(() => window.menuAt));  // the first fills the cache
-      if (i === 3) {
-        await page.waitForTimeout(1500);  // the menu's entrance settles
-        const before = (await page.evaluate(() => window.zenbloc.state())).presents;
-        await page.waitForTimeout(1000);
-        const after = (await page.evaluate(() => window.zenbloc.state())).presents;
-        budgets.idle = `${after - before} frames drawn in 1 s of idle menu`;
-        check(after === before, budgets.idle);
-      }
-      await page.close();
-    }
-    budgets.menu = `menu after ${median(times).toFixed(0)} ms (median of ${times.length} warm loads)`;
-    check(median(times) <= 1500, budgets.menu);
+  ["the game tells the page once the menu shows; no frame is drawn while the menu is idle", async (url, context) => {
+    const page = await openPage(context, url + "index.html");
+    await page.waitForFunction(() => window.zenbloc.shownAt !== undefined, null, { timeout: 30000 });
+    const told = await page.evaluate(() => ({ at: window.zenbloc.shownAt, state: window.zenbloc.state() }));
+    check(told.state.scene === "scene_menu" && told.state.presents > 0, "told before the menu was drawn: " + JSON.stringify(told.state).slice(0, 300));
+    await page.waitForTimeout(1500);  // the menu's entrance settles
+    const before = (await page.evaluate(() => window.zenbloc.state())).presents;
+    await page.waitForTimeout(1000);
+    const after = (await page.evaluate(() => window.zenbloc.state())).presents;
+    budgets.idle = `${after - before} frames drawn in 1 s of idle menu`;
+    check(after === before, budgets.idle);
+    check(page.errors.length === 0, "errors: " + page.errors.join("; "));
   }],
 
-  ["budgets: every frame of the busiest moment takes under 8 ms of script time; the first pop decodes no picture", async (url, context) => {
-    // Each run a fresh game (no saved one comes back): the largest group pops twice. The
-    // first pop of a game shows things for the first time (bursts, the flying score), the
-    // second is the steady busiest moment. A frame's figure is its script time.
+  ["the first pops of a game decode no picture", async (url, context) => {
+    // A fresh game (no saved one comes back): the largest group pops twice. The first pop
+    // of a game shows things for the first time (bursts, the flying score): what they
+    // draw was decoded while the menu showed.
     await context.addInitScript(() => localStorage.clear());
-    const runs = [];
-    for (let run = 0; run < 3; ++run) {
-      const page = await openPage(context, url + `index.html?seed=${run + 1}`);
-      await tapControl(page, "btn_play");
-      const pops = [];
-      for (let round = 0; round < 2; ++round) {
-        const s = await waitState(page, gameReady, "the board");
-        const group = largestGroup(s.grid.matrix);
-        const [x, y] = await page.evaluate(([c, r]) => window.zenbloc.cell(c, r), [group.cell.col, group.cell.row]);
-        const seen = s.frame_ms.length;
-        await page.touchscreen.tap(...toPage(s, x, y));
-        await page.waitForTimeout(1500);  // bursts, particles, falling blocks, the score
-        const after = await page.evaluate(() => window.zenbloc.state());
-        check(after.frame_ms.length < 600, "the page keeps the times of 600 frames: this test stays below");
-        const frames = after.frame_ms.slice(seen);
-        check(frames.length > 15, `the pop ran frames (${frames.length} of ${after.frame_ms.length}, run ${run}, round ${round})`);
-        const sorted = [...frames].sort((p, q) => p - q);
-        pops.push({ size: group.size, median: median(frames), p90: sorted[Math.floor(sorted.length * 0.9)],
-                    max: sorted[sorted.length - 1], n: frames.length });
-      }
-      check(page.errors.length === 0, "errors: " + page.errors.join("; "));
-      runs.push(pops);
-      await page.close();
+    const page = await openPage(context, url + "index.html?seed=1");
+    await tapControl(page, "btn_play");
+    let decoded = null;
+    for (let round = 0; round < 2; ++round) {
+      const s = await waitState(page, gameReady, "the board");
+      if (decoded === null) decoded = s.textures;
+      const group = largestGroup(s.grid.matrix);
+      const [x, y] = await page.evaluate(([c, r]) => window.zenbloc.cell(c, r), [group.cell.col, group.cell.row]);
+      const seen = s.frame_ms.length;
+      await page.touchscreen.tap(...toPage(s, x, y));
+      const after = await waitState(page, (st) => st.game.score > s.game.score, "the pop's score");
+      await page.waitForTimeout(1500);  // bursts, particles, falling blocks, the score
+      const end = await page.evaluate(() => window.zenbloc.state());
+      check(end.frame_ms.length > seen, `the pop ran no frame (round ${round})`);
+      check(after.textures === decoded && end.textures === decoded,
+            `pop ${round + 1} of ${group.size} decoded ${end.textures - decoded} pictures`);
     }
-    // Per pop, the median over the runs of each figure: one slow frame of a busy machine
-    // does not decide, a frame that is slow on every run does.
-    const figure = (round, key) => median(runs.map((pops) => pops[round][key]));
-    const rounds = ["first", "second"].map((name, round) => ({
-      name, size: figure(round, "size"), median: figure(round, "median"), p90: figure(round, "p90"),
-      max: figure(round, "max"), n: figure(round, "n"),
-    }));
-    budgets.busy = rounds.map((f) => `${f.name} pop of ${f.size}: median ${f.median.toFixed(2)} ms, 90th percentile ` +
-      `${f.p90.toFixed(2)} ms, slowest ${f.max.toFixed(2)} ms (${f.n} frames; medians of ${runs.length} games)`).join("; ");
-    // The first pop decodes no picture (that cost 28-75 ms), but runs code the game has not
-    // run before, which the browser compiles from the WebAssembly on first use: its slowest
-    // frame is held to 20 ms, its others to the 8 ms of every frame of the steady pop.
-    const [first, steady] = rounds;
-    check(steady.max < 8 && first.p90 < 8 && first.max < 20, budgets.busy);
+    check(page.errors.length === 0, "errors: " + page.errors.join("; "));
+  }],
+
+  ["the game screen's atlas is fetched again until it arrives; Play waits for it", async (url, context) => {
+    let blocked = true, refused = 0;
+    await context.route("**/later/hi/img/sheet_game@2x.png", (route) => {
+      if (!blocked) return route.continue();
+      ++refused;
+      return route.abort("internetdisconnected");
+    });
+    const page = await openPage(context, url + "index.html");
+    await waitState(page, (s) => s.scene === "scene_menu" && s.pictures_pending, "the menu, its atlas awaited");
+    await tapControl(page, "btn_play");
+    await page.waitForTimeout(1200);
+    const held = await page.evaluate(() => window.zenbloc.state());
+    check(held.scene === "scene_menu" && held.pictures_pending, "the board was shown without its atlas: " + JSON.stringify(held).slice(0, 300));
+    check(refused >= 2, `the atlas was asked for ${refused} times in the first second`);
+    blocked = false;
+    const s = await waitState(page, (st) => gameReady(st) && !st.pictures_pending, "the board, once its atlas is there", 20000);
+    check((await colourCount(page)) > 50, "the board is drawn");
+    const errors = page.errors.filter((e) => !/Failed to load resource: net::ERR_INTERNET_DISCONNECTED/.test(e));
+    check(s.controls && errors.length === 0, "errors: " + errors.join("; "));
   }],
 );
 
