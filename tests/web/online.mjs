@@ -146,8 +146,8 @@ export function onlineCases({ site, check, openPage, findGroup, serverBinary, wa
       await waitState(page, (s) => s.scene === "scene_menu", "the menu");
       await page.waitForTimeout(1500);  // the menu's entrance
       await tapControl(page, "btn_highscore");
-      await waitState(page, (s) => s.name_panel, "the name panel");
-      await page.waitForTimeout(500);  // the panel's entrance
+      // The panel takes keys once its entrance is over, when it asks for text entry.
+      await waitState(page, (s) => s.name_panel && s.text_input, "the name panel taking text");
       // A key typed on the canvas is the field's text too; then the phone's keyboard types
       // into the field: each character once, an erased one gone, no more than the server takes.
       await page.keyboard.type("A");
@@ -197,8 +197,7 @@ export function onlineCases({ site, check, openPage, findGroup, serverBinary, wa
       await waitState(page, (s) => s.scene === "scene_menu", "the menu");
       await page.waitForTimeout(1500);
       await tapControl(page, "btn_highscore");
-      await waitState(page, (s) => s.name_panel, "the name panel");
-      await page.waitForTimeout(500);
+      await waitState(page, (s) => s.name_panel && s.text_input, "the name panel taking text");
       await tapNameBox(page);
       await page.keyboard.insertText("Bo");
       await waitState(page, (s) => s.controls.txt_name.text === "Bo_", "the typed name");
