@@ -76,6 +76,8 @@ void SceneTransition::doEvent(NavEvent event, eng::Value params) {
     fsm.fire(event, std::move(args));
 }
 
+void GameGlobal::goTo(NavEvent event) { goTo(event, eng::Value()); }
+
 void GameGlobal::goTo(NavEvent event, eng::Value params) {
     if (!sceneManager) {
         eng::log::error(std::string("navigation event ") + toText(event) + " before the navigator exists");
