@@ -6,6 +6,7 @@
 #include "engine/core/random.hpp"
 #include "libs/save/SavedMove.hpp"
 #include "model/GridModel.hpp"
+#include "engine/core/value.hpp"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/value.hpp"
 #include "engine/storage/kv_store.hpp"
 
 namespace {

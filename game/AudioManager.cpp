@@ -6,6 +6,7 @@
 #include "engine/core/file_paths.hpp"
 #include "engine/core/log.hpp"
 #include "engine/system/frame_services.hpp"
+#include "engine/core/value.hpp"
 
 namespace zen {
 

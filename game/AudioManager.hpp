@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/audio/audio.hpp"
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 #include "engine/system/runtime.hpp"
 
 namespace zen {

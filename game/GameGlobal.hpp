@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 #include "engine/display/display.hpp"
 #include "model/GameModel.hpp"
 
@@ -125,8 +125,9 @@ public:
     void setEnableMusic(int v);
     void setEnableSound(int v);
 
-    /// Fires a navigation event on the navigator.
-    void goTo(NavEvent event, eng::Value params = {});
+    /// Fires a navigation event on the navigator, with or without parameters.
+    void goTo(NavEvent event);
+    void goTo(NavEvent event, eng::Value params);
 };
 
 /// The global object; throws when it has not been built yet.

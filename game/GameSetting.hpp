@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 #include "libs/devinfo.hpp"
 
 namespace zen {

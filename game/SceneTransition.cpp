@@ -120,6 +120,8 @@ void holdUntilPictures(NavEvent event, eng::Value params) {
 }
 }  // namespace
 
+void GameGlobal::goTo(NavEvent event) { goTo(event, eng::Value()); }
+
 void GameGlobal::goTo(NavEvent event, eng::Value params) {
     if (!sceneManager) {
         eng::log::error(std::string("navigation event ") + toText(event) + " before the navigator exists");

@@ -1,5 +1,6 @@
 // The game's persistent settings over the engine's key-value store.
 #include "Setting.hpp"
+#include "engine/core/value.hpp"
 #include "engine/system/context.hpp"
 
 #include <stdexcept>
@@ -17,6 +18,7 @@ Setting::Setting(std::shared_ptr<eng::Store> store) : store_(std::move(store)) {
 Setting::Setting(const std::filesystem::path& dataDir) : store_(eng::openStore(dataDir)) {}
 
 eng::Value Setting::get(const std::string& key) const { return store_->get(key); }
+eng::Value Setting::load(const std::string& key) const { return get(key); }
 
 bool Setting::set(const std::string& key, const eng::Value& value) { return store_->set(key, value); }
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 #include "engine/storage/store.hpp"
 
 namespace zen {
@@ -22,7 +22,7 @@ public:
 
     /// The stored value, or absent when the key was never stored.
     eng::Value get(const std::string& key) const;
-    eng::Value load(const std::string& key) const { return get(key); }
+    eng::Value load(const std::string& key) const;
     /// Stores the value and writes it to the device at once. False when the device copy
     /// could not be written; the value is kept for the run all the same.
     bool set(const std::string& key, const eng::Value& value);

@@ -1,7 +1,10 @@
 // What every store does alike: key checks, the run's memory, encoding and the observer.
 #include "engine/storage/store.hpp"
 
+#include <unordered_map>
+
 #include "engine/core/log.hpp"
+#include "engine/core/value.hpp"
 #include "engine/storage/value_codec.hpp"
 
 namespace eng {
@@ -58,12 +61,19 @@ bool Store::readValue(const std::string& key, Value& out) const {
     return true;
 }
 
+struct Store::Memory {
+    std::unordered_map<std::string, Value> values;
+};
+
+Store::Store() : memory_(std::make_unique<Memory>()) {}
+Store::~Store() = default;
+
 Value Store::get(const std::string& key) {
     checkKey(key);
-    if (auto it = memory_.find(key); it != memory_.end()) return it->second;
+    if (auto it = memory_->values.find(key); it != memory_->values.end()) return it->second;
     Value v;
     // A read that failed is not remembered, so a later read tries again.
-    if (readValue(key, v)) memory_[key] = v;
+    if (readValue(key, v)) memory_->values[key] = v;
     return v;
 }
 
@@ -84,7 +94,7 @@ Store::Batch::~Batch() {
 
 bool Store::set(const std::string& key, const Value& value) {
     checkKey(key);
-    memory_[key] = value;
+    memory_->values[key] = value;
     bool written = false;
     if (isPersistent()) {
         if (value.isNil()) {

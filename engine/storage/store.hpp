@@ -19,9 +19,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 
 namespace eng {
 
@@ -35,8 +34,8 @@ class Store {
 public:
     static constexpr size_t kMaxKeyLength = 64;
 
-    virtual ~Store() = default;
-    Store() = default;
+    virtual ~Store();
+    Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
@@ -93,7 +92,8 @@ protected:
 private:
     bool readValue(const std::string& key, Value& out) const;
 
-    std::unordered_map<std::string, Value> memory_;
+    struct Memory;  // the values of this run, by key
+    std::unique_ptr<Memory> memory_;
     WriteObserver observer_;
     int batchDepth_ = 0;
 };

@@ -1,4 +1,5 @@
 #include "data/apprater_config.hpp"
+#include "engine/core/value.hpp"
 
 namespace zen {
 

@@ -2,7 +2,7 @@
 // counting rules and the prompt's texts. Read-only, built into the game.
 #pragma once
 
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 
 namespace zen {
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/system/platform.hpp"
+#include "engine/core/value.hpp"
 
 namespace zen {
 

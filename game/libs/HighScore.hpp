@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 #include "engine/system/runtime.hpp"
 #include "libs/save/HighScoreRecords.hpp"
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/GridModel.hpp"
+#include "engine/core/value.hpp"
 
 namespace zen {
 

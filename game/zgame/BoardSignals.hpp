@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 #include "engine/display/display.hpp"
 
 namespace zen {

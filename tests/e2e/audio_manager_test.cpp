@@ -15,6 +15,7 @@
 #include "engine/system/context.hpp"
 #include "engine/system/frame_services.hpp"
 #include "engine/system/runtime.hpp"
+#include "engine/core/value.hpp"
 
 using eng::Table;
 using eng::TablePtr;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/value.hpp"
 #include "engine/storage/kv_store.hpp"
 
 namespace fs = std::filesystem;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Setting.hpp"
+#include "engine/core/value.hpp"
 #include "engine/system/runtime.hpp"
 
 namespace zen::testing {

@@ -5,6 +5,7 @@
 #include "engine/core/log.hpp"
 #include "libs/devinfo.hpp"
 #include "libs/gui/PleaseWait.hpp"
+#include "engine/core/value.hpp"
 
 namespace zen {
 

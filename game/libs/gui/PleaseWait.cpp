@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "libs/devinfo.hpp"
+#include "engine/core/value.hpp"
 
 namespace zen {
 

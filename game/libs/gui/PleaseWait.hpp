@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 #include "engine/display/button.hpp"
 #include "libs/Sprite.hpp"
 #include "libs/extend/TimerLib.hpp"

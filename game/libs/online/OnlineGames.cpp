@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "engine/core/log.hpp"
+#include "engine/core/value.hpp"
 #include "engine/system/runtime.hpp"
 
 namespace zen {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 #include "model/BoardRecord.hpp"
 
 namespace zen {

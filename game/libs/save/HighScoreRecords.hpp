@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 
 namespace zen {
 
