@@ -95,7 +95,7 @@ bool picturesPending() {
 // Shows the wait overlay until the pictures are there, then goes on to the screen asked
 // for; the overlay closed first (its button, its own time limit) leaves the player where
 // they are.
-void holdUntilPictures(NavEvent event, eng::Value params) {
+void holdUntilPictures(NavEvent event, const eng::Value& params) {
     HeldNavigation& held = eng::Context::current().slot<HeldNavigation>();
     if (held.listener) return;
     if (hasPleaseWait()) {
@@ -129,7 +129,7 @@ void GameGlobal::goTo(NavEvent event, eng::Value params) {
     }
     // The menu's buttons lead to screens of pictures the menu does not draw.
     const bool fromMenu = event == NavEvent::Play || event == NavEvent::Setting || event == NavEvent::Highscore;
-    if (fromMenu && picturesPending()) return holdUntilPictures(event, std::move(params));
+    if (fromMenu && picturesPending()) return holdUntilPictures(event, params);
     sceneManager->doEvent(event, std::move(params));
 }
 

@@ -117,7 +117,7 @@ TEST_F(OnlineStory, ARotationKeepsTheTypedNameAndMovesItsEntryWithThePanel) {
     g->advance(500);
     const json s = g->state();
     ASSERT_TRUE(s.value("name_panel", false));
-    const json after = s["text_input"];
+    const json& after = s["text_input"];
     ASSERT_TRUE(after.is_object()) << after;
     EXPECT_NE(after["x"], before["x"]);  // the landscape panel stands elsewhere
     EXPECT_EQ(g->controls("SCENE_NAME")["txt_name"]["text"], "Ada_");
