@@ -6,10 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -92,7 +96,66 @@ void keepPrivate(const std::string& where) {
     ::close(fd);
 }
 
+/// What the file and its journal look like from outside: the size and change time of
+/// each (zero for a missing journal). Every commit changes it. Only stat() is used: closing
+/// a descriptor of the database file would drop this process's locks on it.
+struct FileMark {
+    long long dbSize = -1, dbTime = -1, journalSize = -1, journalTime = -1;
+    bool operator==(const FileMark&) const = default;
+};
+
+FileMark fileMark(const std::string& db, const std::string& journal) {
+    FileMark m;
+    struct stat st {};
+    auto time = [](const struct stat& s) {
+        return static_cast<long long>(s.st_mtim.tv_sec) * 1000000000LL + s.st_mtim.tv_nsec;
+    };
+    if (::stat(db.c_str(), &st) == 0) {
+        m.dbSize = st.st_size;
+        m.dbTime = time(st);
+    }
+    if (::stat(journal.c_str(), &st) == 0) {
+        m.journalSize = st.st_size;
+        m.journalTime = time(st);
+    }
+    return m;
+}
+
 }  // namespace
+
+// Another connection holds the lock. Several games or tools writing at once each hold it
+// for a commit and its syncs of the disk, so a writer at the back of the queue may wait for
+// all of theirs. It polls every few milliseconds (so a newcomer does not keep taking its
+// turn) and waits as long as the lock passes on: it gives up only once the file and its
+// journal have not changed for kBusyStallMs (a holder that is stuck), or after kBusyMostMs
+// in all. The times count the pauses slept, not a clock.
+struct KvStore::BusyWait {
+    BusyWait(std::string dbPath, std::string journalPath) : db(std::move(dbPath)), journal(std::move(journalPath)) {}
+
+    std::string db, journal;
+    FileMark mark;
+    double sinceChange = 0, waited = 0;
+
+    static int retry(void* self, int calls) { return static_cast<BusyWait*>(self)->again(calls) ? 1 : 0; }
+
+    bool again(int calls) {
+        if (calls == 0) {
+            mark = fileMark(db, journal);
+            sinceChange = waited = 0;
+        }
+        if (sinceChange >= kBusyStallMs || waited >= kBusyMostMs) return false;
+        const double pauseMs = std::min(kBusyPollMostMs, 1.0 + calls);
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(pauseMs));
+        waited += pauseMs;
+        if (FileMark now = fileMark(db, journal); now == mark) {
+            sinceChange += pauseMs;
+        } else {
+            mark = now;
+            sinceChange = 0;
+        }
+        return true;
+    }
+};
 
 fs::path userDataDir() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -109,7 +172,8 @@ fs::path userDataDir() {
     return fs::path(home) / ".local" / "share" / "zenbloc";
 }
 
-KvStore::KvStore(const fs::path& dir) : path_(dir / kFileName) {
+KvStore::KvStore(const fs::path& dir)
+    : path_(dir / kFileName), busy_(std::make_unique<BusyWait>(path_.string(), path_.string() + "-journal")) {
     std::error_code ec;
     // The store holds the player's secrets (the leaderboard token): a folder it makes is
     // the user's alone.
@@ -165,7 +229,7 @@ bool KvStore::open() {
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
         if (rc == SQLITE_OK) {
             sqlite3_extended_result_codes(db_, 1);
-            sqlite3_busy_timeout(db_, 2000);
+            sqlite3_busy_handler(db_, &BusyWait::retry, busy_.get());
             outcome = prepare();
         } else {
             outcome = {isDamageCode(rc) ? OpenResult::Damaged : OpenResult::Failed,
@@ -232,11 +296,12 @@ KvStore::Outcome KvStore::prepare() {
     if (!exec("PRAGMA journal_mode=DELETE"))
         log::warn(std::string("store: cannot set the journal mode: ") + sqlite3_errmsg(db_));
 
-    // Made, or found exactly as made, in one write transaction: a game starting at the same
-    // moment waits for it (the busy time-out) and then finds the table, never half a
-    // schema. Anything else in the schema (another program's tables, a trigger that
-    // undoes writes) says the file is not a store of ours. A file open read-only is only
-    // looked at: its values are still read for the run.
+    // The schema is read on its own, so a start that finds the table takes no write lock
+    // and waits behind no other writer. An empty one is made in one write transaction that
+    // reads it again first: a game starting at the same moment waits for it (the busy wait)
+    // and then finds the table, never half a schema. Anything else in the schema (another
+    // program's tables, a trigger that undoes writes) says the file is not a store of
+    // ours. A file open read-only is only looked at: its values are still read for the run.
     const bool readOnly = sqlite3_db_readonly(db_, "main") == 1;
     // The table of an empty file is made without syncing the disk: were it lost, the next
     // start would make it again (or set a torn file aside), with no value lost, and the
@@ -244,34 +309,43 @@ KvStore::Outcome KvStore::prepare() {
     // syncs in full.
     const bool unsynced = emptyFile();
     if (!exec(unsynced ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=FULL")) return failure();
-    if (!readOnly && !exec("BEGIN IMMEDIATE")) return failure();
     auto abandon = [&](Outcome why) {
-        if (!readOnly) exec("ROLLBACK");
+        if (!sqlite3_get_autocommit(db_)) exec("ROLLBACK");
         exec("PRAGMA synchronous=FULL");
         return why;
     };
-    sqlite3_stmt* schema = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT type, name, sql FROM sqlite_master", -1, &schema, nullptr) != SQLITE_OK)
-        return abandon(failure());
     int entries = 0;
     std::string strange;
-    while ((rc = sqlite3_step(schema)) == SQLITE_ROW) {
-        ++entries;
-        auto column = [schema](int i) {
-            const unsigned char* t = sqlite3_column_text(schema, i);
-            return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
-        };
-        if (strange.empty() && !(column(0) == "table" && column(1) == "kv" && column(2) == kTableSql))
-            strange = column(0) + " " + Store::quotedKey(column(1));
+    auto readSchema = [&] {
+        entries = 0;
+        strange.clear();
+        sqlite3_stmt* schema = nullptr;
+        if (sqlite3_prepare_v2(db_, "SELECT type, name, sql FROM sqlite_master", -1, &schema, nullptr) != SQLITE_OK)
+            return false;
+        int step = SQLITE_OK;
+        while ((step = sqlite3_step(schema)) == SQLITE_ROW) {
+            ++entries;
+            auto column = [schema](int i) {
+                const unsigned char* t = sqlite3_column_text(schema, i);
+                return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+            };
+            if (strange.empty() && !(column(0) == "table" && column(1) == "kv" && column(2) == kTableSql))
+                strange = column(0) + " " + Store::quotedKey(column(1));
+        }
+        sqlite3_finalize(schema);
+        return step == SQLITE_DONE;
+    };
+    if (!readSchema()) return abandon(failure());
+    bool madeTable = false;
+    if (entries == 0 && !readOnly) {
+        if (!exec("BEGIN IMMEDIATE") || !readSchema()) return abandon(failure());
+        madeTable = entries == 0;
+        if (madeTable && !exec(kTableSql)) return abandon(failure());
+        if (strange.empty() && !exec("COMMIT")) return abandon(failure());
     }
-    sqlite3_finalize(schema);
-    if (rc != SQLITE_DONE) return abandon(failure());
     if (!strange.empty())
         return abandon({OpenResult::Damaged, "its schema is not the store's (it holds the " + strange + ")"});
-    const bool makeTable = entries == 0 && !readOnly;
-    if (makeTable && !exec(kTableSql)) return abandon(failure());
-    if (!readOnly && !exec("COMMIT")) return abandon(failure());
-    if (makeTable && !unsynced) ++writeTransactions_;
+    if (madeTable && !unsynced) ++writeTransactions_;
     if (!exec("PRAGMA synchronous=FULL")) return failure();
 
     const bool ready =

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "engine/storage/store.hpp"
@@ -27,6 +28,12 @@ namespace eng {
 class KvStore : public Store {
 public:
     static constexpr const char* kFileName = "zenbloc.db";
+    /// While another connection holds the lock, a statement waits as long as the file or
+    /// its journal changes (other writers committing in turn), polling every 1 to
+    /// kBusyPollMostMs; it gives up after kBusyStallMs without a change or kBusyMostMs in all.
+    static constexpr double kBusyPollMostMs = 8;
+    static constexpr double kBusyStallMs = 2000;
+    static constexpr double kBusyMostMs = 20000;
 
     /// Opens, creating the folder and file when missing, `dir / kFileName`.
     explicit KvStore(const std::filesystem::path& dir);
@@ -57,6 +64,8 @@ private:
     bool moveAside();
 
     std::filesystem::path path_;
+    struct BusyWait;
+    std::unique_ptr<BusyWait> busy_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* select_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
