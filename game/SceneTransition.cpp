@@ -86,6 +86,7 @@ namespace {
 struct HeldNavigation {
     eng::Runtime::Id listener = 0;
 };
+constexpr double kHeldWaitMs = 30000;
 
 bool picturesPending() {
     const eng::PlatformHost* host = App::get().host();
@@ -98,14 +99,8 @@ bool picturesPending() {
 void holdUntilPictures(NavEvent event, const eng::Value& params) {
     HeldNavigation& held = eng::Context::current().slot<HeldNavigation>();
     if (held.listener) return;
-    if (hasPleaseWait()) {
-        // A dropped line is tried again for a while: the overlay stays up to 30 s.
-        PleaseWait& wait = pleaseWait();
-        const double usual = wait.delay;
-        wait.delay = 30000;
-        wait.show();
-        wait.delay = usual;
-    }
+    // A dropped line is tried again for a while: the overlay stays up to 30 s.
+    if (hasPleaseWait()) pleaseWait().show(kHeldWaitMs);
     held.listener = eng::Runtime::get().onEnterFrame([event, params](double) {
         const bool waiting = hasPleaseWait() && pleaseWait().is_show;
         const bool pending = picturesPending();

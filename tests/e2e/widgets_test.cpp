@@ -185,6 +185,17 @@ TEST_F(WidgetsTest, PleaseWaitClosesItselfOnceAfterItsDelayFromTheFirstShow) {
     rt.advance(4000);
     EXPECT_FALSE(wait.is_show);
 
+    // A time limit for one showing leaves the delay of the next one as it was.
+    wait.show(30000);
+    rt.advance(29900);
+    EXPECT_TRUE(wait.is_show);
+    rt.advance(150);
+    EXPECT_FALSE(wait.is_show);
+    EXPECT_DOUBLE_EQ(wait.delay, 3500);
+    wait.show();
+    rt.advance(3550);
+    EXPECT_FALSE(wait.is_show);
+
     // A shorter delay from the options.
     zen::PleaseWait quick(Table::record({{"delay", 1000}}));
     quick.show();

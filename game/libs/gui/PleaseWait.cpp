@@ -60,11 +60,13 @@ PleaseWait::PleaseWait(eng::TablePtr options) : Sprite(std::move(options)) {
     getView()->isVisible = false;
 }
 
-void PleaseWait::show() {
+void PleaseWait::show() { show(delay); }
+
+void PleaseWait::show(double timeoutMs) {
     if (is_show) return;
     getView()->isVisible = true;
     is_show = true;
-    timers.startTimer(eng::Key(kCloseTimer), delay, [this](const eng::TimerEvent&) {
+    timers.startTimer(eng::Key(kCloseTimer), timeoutMs, [this](const eng::TimerEvent&) {
         if (is_show) hide();
     });
 }

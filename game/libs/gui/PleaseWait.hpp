@@ -1,7 +1,8 @@
 // The blocking wait overlay shown while a full-screen advertisement comes up: a dim layer
 // over the whole visible area that takes every touch, a white box with "Please wait...",
 // and a close button ("btn_back") in the top right corner. It closes by itself `delay` ms
-// after it was shown (3500 unless given), when its close button is released, or on hide.
+// after it was shown (3500 unless given, or the showing's own time limit), when its close
+// button is released, or on hide.
 //
 // The game has one instance, `please_wait_group`, created hidden at start-up in the
 // topmost display layer (createPleaseWait) and reached through pleaseWait().
@@ -29,9 +30,11 @@ public:
     /// Holds the auto-close timer.
     TimerSet timers;
 
-    /// Brings the overlay up and starts the auto-close timer; while it is up, nothing
-    /// happens (the running timer is neither restarted nor extended).
+    /// Brings the overlay up and starts the auto-close timer of `delay` ms; while it is up,
+    /// nothing happens (the running timer is neither restarted nor extended).
     void show();
+    /// The same with a timer of `timeoutMs` for this showing only; `delay` is unchanged.
+    void show(double timeoutMs);
     /// Takes it down at once and cancels the auto-close timer; harmless when hidden.
     void hide();
 
