@@ -79,7 +79,8 @@ std::shared_ptr<Scene> ScreenManager::ensure(const std::string& name, const Valu
     s->view_->isVisible = false;
     layer_->insert(s->view_);
     scenes_[name] = s;
-    notify(*s, Kind::Create, Phase::None, "", params, rebuilding_);
+    const bool rebuilt = std::erase(rebuiltAway_, name) > 0;
+    notify(*s, Kind::Create, Phase::None, "", params, rebuilt);
     return s;
 }
 
@@ -199,8 +200,17 @@ void ScreenManager::rebuild() {
     }
     const std::string current = current_, overlay = overlay_;
     const Value currentParams = currentParams_, overlayParams = overlayParams_;
+    // Every screen goes, the hidden ones too: each stores what its next build keeps (its
+    // counters, its focus), the shown ones first.
+    std::vector<std::shared_ptr<Scene>> going;
     for (const std::string& name : {current, overlay})
-        if (auto s = get(name)) protectedCall([&] { s->onRebuild(); }, "screen rebuild");
+        if (auto s = get(name)) going.push_back(s);
+    for (const auto& [name, s] : scenes_)
+        if (name != current && name != overlay) going.push_back(s);
+    for (const auto& s : going) {
+        protectedCall([&] { s->onRebuild(); }, "screen rebuild");
+        rebuiltAway_.push_back(s->sceneName());
+    }
     if (blocker_) {
         blocker_->removeSelf();
         blocker_.reset();
@@ -209,10 +219,8 @@ void ScreenManager::rebuild() {
     current_.clear();
     overlay_.clear();
     hiding_.clear();
-    rebuilding_ = true;
     if (!current.empty()) show(current, currentParams, true);
     if (!overlay.empty()) this->overlay(overlay, overlayParams, 0, true);
-    rebuilding_ = false;
 }
 
 bool ScreenManager::settled() const {

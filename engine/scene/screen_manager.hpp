@@ -27,7 +27,8 @@ struct SceneEvent {
     std::string parent;  // the screen beneath, for an overlay
     Value params;
     /// Built again for a new screen size (ScreenManager::rebuild): the screen comes back as
-    /// it stood, without its entrance.
+    /// it stood, without its entrance. A hidden screen's next create says it too (its
+    /// show does not: it is an ordinary showing).
     bool rebuilt = false;
 };
 
@@ -46,7 +47,8 @@ public:
     /// Whether the screen may be built again now; false while something it cannot get back
     /// is under way (a move being animated, a start or an end in progress).
     virtual bool settled() const { return true; }
-    /// Before a rebuild destroys the screen: stores what its new build needs to come back.
+    /// Before a rebuild destroys the screen, shown or not: stores what its new build needs
+    /// to come back. That build's create event says `rebuilt`, whenever it comes.
     virtual void onRebuild() {}
     /// Key while this screen is on top; true when handled.
     virtual bool onKey(const std::string& keyName) {
@@ -79,8 +81,9 @@ public:
     /// Slides the overlay out to the left; `done` runs once it is gone.
     void hideOverlay(double slideMs = 1000, const std::function<void()>& done = nullptr);
     /// Destroys every screen and builds the shown ones again with the parameters they were
-    /// shown with (the screen, then its overlay), for a new content size. The shown
-    /// screens hear onRebuild first; the new builds' create and show events say `rebuilt`.
+    /// shown with (the screen, then its overlay), for a new content size. Every screen
+    /// hears onRebuild first (the shown ones first); the new builds' create and show events
+    /// say `rebuilt`, and so does the create of a hidden one when it is next shown.
     /// Meant for a settled() manager: an overlay sliding out would lose its closing.
     void rebuild();
     /// True when no overlay is sliding and every shown screen is settled.
@@ -119,7 +122,7 @@ private:
     std::string hiding_;  // an overlay sliding out: still drawn and still taking touches
     std::shared_ptr<RectShape> blocker_;
     TweenHandle slide_;
-    bool rebuilding_ = false;
+    std::vector<std::string> rebuiltAway_;  // destroyed by a rebuild, not built again yet
     double minX_ = 0, width_ = 800;
 };
 

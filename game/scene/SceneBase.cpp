@@ -6,6 +6,7 @@
 #include "GameGlobal.hpp"
 #include "engine/display/button.hpp"
 #include "engine/display/focus_ring.hpp"
+#include "engine/system/context.hpp"
 #include "engine/system/platform.hpp"
 #include "engine/core/log.hpp"
 #include "engine/display/image_size.hpp"
@@ -34,6 +35,23 @@ Transform place(const Transform& refX, const AxisRule& x, const Transform& refY,
     const double cy = placeOnAxis(y, refY.cy, refY.top, refY.bottom, h);
     return Transform::around(cx, cy, w, h);
 }
+
+namespace {
+
+// What a screen's build hands to its next build when a rebuild for a new size destroys it,
+// by screen name: the showings and the controller's count that pace its advertisements,
+// and the control holding the focus ring.
+struct KeptScreen {
+    int show_count = 0;
+    int64_t controllerCount = 0;
+    std::string focus;
+};
+struct KeptScreens {
+    std::map<std::string, KeptScreen> byName;
+};
+std::map<std::string, KeptScreen>& keptScreens() { return eng::Context::current().slot<KeptScreens>().byName; }
+
+}  // namespace
 
 SceneBase::SceneBase(std::string sceneName, eng::ScreenManager& screens)
     : scene_name(std::move(sceneName)), screens_(screens) {}
@@ -72,6 +90,18 @@ void SceneBase::onCreate(const eng::SceneEvent& event) {
     insert(rect_alpha_);
 
     if (scene_impl) scene_impl->create(event);
+    if (event.rebuilt) takeKept();
+}
+
+void SceneBase::takeKept() {
+    auto& kept = keptScreens();
+    const auto it = kept.find(sceneName());
+    if (it == kept.end()) return;
+    show_count = it->second.show_count;
+    if (scene_impl) scene_impl->restoreCount(it->second.controllerCount);
+    // Drawn when the rebuilt screen shows, once its controls stand; a control gone loses it.
+    focus_ = has(it->second.focus) ? it->second.focus : std::string();
+    kept.erase(it);
 }
 
 void SceneBase::onShow(const eng::SceneEvent& event) {
@@ -103,7 +133,8 @@ SceneBase* SceneBase::sceneBeneath(const std::string& parentName) const {
 
 void SceneBase::willShow(const eng::SceneEvent& event) {
     overlay_ = !event.parent.empty();
-    clearFocus();
+    // Each appearance starts without a focus; one built for a new size keeps its own.
+    if (!event.rebuilt) clearFocus();
     // The screen beneath an overlay is dimmed and its time held (its tweens, sprites and
     // effects, the game-over confetti), as the pause holds the game, until it comes back.
     if (SceneBase* beneath = sceneBeneath(event.parent)) {
@@ -126,7 +157,8 @@ void SceneBase::didShow(const eng::SceneEvent& event) {
             setControlAlpha(1);
         });
     }
-    ++show_count;
+    // A build for a new size is the same appearance: the advertisements' pace holds.
+    if (!event.rebuilt) ++show_count;
 
     if (!keyListener_) {
         std::weak_ptr<bool> alive = alive_;
@@ -137,6 +169,7 @@ void SceneBase::didShow(const eng::SceneEvent& event) {
     }
 
     if (scene_impl) scene_impl->did_show(event);
+    if (!focus_.empty() && !focusRing_.shown()) drawFocusRing();  // kept from the build before
 
     // Built again for a new size, the screen was shown already: its music plays on and
     // its advertisements were shown.
@@ -205,7 +238,9 @@ bool SceneBase::onKey(const std::string& keyName) { return key(keyName); }
 bool SceneBase::settled() const { return !scene_impl || scene_impl->settled(); }
 
 void SceneBase::onRebuild() {
-    if (scene_impl) scene_impl->will_rebuild();
+    keptScreens()[sceneName()] = {show_count, scene_impl ? scene_impl->keptCount() : 0, focus_};
+    const std::vector<std::string> shown = screens_.shownScreens();
+    if (scene_impl && std::find(shown.begin(), shown.end(), sceneName()) != shown.end()) scene_impl->will_rebuild();
 }
 
 bool SceneBase::key(const std::string& keyName) {

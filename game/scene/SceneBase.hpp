@@ -93,6 +93,8 @@ public:
     bool onKey(const std::string& keyName) override;
     /// The controller's.
     bool settled() const override;
+    /// Keeps the showings, the controller's count and the focus for the next build; a
+    /// shown screen's controller stores what it needs too (SceneImpl::will_rebuild).
     void onRebuild() override;
 
     /// Key handler: the controller's key first; then Tab / Shift+Tab and the arrows move
@@ -226,6 +228,8 @@ private:
     void didHide(const eng::SceneEvent& event);
     SceneBase* sceneBeneath(const std::string& parentName) const;
     void applyAdsOnShow();
+    /// In a build for a new size: takes what the build before kept.
+    void takeKept();
     /// The controls holding a shown button, top to bottom, then left to right.
     std::vector<std::string> focusOrder() const;
     void moveFocus(int step);

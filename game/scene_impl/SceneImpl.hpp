@@ -5,6 +5,7 @@
 // needs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/display/display.hpp"
@@ -56,8 +57,13 @@ public:
     virtual void resumeFromOverlay(const OverlayReport& report) { (void)report; }
     /// Whether the screen may be built again for a new size now (see Scene::settled).
     virtual bool settled() const { return true; }
-    /// Before the screen is destroyed to be built again: stores what the new build reads.
+    /// Before the shown screen is destroyed to be built again: stores what the new build
+    /// reads.
     virtual void will_rebuild() {}
+    /// The controller's count that a rebuild keeps whether the screen is shown or not (the
+    /// game's starts, which pace its interstitial); the new build gets it after create.
+    virtual int64_t keptCount() const { return 0; }
+    virtual void restoreCount(int64_t count) { (void)count; }
     /// The view is being destroyed; the controller removes its group.
     virtual void destroy(const eng::SceneEvent& event) { (void)event; }
     /// A key went down while the screen is shown; true when handled.

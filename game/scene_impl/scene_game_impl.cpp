@@ -191,7 +191,7 @@ void SCENE_GAME_IMPL::AnimateHUDOnStartGame(const Next& next, const Params& para
 }
 
 void SCENE_GAME_IMPL::resetVars(const Next& next, const Params& params) {
-    ++show_count;
+    if (!relayout(params)) ++show_count;  // the same start, built again for a new size
     if (preview) preview->reset();
     if (!relayout(params)) ready_action->start(ready_go_animation->getSprite());
     resetMoveDataAndScore(params);

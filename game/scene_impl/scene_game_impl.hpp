@@ -93,6 +93,8 @@ public:
     /// Stores the saved game (when a move is not in the store yet), from which the new
     /// build goes on.
     void will_rebuild() override;
+    int64_t keptCount() const override { return show_count; }
+    void restoreCount(int64_t count) override { show_count = count; }
     void destroy(const eng::SceneEvent& event) override;
     void destroy() override;
 

@@ -226,5 +226,72 @@ TEST_F(RelayoutTest, TheGameOverScreenComesBackAsItStoodWithoutASecondSubmission
     EXPECT_EQ(count(since, overSound), 0) << "the game-over sound played once";
 }
 
+// A rotation keeps the player's place and the advertisements' pace. The focus ring stays on
+// its control, drawn round it where the control stands now. Menu and game show an
+// interstitial at every second showing: the showings counted before a rotation, on the
+// shown screen and the hidden one alike, go on counting after it, and the game's own count
+// of starts stays.
+TEST_F(RelayoutTest, ARotationKeepsTheFocusRingAndThePaceOfTheAdvertisements) {
+    auto g = startAt(data, {640, 960});
+    g->ok({{"cmd", "bridge"}, {"service", "ads"}, {"loaded", true}});
+    auto rotate = [&](Size to) {
+        g->ok({{"cmd", "resize"}, {"width", to.w}, {"height", to.h}});
+        g->advance(1000);
+        ASSERT_FALSE(App::get().relayoutPending());
+    };
+    auto interstitials = [&] {
+        const json events = g->events();
+        return std::count_if(events.begin(), events.end(), [](const json& e) {
+            return e.value("kind", "") == "ads" && e.value("call", "") == "show" &&
+                   e.value("type", "") == "interstitial";
+        });
+    };
+    auto go = [&](const std::string& button, const std::string& screen) {
+        g->tapControl(button);
+        ASSERT_TRUE(g->advanceUntil([&] { return g->screens() == std::vector<std::string>{screen}; }, 6000));
+        g->advance(50);
+        if (g->state()["please_wait"] == true)
+            g->ok({{"cmd", "bridge"},
+                   {"service", "ads"},
+                   {"event", {{"isError", false}, {"phase", "shown"}, {"type", "interstitial"}}}});
+        g->advance(2000);
+    };
+    auto toMenu = [&] {
+        g->tapControl("btn_pause");
+        g->advance(1500);
+        go("btn_menu", "SCENE_MENU");
+    };
+
+    // The focus ring, moved off the first button, is on the same one after a turn.
+    for (int i = 0; i < 2; ++i) g->ok({{"cmd", "key"}, {"name", "tab"}});
+    const json focused = g->state()["focus"];
+    ASSERT_TRUE(focused.is_string());
+    rotate({960, 640});
+    EXPECT_EQ(g->state()["focus"], focused);
+    const auto rings = findNodes(g->display(), [](const json& n) {
+        return n.value("name", "") == "focus_ring" && n.value("visible", false);
+    });
+    ASSERT_EQ(rings.size(), 1u);
+    const json button = g->controls()[focused.get<std::string>()];
+    const json& line = rings[0]["children"][0];
+    EXPECT_NEAR(rings[0]["x"].get<double>() + line["width"].get<double>() / 2, button["x"].get<double>(), 1);
+    EXPECT_NEAR(rings[0]["y"].get<double>() + line["height"].get<double>() / 2, button["y"].get<double>(), 1);
+    g->ok({{"cmd", "key"}, {"name", "tab"}});
+    EXPECT_NE(g->state()["focus"], focused) << "the ring goes on from where it was";
+
+    interstitials();
+    go("btn_play", "SCENE_GAME");  // game 1
+    toMenu();                      // menu 2: an interstitial
+    ASSERT_EQ(interstitials(), 1);
+    rotate({640, 960});  // the menu shown, the game hidden
+    go("btn_play", "SCENE_GAME");  // game 2: an interstitial
+    EXPECT_EQ(interstitials(), 1) << "the hidden game screen's showings were kept";
+    const json starts = g->state()["game"]["show_count"];
+    rotate({960, 640});
+    EXPECT_EQ(g->state()["game"]["show_count"], starts) << "a turn is no new start";
+    toMenu();  // menu 3: none
+    EXPECT_EQ(interstitials(), 0) << "the shown menu's showings were kept";
+}
+
 }  // namespace
 }  // namespace zen::e2e

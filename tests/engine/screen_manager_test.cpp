@@ -116,11 +116,11 @@ TEST_F(ScreenManagerTest, ARebuildMakesTheShownScreensAgainWithTheirParameters) 
     log.clear();
 
     screens.rebuild();
-    EXPECT_EQ(log, (std::vector<std::string>{"A rebuild", "P rebuild", "A destroy", "B destroy", "P destroy",
-                                             "A create rebuilt", "A show will rebuilt", "A show did rebuilt",
-                                             "P create rebuilt", "P show will rebuilt over A",
+    EXPECT_EQ(log, (std::vector<std::string>{"A rebuild", "P rebuild", "B rebuild", "A destroy", "B destroy",
+                                             "P destroy", "A create rebuilt", "A show will rebuilt",
+                                             "A show did rebuilt", "P create rebuilt", "P show will rebuilt over A",
                                              "P show did rebuilt over A"}))
-        << "screens not shown (B) are made again on their next showing";
+        << "screens not shown (B) store what they keep too, and are made again on their next showing";
     const auto a = std::dynamic_pointer_cast<Recorder>(screens.get("A"));
     const auto p = std::dynamic_pointer_cast<Recorder>(screens.get("P"));
     ASSERT_TRUE(a && p);
@@ -143,6 +143,17 @@ TEST_F(ScreenManagerTest, ARebuildMakesTheShownScreensAgainWithTheirParameters) 
     screens.hideOverlay(0);
     stage().dispatchTouch({TouchEvent::Phase::Began, 400, 600});
     EXPECT_EQ(below, 1);
+
+    // The hidden screen's next build is made as a rebuilt one, then shown as usual; only
+    // once.
+    log.clear();
+    screens.gotoScene("B");
+    EXPECT_EQ(log.front(), "B create rebuilt");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "B show did"), 1);
+    screens.rebuild();
+    log.clear();
+    screens.gotoScene("A");
+    EXPECT_EQ(log.front(), "A create rebuilt");
 }
 
 TEST_F(ScreenManagerTest, SettledWaitsForEveryShownScreenAndForTheSlide) {
