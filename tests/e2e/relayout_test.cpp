@@ -290,7 +290,7 @@ TEST_F(RelayoutTest, ARotationKeepsTheFocusRingAndThePaceOfTheAdvertisements) {
     rotate({960, 640});
     EXPECT_EQ(g->state()["game"]["show_count"], starts) << "a turn is no new start";
     toMenu();  // menu 3: none
-    EXPECT_EQ(interstitials(), 0) << "the shown menu's showings were kept";
+    EXPECT_EQ(interstitials(), 0) << "the menu's showings were kept through both turns";
 }
 
 }  // namespace
