@@ -200,8 +200,8 @@ void ScreenManager::rebuild() {
     }
     const std::string current = current_, overlay = overlay_;
     const Value currentParams = currentParams_, overlayParams = overlayParams_;
-    // Every screen goes, the hidden ones too: each stores what its next build keeps (its
-    // counters, its focus), the shown ones first.
+    // Every screen goes, the hidden ones too: each stores what its next build keeps, the
+    // shown ones first.
     std::vector<std::shared_ptr<Scene>> going;
     for (const std::string& name : {current, overlay})
         if (auto s = get(name)) going.push_back(s);

@@ -97,8 +97,8 @@ void keepPrivate(const std::string& where) {
 }
 
 /// What the file and its journal look like from outside: the size and change time of
-/// each (zero for a missing journal). Every commit changes it. Only stat() is used: closing
-/// a descriptor of the database file would drop this process's locks on it.
+/// each (-1 for a missing one). Every commit changes it. Only stat() is used: closing a
+/// descriptor of the database file would drop this process's locks on it.
 struct FileMark {
     long long dbSize = -1, dbTime = -1, journalSize = -1, journalTime = -1;
     bool operator==(const FileMark&) const = default;
