@@ -6,6 +6,7 @@
 // wall and thread time, and the WebAssembly functions compiled inside that frame (V8
 // compiles a function the first time it runs). Medians over RUNS (default 3).
 import { launch, serve } from "../../tests/web/harness.mjs";
+import { groupCell, tapAt } from "./board.mjs";
 
 const [site, runsArg, rateArg] = process.argv.slice(2);
 if (!site) {
@@ -15,28 +16,6 @@ if (!site) {
 const RUNS = Number(runsArg || 3), RATE = Number(rateArg || 4), POPS = 4;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const CATEGORIES = ["devtools.timeline", "v8.wasm", "disabled-by-default-v8.wasm.detailed"];
-
-async function tapAt(page, x, y) {
-  const s = await page.evaluate(() => window.zenbloc.state());
-  await page.touchscreen.tap((s.offset_x + x * s.scale) / 3, (s.offset_y + y * s.scale) / 3);
-}
-
-// A cell of a group on a board ready for a move, and the score before it.
-async function groupCell(page) {
-  const handle = await page.waitForFunction(() => {
-    const s = window.zenbloc.state();
-    if (s.scene !== "scene_game" || !s.grid || s.grid.state !== "GridStateDefault") return null;
-    const m = s.grid.matrix;
-    for (let c = 0; c < m.length; ++c)
-      for (let r = 0; r < m[c].length; ++r) {
-        const t = m[c][r];
-        if (t && ((c + 1 < m.length && m[c + 1][r] === t) || (r + 1 < m[c].length && m[c][r + 1] === t)))
-          return { at: window.zenbloc.cell(c + 1, r + 11), score: s.game ? s.game.score : 0 };
-      }
-    return null;
-  }, null, { timeout: 30000, polling: 100 });
-  return handle.jsonValue();
-}
 
 // The trace events of `action`, run while tracing.
 async function traced(cdp, action) {
@@ -86,6 +65,7 @@ async function run(url) {
     const pops = [];
     for (let n = 0; n < POPS; ++n) {
       const group = await groupCell(page);
+      if (!group) throw new Error("the seeded game ended before pop " + (n + 1));
       const events = await traced(cdp, async () => {
         await tapAt(page, group.at[0], group.at[1]);
         await page.waitForTimeout(1500);  // bursts, particles, falling blocks, the score
