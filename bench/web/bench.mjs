@@ -4,6 +4,7 @@
 // line of 9 Mbit/s down, 2 Mbit/s up and 40 ms round trip. A benchmark, not a test: it
 // fails only when the page does not start.
 import { launch, serve } from "../../tests/web/harness.mjs";
+import { groupCell, tapAt } from "./board.mjs";
 
 const [site, runsArg] = process.argv.slice(2);
 if (!site) {
@@ -61,31 +62,6 @@ async function idle(page, cdp, ms) {
   return { busy: (100 * (b.TaskDuration - a.TaskDuration)) / (ms / 1000), rafs: ((fb - fa) * 1000) / ms };
 }
 
-// Waits for a board ready for a move; resolves to a cell of it with a neighbour of its
-// colour, in content units, or null at the game's end.
-async function groupCell(page) {
-  const handle = await page.waitForFunction(() => {
-    const s = window.zenbloc.state();
-    if (Array.isArray(s.screens) && s.screens.includes("SCENE_GAMEOVER")) return { end: true };
-    if (s.scene !== "scene_game" || !s.grid || s.grid.state !== "GridStateDefault") return null;
-    const m = s.grid.matrix;
-    for (let c = 0; c < m.length; ++c)
-      for (let r = 0; r < m[c].length; ++r) {
-        const t = m[c][r];
-        if (t && ((c + 1 < m.length && m[c + 1][r] === t) || (r + 1 < m[c].length && m[c][r + 1] === t)))
-          return { at: window.zenbloc.cell(c + 1, r + 11) };
-      }
-    return null;
-  }, null, { timeout: 30000, polling: 100 });
-  const found = await handle.jsonValue();
-  return found.end ? null : found.at;
-}
-
-async function tapAt(page, x, y) {
-  const s = await page.evaluate(() => window.zenbloc.state());
-  await page.touchscreen.tap((s.offset_x + x * s.scale) / 3, (s.offset_y + y * s.scale) / 3);
-}
-
 // From the menu, Play, then POPS pops by touch: the longest frame (script time, ms) of
 // the first pop and of the later ones.
 const POPS = 4;
@@ -94,8 +70,9 @@ async function pops(page) {
   await tapAt(page, play.x, play.y);
   const worst = [];
   for (let n = 0; n < POPS; ++n) {
-    const cell = await groupCell(page);
-    if (!cell) break;
+    const group = await groupCell(page);
+    if (!group) break;
+    const cell = group.at;
     const seen = await page.evaluate(() => window.zenbloc.state().frame_ms.length);
     await tapAt(page, cell[0], cell[1]);
     await page.waitForTimeout(1500);  // bursts, particles, falling blocks, the score

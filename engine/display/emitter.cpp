@@ -33,7 +33,9 @@ std::shared_ptr<Emitter> Emitter::create(std::shared_ptr<const ParticleDesc> des
 std::shared_ptr<const ParticleDesc> particleDescFor(const std::string& path, std::string& error) {
     const bool inRoot = !assetRoot().empty() && !(!path.empty() && path[0] == '/');
     const std::string full = inRoot ? assetRoot() + "/" + path : path;
-    if (inRoot && !liesWithin(assetRoot(), full)) {
+    // A path the cache holds passed this check when it was first read; the check resolves
+    // the path on the file system, which a burst of emitters would repeat for nothing.
+    if (inRoot && !particleDescCache().holds(full) && !liesWithin(assetRoot(), full)) {
         error = "it leads outside the asset folder";
         return nullptr;
     }

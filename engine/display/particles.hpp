@@ -88,6 +88,8 @@ std::optional<ParticleDesc> tryLoadParticleDesc(const std::string& path, std::st
 class ParticleDescCache {
 public:
     std::shared_ptr<const ParticleDesc> get(const std::string& path);
+    /// Whether `path` was read (or tried) before, so that get(path) touches no file.
+    bool holds(const std::string& path) const { return entries_.count(path) != 0; }
     /// The error of the last failed path, empty after a success.
     const std::string& lastError() const { return lastError_; }
     void clear() { entries_.clear(); }

@@ -56,8 +56,12 @@ TEST(Emitter, ADescriptionLinkedFromOutsideTheAssetFolderGivesNoEmitter) {
     fs::copy_file(fs::path(ZEN_TEST_ASSETS) / "particles" / "explode3.json", base / "assets" / "particles" / "own.json");
     fs::create_symlink(base / "elsewhere" / "effect.json", base / "assets" / "particles" / "linked.json");
     setParticleAssetRoot((base / "assets").string());
-    EXPECT_NE(Emitter::fromFile("particles/own.json", 0, 0), nullptr);
-    EXPECT_EQ(Emitter::fromFile("particles/linked.json", 0, 0), nullptr);
+    // Asked again, each gives the same answer: the first refusal leaves nothing behind that
+    // would let the link through later.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_NE(Emitter::fromFile("particles/own.json", 0, 0), nullptr) << "round " << round;
+        EXPECT_EQ(Emitter::fromFile("particles/linked.json", 0, 0), nullptr) << "round " << round;
+    }
     setParticleAssetRoot("");
     fs::remove_all(base);
 }
