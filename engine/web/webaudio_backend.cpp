@@ -2,9 +2,9 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -191,9 +191,15 @@ public:
     void setChannelCount(int count) override { zen_audio_init(count); }
 
     bool load(const std::string& path, bool, LoadedSound& out, std::string& error) override {
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
         if (!in) return loadLater(path, out, error);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // One read of the whole file: a byte at a time is slow in WebAssembly.
+        std::vector<uint8_t> bytes(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
+        in.seekg(0);
+        if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+            error = "cannot read " + path;
+            return false;
+        }
         const auto info = parseSoundFile(bytes, path, error);
         if (!info) return false;
         const int id = nextSoundId++;
