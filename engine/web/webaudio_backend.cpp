@@ -3,8 +3,10 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -191,12 +193,13 @@ public:
     void setChannelCount(int count) override { zen_audio_init(count); }
 
     bool load(const std::string& path, bool, LoadedSound& out, std::string& error) override {
-        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        // One read of the whole file, through C's files: a stream costs a few ms to open
+        // in WebAssembly, and a byte at a time is slow.
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
         if (!in) return loadLater(path, out, error);
-        // One read of the whole file: a byte at a time is slow in WebAssembly.
-        std::vector<uint8_t> bytes(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
-        in.seekg(0);
-        if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+        std::vector<uint8_t> bytes;
+        if (std::fseek(in.get(), 0, SEEK_END) == 0) bytes.resize(static_cast<size_t>(std::max(0L, std::ftell(in.get()))));
+        if (std::fseek(in.get(), 0, SEEK_SET) != 0 || std::fread(bytes.data(), 1, bytes.size(), in.get()) != bytes.size()) {
             error = "cannot read " + path;
             return false;
         }
