@@ -18,12 +18,14 @@ exact length).
 The music is not packed: the menu plays without it, so it is fetched after the menu
 shows. It is written beside the packs under later/ (the same file for both densities),
 and the pack holds, in its place, NAME.later: the file's address on the site and the
-sound's length in ms (a line each), which the game needs when it loads the sound. The game screen's atlas is fetched after
-the menu shows too (under later/lo or later/hi): the pack holds a transparent picture of
-its size in its place, which the page replaces once the real one arrives, and NAME.later
-with the real one's address.
+sound's length in ms (a line each), which the game needs when it loads the sound. The
+pictures the menu does not show (the game screen's atlas, the other screens' buttons, the
+other fonts' pages) are fetched after the menu shows too (under later/lo or later/hi): the
+pack holds a transparent picture of its size in the place of each, which the page
+replaces once the real one arrives, and NAME.later with the real one's address.
 """
 import concurrent.futures
+import json
 import os
 import struct
 import tempfile
@@ -123,13 +125,17 @@ def mp3_length_ms(b):
     return samples * 1000.0 / rate
 
 
-# Pictures fetched after the menu shows (the stem, without "@2x").
-LATER_PICTURES = ("img/sheet_game",)
+# The pictures the menu shows (the stem, without "@2x"), with the wait overlay's close
+# button and the fonts of the overlay and the alerts: the pack holds these. Every other
+# picture is fetched after the menu shows.
+MENU_PICTURES = ("img/loading", "img/sheet_common", "img/close", "img/button/btn_play", "img/button/btn_setting",
+                 "img/button/btn_fb", "img/button/btn_daily", "img/button/btn_rate", "img/button/btn_highscore",
+                 "fonts/system_0", "fonts/system_bold_0")
 
 
 def later_picture(rel):
     stem = os.path.splitext(rel.replace(os.sep, "/"))[0]
-    return rel.endswith(".png") and stem.removesuffix("@2x") in LATER_PICTURES
+    return rel.endswith(".png") and stem.removesuffix("@2x") not in MENU_PICTURES
 
 
 def png_size(path):
@@ -243,6 +249,8 @@ def main(argv):
     shutil.rmtree(stage, ignore_errors=True)
     jobs = []
     site = os.path.dirname(out) or "."
+    # This density's later pictures are written anew: none of an earlier build stays.
+    shutil.rmtree(os.path.join(site, LATER_DIR, density), ignore_errors=True)
     for rel in [r for r in chosen(root, density) if later(r)]:
         note = put_later(os.path.join(root, rel), site, rel)
         if note is None:
@@ -276,8 +284,23 @@ def main(argv):
     with open(out + ".js", encoding="utf-8") as f:
         loader = f.read()
     with open(out + ".js", "w", encoding="utf-8") as f:
+        f.write(PICTURES_LINE + json.dumps(pack_pictures(loader), separators=(",", ":")) + "\n")
         f.write(loader.replace(out + ".data", os.path.basename(out) + ".data"))
     return 0
+
+
+# The loader's first line: where the pack's own pictures lie in it, so that the page
+# decodes them as soon as the pack is in, before the program runs.
+PICTURES_LINE = "// pictures: "
+
+
+def pack_pictures(loader):
+    """{path: [start, end]} of the pack's pictures that are no stand-ins."""
+    at = loader.rindex("loadPackage(") + len("loadPackage(")
+    files = json.JSONDecoder().raw_decode(loader[at:])[0]["files"]
+    names = {f["filename"] for f in files}
+    return {f["filename"]: [f["start"], f["end"]] for f in files
+            if f["filename"].endswith(".png") and f["filename"] + ".later" not in names}
 
 
 if __name__ == "__main__":

@@ -12,6 +12,13 @@
   const loading = document.getElementById("loading");
   const fill = document.getElementById("fill");
   const message = document.getElementById("message");
+  // The canvas shows from the menu's first frame: the page's loading picture stands for the
+  // game's loading screen until then, and the browser composites no canvas frame of it.
+  canvas.style.visibility = "hidden";
+  const reveal = () => {
+    loading.style.display = "none";
+    canvas.style.visibility = "";
+  };
 
   function fail(text) {
     loading.style.display = "none";
@@ -98,6 +105,7 @@
   }
 
   const laterRuns = [];
+  let laterStarted = false;
   let keptOffline = () => {};
   const zenbloc = (window.zenbloc = {
     driven,
@@ -107,23 +115,31 @@
     ready(isDriven) {
       zenbloc.started = true;
       zenbloc.startedAt = performance.now();
-      loading.style.display = "none";
+      // Whatever the game shows before its menu (an alert of a failed start) shows too.
+      setTimeout(reveal, 1500);
       zenbloc.offline = new Promise((kept) => (keptOffline = kept));
       // A driven page's clock runs only when its driver asks: what waits for the menu starts at once.
       if (isDriven) zenbloc.shown();
     },
     // The game presents its first screen past the loading one (the menu): what the menu
-    // does not need (the music, the game screen's atlas, the offline copy) is fetched now,
-    // never delaying it.
+    // does not need (the music, the other pictures, the offline copy) is fetched from the
+    // task after the next frame, so that neither the menu's frame nor the one after it
+    // waits for the requests to be made.
     shown() {
       if (zenbloc.shownAt !== undefined) return;
       zenbloc.shownAt = performance.now();
-      keptOffline(keepOffline(zenbloc.density));
-      for (const run of laterRuns.splice(0)) run();
+      reveal();
+      const fetchRest = () => {
+        laterStarted = true;
+        keptOffline(keepOffline(zenbloc.density));
+        for (const run of laterRuns.splice(0)) run();
+      };
+      if (driven) fetchRest();
+      else requestAnimationFrame(() => setTimeout(fetchRest, 0));
     },
     // Runs `fetch` once the menu shows: what the menu does not need waits for it.
     later(fetch) {
-      if (zenbloc.shownAt !== undefined) fetch();
+      if (laterStarted) fetch();
       else laterRuns.push(fetch);
     },
     // One driver request line in, its response line out (`?driver` pages only).
@@ -149,16 +165,21 @@
     fail("This browser cannot run WebAssembly, which the game needs. Please open it in a current browser.");
     return;
   }
-  const probe = document.createElement("canvas");
-  if (!(probe.getContext("webgl") || probe.getContext("experimental-webgl"))) {
+  // The program's code and the pack are fetched at once, side by side (the program's
+  // script would ask for its code only once it has run), and go on downloading while the
+  // WebGL context is made, which takes a while.
+  const code = fetch("zenbloc.wasm", { credentials: "same-origin" });
+  code.catch(() => {});  // a failure is told when the program asks for its code
+  const prefetched = prefetchPack();
+  // The program's own context, made here with the attributes its WebGL backend asks for
+  // (the browser hands the program this one): the check costs no second context.
+  const gl = canvas.getContext("webgl", { alpha: false, depth: false, stencil: false, antialias: false,
+                                          premultipliedAlpha: false, preserveDrawingBuffer: false });
+  if (!gl) {
+    if (prefetched) prefetched.cancel();
     fail("This browser has WebGL switched off or missing, which the game needs to draw. Please turn it on or use another browser.");
     return;
   }
-
-  // The pictures the menu's first frame draws (their paths without the density's "@2x"
-  // and ".png"): decoded before the game starts, the rest while the menu shows.
-  const FIRST_PICTURES = new Set(["img/loading", "img/sheet_common", "img/button/btn_play", "img/button/btn_setting",
-                                  "img/button/btn_fb", "img/button/btn_highscore", "fonts/system_0", "fonts/system_bold_0"]);
 
   // The size of a WebP picture from its header, or null.
   function webpSize(b) {
@@ -174,15 +195,22 @@
     return null;
   }
 
+  // A WebP picture (bytes or a Blob) decoded by the browser, off the main thread, as it is:
+  // straight alpha, no colour conversion.
+  function decodeWebp(bytes) {
+    return createImageBitmap(new Blob([bytes], { type: "image/webp" }), { premultiplyAlpha: "none", colorSpaceConversion: "none" });
+  }
+
   // The pack's WebP pictures, decoded by the browser (off the main thread) into
-  // `zenPictures` by their paths, for the program to upload as textures. Resolves once
-  // the menu's pictures are decoded (a driven page: all of them); the others go on, their
-  // sizes in `zenPictureSizes` and their paths in `zenPending` until they are decoded: a
-  // texture asked for before then is a stand-in that `zenPictureArrived` fills.
-  function decodePictures() {
+  // `zenPictures` by their paths, for the program to upload as textures. The pack holds
+  // the menu's pictures, and stand-ins for the others (PATH.later gives the address of the
+  // real one). Resolves once the pack's pictures are decoded (those of `early`, decoded
+  // from the prefetched pack, are taken as they are); a driven page fetches the
+  // real ones first (it reads pictures back at once). A played page fetches them once the
+  // menu shows (fetchLater), their sizes in `zenPictureSizes` meanwhile.
+  function decodePictures(early) {
     const pictures = (globalThis.zenPictures = new Map());
     const sizes = (globalThis.zenPictureSizes = new Map());
-    const pending = globalThis.zenPending || (globalThis.zenPending = new Set());
     const found = [];
     const walk = (dir) => {
       for (const name of Module.FS.readdir(dir)) {
@@ -193,52 +221,94 @@
       }
     };
     walk("/assets");
-    // A driven page reads pictures back at once: it fetches those the pack leaves for
-    // later (PATH.later names them) before it starts, in place of their stand-ins.
-    const bytesOf = (path) => {
+    const noteOf = (path) => {
       const note = path + ".later";
-      if (!driven || !Module.FS.analyzePath(note).exists) return Promise.resolve(Module.FS.readFile(path));
-      const url = Module.FS.readFile(note, { encoding: "utf8" }).trim();
-      Module.FS.unlink(note);
+      return Module.FS.analyzePath(note).exists ? Module.FS.readFile(note, { encoding: "utf8" }).trim() : null;
+    };
+    const bytesOf = (path) => {
+      const url = noteOf(path);
+      if (!url) return Promise.resolve(Module.FS.readFile(path));
+      Module.FS.unlink(path + ".later");
       return fetch(url).then((r) => {
         if (!r.ok) throw new Error(url + ": HTTP " + r.status);
         return r.arrayBuffer();
       }).then((b) => new Uint8Array(b));
     };
-    const decode = (path) => bytesOf(path).then((bytes) => {
-      if (!webpSize(bytes)) return null;
-      return createImageBitmap(new Blob([bytes], { type: "image/webp" }),
-                               { premultiplyAlpha: "none", colorSpaceConversion: "none" })
-        .then((bitmap) => pictures.set(path, bitmap));
-    });
-    const first = (path) => driven || FIRST_PICTURES.has(path.slice("/assets/".length).replace(/(@2x)?\.png$/, ""));
-    const rest = found.filter((path) => !first(path));
-    for (const path of rest) {
-      const size = webpSize(Module.FS.readFile(path));
-      if (!size) continue;
-      sizes.set(path, size);
-      // A stand-in of a picture fetched later is transparent: its size is all it gives.
-      if (!Module.FS.analyzePath(path + ".later").exists) pending.add(path);
-    }
-    return Promise.all(found.filter(first).map(decode)).then(() => {
-      for (const path of rest) {
-        if (!pending.has(path)) continue;
-        const done = () => {
-          pending.delete(path);
-          // The last one wakes the game: a screen may wait for it.
-          if (pending.size === 0 && Module._zen_web_redraw) Module._zen_web_redraw();
-        };
-        decode(path).then(() => {
-          done();
-          if (globalThis.zenPictureArrived) globalThis.zenPictureArrived(path);
-        }, (e) => {
-          done();
-          console.error("picture: cannot decode " + path + ": " + e);
-        });
+    const decode = (path) => (early.has(path) ? early.get(path) : bytesOf(path).then((bytes) => webpSize(bytes) && decodeWebp(bytes)))
+      .then((bitmap) => bitmap && pictures.set(path, bitmap));
+    // The first bytes of a file: the header is all the size needs.
+    const head = (path) => {
+      const stream = Module.FS.open(path, "r");
+      try {
+        const bytes = new Uint8Array(32);
+        return bytes.subarray(0, Module.FS.read(stream, bytes, 0, bytes.length, 0));
+      } finally {
+        Module.FS.close(stream);
       }
-    });
+    };
+    const now = [];
+    for (const path of found) {
+      const url = driven ? null : noteOf(path);
+      const size = url && webpSize(head(path));
+      if (!size) {
+        now.push(path);
+        continue;
+      }
+      sizes.set(path, size);
+      fetchLater(path, url);
+    }
+    return Promise.all(now.map(decode));
   }
 
+  // A picture the pack leaves for later, fetched once the menu shows: tried again after
+  // 1 s, then twice as long each time up to 30 s, and at once when the browser reports the
+  // network back; its address is in `zenPending` until it is decoded. Arrived before the
+  // program asks for it, it waits in `zenPictures` as a pack picture does (its note gone);
+  // asked for first, it fills the stand-in texture the program made (`zenAwaitLater`).
+  const laterBytes = new Map(), awaiting = new Map();
+  globalThis.zenAwaitLater = (url, texture) => {
+    // Asked for again after it arrived (its texture made anew): filled from its bytes.
+    if (laterBytes.has(url)) return decodeWebp(laterBytes.get(url)).then((bitmap) => globalThis.zenFillTexture(texture, bitmap));
+    awaiting.set(url, texture);
+  };
+  function fetchLater(path, url) {
+    const pending = globalThis.zenPending || (globalThis.zenPending = new Set());
+    pending.add(url);
+    let wait = 1000, timer = 0;
+    const attempt = () => {
+      timer = 0;
+      let bytes = null;
+      fetch(url).then((r) => {
+        if (!r.ok) throw new Error("HTTP " + r.status);
+        return r.blob();
+      }).then((b) => decodeWebp((bytes = b))).then((bitmap) => {
+        removeEventListener("online", again);
+        laterBytes.set(url, bytes);
+        const texture = awaiting.get(url);
+        awaiting.delete(url);
+        if (texture) {
+          globalThis.zenFillTexture(texture, bitmap);
+        } else {
+          globalThis.zenPictures.set(path, bitmap);
+          Module.FS.unlink(path + ".later");
+        }
+        pending.delete(url);
+        // The last one wakes the game: a screen may wait for it.
+        if (pending.size === 0) Module._zen_web_redraw();
+      }, (e) => {
+        console.info("picture: cannot fetch " + url + " (" + e + "), trying again in " + wait / 1000 + " s");
+        timer = setTimeout(attempt, wait);
+        wait = Math.min(30000, wait * 2);
+      });
+    };
+    const again = () => {
+      if (!timer) return;
+      clearTimeout(timer);
+      attempt();
+    };
+    addEventListener("online", again);
+    zenbloc.later(attempt);
+  }
   // The service worker keeps this build's files for the screen's density (asked once the
   // menu shows, so that its downloads do not compete with the page's). `zenbloc.offline` resolves when
   // the files are kept.
@@ -291,13 +361,46 @@
       for (const part of parts) { all.set(part, at); at += part.length; }
       return all.buffer;
     }).catch(() => null);
-    return { density, bytes, cancel: () => abort.abort() };
+    const loader = fetch("assets-" + density + ".js", { signal: abort.signal })
+      .then((response) => (response.ok ? response.text() : null)).catch(() => null);
+    // The pack's own pictures (the loader's first line says where they lie), decoded as
+    // soon as the pack is in, while the program still downloads or starts.
+    const pictures = Promise.all([bytes, loader]).then(([buffer, text]) => {
+      const line = "// pictures: ";
+      const early = new Map();
+      if (!buffer || !text || !text.startsWith(line)) return early;
+      let index;
+      try {
+        index = JSON.parse(text.slice(line.length, text.indexOf("\n")));
+      } catch (e) {
+        return early;
+      }
+      for (const [path, [start, end]] of Object.entries(index))
+        if (end <= buffer.byteLength) early.set(path, decodeWebp(new Uint8Array(buffer, start, end - start)));
+      return early;
+    });
+    return { density, bytes, loader, pictures, cancel: () => abort.abort() };
   }
-  const prefetched = prefetchPack();
 
   let packing = false;
+  let early = Promise.resolve(new Map());  // decoded pictures of the prefetched pack, by path
   window.Module = {
     canvas,
+    // The code fetched above, compiled as it streams in (the browser keeps the compiled
+    // code of a file it serves from its caches); where the server does not call it
+    // WebAssembly, fetched again and compiled whole.
+    instantiateWasm(imports, received) {
+      const whole = () => fetch("zenbloc.wasm").then((r) => r.arrayBuffer()).then((b) => WebAssembly.instantiate(b, imports));
+      code.then((response) => {
+        if (!response.ok) throw new Error("zenbloc.wasm: HTTP " + response.status);
+        if (typeof WebAssembly.instantiateStreaming !== "function") return whole();
+        return WebAssembly.instantiateStreaming(response, imports).catch(whole);
+      }).then((made) => received(made.instance, made.module), (e) => {
+        console.error(String(e));
+        fail("The game could not be loaded. Please reload the page.");
+      });
+      return {};
+    },
     print: (text) => console.log(text),
     printErr: (text) => console.info(text),
     setStatus(text) {
@@ -319,17 +422,22 @@
       }
       const density = Module._zen_web_prefers_double(w, h) ? "hi" : "lo";
       zenbloc.density = density;
-      const load = (bytes) => {
+      const load = (bytes, loader) => {
         // The packer's loader takes the fetched bytes instead of fetching them again.
         if (bytes) Module.getPreloadedPackage = (name, size) => (bytes.byteLength === size ? bytes : null);
         packing = true;
         const s = document.createElement("script");
-        s.src = "assets-" + density + ".js";
-        s.onerror = () => fail("The game's pictures and sounds could not be loaded. Please reload the page.");
+        if (loader) {
+          s.textContent = loader;
+        } else {
+          s.src = "assets-" + density + ".js";
+          s.onerror = () => fail("The game's pictures and sounds could not be loaded. Please reload the page.");
+        }
         document.body.appendChild(s);
       };
       if (prefetched && prefetched.density === density) {
-        prefetched.bytes.then(load);
+        early = prefetched.pictures;
+        Promise.all([prefetched.bytes, prefetched.loader]).then(([bytes, loader]) => load(bytes, loader));
       } else {
         if (prefetched) prefetched.cancel();
         load(null);
@@ -339,7 +447,7 @@
       if (!packing || left !== 0) return;
       packing = false;
       fill.style.width = "100%";
-      decodePictures().then(() => oneTab(() => Module.callMain(args())),
+      early.then(decodePictures).then(() => oneTab(() => Module.callMain(args())),
                             () => fail("The game's pictures could not be decoded by this browser. Please open it in a current browser."));
     },
   };

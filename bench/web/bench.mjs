@@ -15,7 +15,10 @@ const RUNS = Number(runsArg || 5);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 // In every page: the time from navigation of the first animation frame that shows the
-// menu, and a count of the animation frames the page asks for.
+// menu, and a count of the animation frames the page asks for. The game tells the page on
+// the frame that draws the menu (zenbloc.shownAt); the frame after it is the first that
+// shows it. The look costs nothing per frame (reading the game's state would add to each
+// frame it measures).
 const marks = () => {
   let asked = 0;
   const real = window.requestAnimationFrame.bind(window);
@@ -23,10 +26,7 @@ const marks = () => {
   window.framesAsked = () => asked;
   const look = () => {
     const z = window.zenbloc;
-    if (z && z.started) {
-      const st = z.state();
-      if (st.scene === "scene_menu" && st.presents > 0) { window.menuAt = performance.now(); return; }
-    }
+    if (z && z.shownAt !== undefined && !z.driven) { window.menuAt = performance.now(); return; }
     real(look);
   };
   real(look);
@@ -49,6 +49,8 @@ async function menuTime(context, url, throttled) {
   await page.goto(url);
   await page.waitForFunction(() => window.menuAt !== undefined, null, { timeout: 120000, polling: 50 });
   const at = await page.evaluate(() => window.menuAt);
+  const st = await page.evaluate(() => window.zenbloc.state());
+  if (st.scene !== "scene_menu" || !(st.presents > 0)) throw new Error("told of the menu before it was drawn: " + st.scene);
   return { page, cdp, at };
 }
 

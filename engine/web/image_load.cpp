@@ -1,9 +1,10 @@
 // Image files to textures in the web build. The page's packs carry their pictures as
 // WebP, which the page decodes with the browser's own decoder (`zenPictures`, ImageBitmaps
 // by file path, straight alpha, no colour conversion): those are uploaded to WebGL as they
-// are. The menu's pictures are decoded before the game starts, the others while the menu
-// shows; one asked for before it is there is a transparent texture of its size, filled
-// when it arrives. Any other picture (a PNG) is decoded by stb_image.
+// are. The pack holds the menu's pictures, decoded before the game starts; the others are
+// fetched once the menu shows, and one asked for before it is there is a transparent
+// texture of its size, filled when it arrives. Any other picture (a PNG) is decoded by
+// stb_image.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #include <stb/stb_image.h>
@@ -11,9 +12,10 @@
 #include <GLES2/gl2.h>
 #include <emscripten.h>
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
-#include <fstream>
 
 #include "engine/render/textures.hpp"
 #include "engine/web/webgl_backend.hpp"
@@ -40,8 +42,8 @@ EM_JS(void, zen_picture_release, (const char* path), {
     globalThis.zenPictures.delete(name);
 });
 
-// The size the page read from the header of a picture it still decodes (or leaves for
-// later); 0 when it knows none.
+// The size the page read from the stand-in of a picture it fetches later; 0 when it knows
+// none.
 EM_JS(int, zen_picture_known_size, (const char* path, int* w, int* h), {
     const s = globalThis.zenPictureSizes && globalThis.zenPictureSizes.get(UTF8ToString(path));
     if (!s) return 0;
@@ -64,60 +66,12 @@ EM_JS(void, zen_picture_fill_setup, (), {
     };
 });
 
-// The texture `texture` waits for the picture of `path`, which the page still decodes:
-// filled when it arrives (`zenPictureArrived`, called by the page). 0 when the page has
-// no such picture on its way.
-EM_JS(int, zen_picture_await, (const char* path, unsigned texture), {
-    const name = UTF8ToString(path);
-    if (!globalThis.zenPending || !globalThis.zenPending.has(name)) return 0;
-    const waiting = globalThis.zenAwaiting || (globalThis.zenAwaiting = new Map());
-    waiting.set(name, GL.textures[texture]);
-    globalThis.zenPictureArrived = (n) => {
-        const t = waiting.get(n), p = globalThis.zenPictures.get(n);
-        if (!t || !p) return;
-        waiting.delete(n);
-        globalThis.zenPictures.delete(n);
-        globalThis.zenFillTexture(t, p);
-    };
-    return 1;
-});
-
-// The picture at `url` in place of the stand-in the texture `texture` holds (a picture
-// fetched after the menu shows, `zenbloc.later`); the page draws again when it is there.
-// A failed fetch is tried again after 1 s, then twice as long each time up to 30 s, and at
-// once when the browser reports the network back; `zenPending` holds the addresses still
-// awaited.
+// The texture `texture` is a stand-in for the picture at `url`, which the page fetches
+// once the menu shows (page.js, fetchLater): filled when the picture arrives, and the page
+// drawn again.
 EM_JS(void, zen_picture_later, (const char* url, unsigned texture), {
-    const u = UTF8ToString(url), t = GL.textures[texture];
-    const pending = globalThis.zenPending || (globalThis.zenPending = new Set());
-    pending.add(u);
-    let wait = 1000, timer = 0;
-    const fetchIt = () => {
-        timer = 0;
-        fetch(u).then((r) => {
-            if (!r.ok) throw new Error("HTTP " + r.status);
-            return r.blob();
-        }).then((b) => createImageBitmap(new Blob([b], { type : "image/webp" }),
-                                         { premultiplyAlpha : "none", colorSpaceConversion : "none" }))
-        .then((bitmap) => {
-            pending.delete(u);
-            removeEventListener("online", again);
-            globalThis.zenFillTexture(t, bitmap);
-        }, (e) => {
-            console.info("picture: cannot fetch " + u + " (" + e + "), trying again in " + wait / 1000 + " s");
-            timer = setTimeout(fetchIt, wait);
-            wait = Math.min(30000, wait * 2);
-        });
-    };
-    const again = () => {
-        if (!timer) return;
-        clearTimeout(timer);
-        fetchIt();
-    };
-    addEventListener("online", again);
-    const Z = globalThis.zenbloc;
-    if (Z && Z.later) Z.later(fetchIt);
-    else fetchIt();
+    if (globalThis.zenAwaitLater) globalThis.zenAwaitLater(UTF8ToString(url), GL.textures[texture]);
+    else console.error("picture: the page fetches no " + UTF8ToString(url));
 });
 
 namespace eng {
@@ -147,17 +101,22 @@ TextureId WebGlBackend::loadTexture(const std::string& fullPath, int& width, int
         made = createTextureBy(width, height, [&] { zen_picture_upload(fullPath.c_str()); });
         zen_picture_release(fullPath.c_str());
     } else if (zen_picture_known_size(fullPath.c_str(), &width, &height)) {
-        // Still on its way: a transparent texture of its size until it is there.
+        // On its way: a transparent texture of its size until it is there.
         const int w = width, h = height;
         made = createTextureBy(w, h, [&] {
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         });
-        zen_picture_await(fullPath.c_str(), textures_.at(*made).gl);
     }
     if (made) {
-        // A stand-in in the pack: PATH.later names the picture that replaces it.
-        std::string url;
-        if (std::ifstream note(fullPath + ".later"); note >> url) zen_picture_later(url.c_str(), textures_.at(*made).gl);
+        // A stand-in in the pack: PATH.later names the picture that replaces it (read
+        // through C's files, which open much faster than a stream in WebAssembly).
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> note(std::fopen((fullPath + ".later").c_str(), "r"),
+                                                                 &std::fclose);
+        char url[1024] = {};
+        if (note && std::fgets(url, sizeof url, note.get())) {
+            url[std::strcspn(url, "\r\n")] = '\0';
+            if (url[0] != '\0') zen_picture_later(url, textures_.at(*made).gl);
+        }
         return *made;
     }
     const Decoded d(fullPath);

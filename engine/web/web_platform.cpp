@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/core/error.hpp"
 #include "engine/web/webaudio_backend.hpp"
 
 namespace {
@@ -319,6 +320,8 @@ bool WebPlatform::picturesPending() const { return zen_web_pictures_pending() > 
 
 bool WebPlatform::step(FrameClient& client) {
     client_ = &client;
+    // The previous frame's texture uploads, checked once they are done.
+    protectedCall([this] { backend_->checkUploads(); }, "texture upload");
     if (driven_) {
         Runtime::get().runFrame();
         return true;

@@ -2,9 +2,11 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -191,9 +193,16 @@ public:
     void setChannelCount(int count) override { zen_audio_init(count); }
 
     bool load(const std::string& path, bool, LoadedSound& out, std::string& error) override {
-        std::ifstream in(path, std::ios::binary);
+        // One read of the whole file, through C's files: a stream costs a few ms to open
+        // in WebAssembly, and a byte at a time is slow.
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
         if (!in) return loadLater(path, out, error);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<uint8_t> bytes;
+        if (std::fseek(in.get(), 0, SEEK_END) == 0) bytes.resize(static_cast<size_t>(std::max(0L, std::ftell(in.get()))));
+        if (std::fseek(in.get(), 0, SEEK_SET) != 0 || std::fread(bytes.data(), 1, bytes.size(), in.get()) != bytes.size()) {
+            error = "cannot read " + path;
+            return false;
+        }
         const auto info = parseSoundFile(bytes, path, error);
         if (!info) return false;
         const int id = nextSoundId++;

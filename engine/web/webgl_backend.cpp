@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace eng {
 
@@ -71,6 +72,7 @@ unsigned makeTexture(const std::uint8_t* rgba, int w, int h) {
 }  // namespace
 
 WebGlBackend::WebGlBackend(const std::string& selector) {
+    // The page has made the canvas's context with these attributes (page.js): keep both alike.
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.alpha = false;
@@ -80,6 +82,9 @@ WebGlBackend::WebGlBackend(const std::string& selector) {
     attrs.premultipliedAlpha = false;
     attrs.preserveDrawingBuffer = false;
     attrs.majorVersion = 1;
+    // WebGL 1 itself is all the drawing uses; turning on every extension the browser has
+    // makes the context slower to create.
+    attrs.enableExtensionsByDefault = false;
     context_ = emscripten_webgl_create_context(selector.c_str(), &attrs);
     if (context_ <= 0) throw RenderError("this browser has no WebGL");
     emscripten_webgl_make_context_current(context_);
@@ -154,13 +159,24 @@ TextureId WebGlBackend::createTextureBy(int w, int h, const std::function<void()
     flush();
     Tex t{makeTexture(upload), w, h};
     bound_ = t.gl;
-    if (glGetError() == GL_OUT_OF_MEMORY) {
-        glDeleteTextures(1, &t.gl);
-        throw RenderError("out of texture memory");
-    }
     const TextureId id = next_++;
     textures_[id] = t;
+    unchecked_.push_back({w, h});
     return id;
+}
+
+void WebGlBackend::checkUploads() {
+    if (unchecked_.empty()) return;
+    const std::vector<Size> uploads = std::exchange(unchecked_, {});
+    // The first error since the last check; the others were caused by it or after it.
+    const GLenum error = glGetError();
+    for (int more = 0; more < 8 && glGetError() != GL_NO_ERROR; ++more) {
+    }
+    if (error != GL_OUT_OF_MEMORY) return;
+    std::string sizes;
+    for (const Size& s : uploads)
+        sizes += (sizes.empty() ? "" : ", ") + std::to_string(s.w) + "x" + std::to_string(s.h);
+    throw RenderError("out of texture memory: the browser could not keep the textures of " + sizes + " pixels");
 }
 
 void WebGlBackend::destroyTexture(TextureId id) {

@@ -42,6 +42,12 @@ public:
     /// stb_image and uploaded from its buffer, with no copy in between.
     TextureId loadTexture(const std::string& fullPath, int& width, int& height) override;
 
+    /// Whether WebGL ran out of memory for the textures made since the last check: throws
+    /// RenderError naming their sizes. An upload is not checked as it is made, since the
+    /// check waits for the GPU to finish all the work given to it; the page checks at the
+    /// start of each frame, when the previous frame's uploads are done.
+    void checkUploads();
+
     /// Frames presented so far (the page's idle check reads it).
     std::uint64_t presentCount() const { return presents_; }
 
@@ -49,6 +55,9 @@ private:
     struct Vertex {
         float x, y, u, v;
         std::uint8_t r, g, b, a;
+    };
+    struct Size {
+        int w = 0, h = 0;
     };
     struct Tex {
         unsigned gl = 0;
@@ -66,6 +75,7 @@ private:
     unsigned bound_ = 0;
     std::vector<Vertex> batch_;
     std::unordered_map<TextureId, Tex> textures_;
+    std::vector<Size> unchecked_;  // textures made since the last checkUploads
     TextureId next_ = 1;
     std::optional<ClipRect> clip_;
     std::uint64_t presents_ = 0;
