@@ -808,16 +808,23 @@ void Renderer::findChangedAreas(OutputSize out) {
            before[before.size() - 1 - tail].key == after[after.size() - 1 - tail].key)
         ++tail;
     const size_t beforeEnd = before.size() - tail, afterEnd = after.size() - tail;
-    for (auto& [key, slot] : byKey_) {
-        slot.indices.clear();
-        slot.next = 0;
+    // A slot filled in an earlier frame is emptied when this frame first reaches it, not
+    // all of them every frame.
+    ++keyRound_;
+    for (size_t i = head; i < beforeEnd; ++i) {
+        KeySlot& slot = byKey_[before[i].key];
+        if (slot.round != keyRound_) {
+            slot.indices.clear();
+            slot.next = 0;
+            slot.round = keyRound_;
+        }
+        slot.indices.push_back(static_cast<std::uint32_t>(i));
     }
-    for (size_t i = head; i < beforeEnd; ++i) byKey_[before[i].key].indices.push_back(static_cast<std::uint32_t>(i));
     matched_.assign(before.size(), 0);
     long long lastMatch = static_cast<long long>(head) - 1;
     for (size_t n = head; n < afterEnd; ++n) {
         const DrawCall& c = after[n];
-        if (auto it = byKey_.find(c.key); it != byKey_.end()) {
+        if (auto it = byKey_.find(c.key); it != byKey_.end() && it->second.round == keyRound_) {
             KeySlot& slot = it->second;
             while (slot.next < slot.indices.size() && slot.indices[slot.next] <= lastMatch) ++slot.next;
             if (slot.next < slot.indices.size()) {
@@ -832,7 +839,7 @@ void Renderer::findChangedAreas(OutputSize out) {
         if (!matched_[i]) addArea(before[i].box, out);
     // Keys of calls long gone are forgotten now and then.
     if (byKey_.size() > 4 * (before.size() + 64))
-        std::erase_if(byKey_, [](const auto& e) { return e.second.indices.empty(); });
+        std::erase_if(byKey_, [this](const auto& e) { return e.second.round != keyRound_; });
     // A call the backend cannot cut exactly is drawn again whole wherever any of it is.
     for (bool grew = true; grew;) {
         grew = false;

@@ -171,8 +171,10 @@ private:
     struct KeySlot {
         std::vector<std::uint32_t> indices;  // calls of the frame before with one key, in order
         size_t next = 0;
+        std::uint64_t round = 0;  // the frame comparison that filled it
     };
     std::unordered_map<std::uint64_t, KeySlot> byKey_;
+    std::uint64_t keyRound_ = 0;
     std::vector<char> matched_;
     std::vector<Vec2> fan_;
 };
