@@ -118,8 +118,7 @@ void App::start(const StartOptions& options, eng::PlatformHost& host) {
     // A frame draws only a new picture; a platform without a screen draws it when it is
     // read back.
     drawListener_ = rt.onAfterFrame([this](double) {
-        frameDrew_ = renderer_->nextPicture(eng::stage());
-        if (frameDrew_ && host_->presentsFrames()) renderer_->renderFrame(eng::stage());
+        frameDrew_ = host_->presentsFrames() ? renderer_->renderNewFrame(eng::stage()) : renderer_->nextPicture(eng::stage());
     });
     // A new content area waiting for the screens keeps frames coming until they are built.
     relayoutListener_ = rt.onEnterFrame([this](double) { relayout(); }, [this] { return relayoutPending_; });

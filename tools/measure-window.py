@@ -8,7 +8,8 @@ X servers, and prints the median, min and max of each figure:
   idle cpu        % of one core over 5 s of the main menu, 5 s after it settled
   game idle cpu   % of one core over 5 s of the game screen, 3 s after it opened
   pop N cpu       ms of CPU over the 3 s after clicking a group of N blocks (the first
-                  move, N = 4), in the kernel's clock ticks (CLK_TCK); the CPU ms of the frames drawn
+                  move, N = 4), all threads, as the scheduler counts it (in the kernel's clock
+                  ticks, CLK_TCK, where /proc has no schedstat); the CPU ms of the frames drawn
                   in those 3 s, summed to the microsecond; and the longest drawn frame in CPU
                   ms and in wall ms (which includes waiting for the X server to take the
                   picture), as the game's ZENBLOC_FRAME_LOG reports each frame it drew
@@ -46,6 +47,23 @@ def cpu_ticks(pid):
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return int(fields[11]) + int(fields[12])  # utime + stime
+
+
+def cpu_ms(pid):
+    """CPU time of the process's threads in ms, to the nanosecond the scheduler counts
+    (/proc/PID/task/*/schedstat); the clock ticks of /proc/PID/stat where that is missing."""
+    total, found = 0, False
+    try:
+        for tid in os.listdir(f"/proc/{pid}/task"):
+            try:
+                with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                    total += int(f.read().split()[0])
+                found = True
+            except (FileNotFoundError, ProcessLookupError):
+                pass  # a thread that ended meanwhile
+    except FileNotFoundError:
+        pass
+    return total / 1e6 if found else 1000.0 * cpu_ticks(pid) / CLK_TCK
 
 
 def memory_kb(pid):
@@ -203,12 +221,12 @@ class FrameLog:
 def pop_cost(game, frames, env, wid, ww, wh, cell, seconds=3):
     """CPU ms over `seconds` after clicking `cell`, and the drawn frames in them (their CPU
     ms in all, the longest in CPU ms and in wall ms)."""
-    t0, c0 = time.monotonic(), cpu_ticks(game.pid)
+    t0, c0 = time.monotonic(), cpu_ms(game.pid)
     click(env, wid, ww, wh, *cell_centre(*cell))
     time.sleep(seconds)
-    t1, c1 = time.monotonic(), cpu_ticks(game.pid)
+    t1, c1 = time.monotonic(), cpu_ms(game.pid)
     time.sleep(0.1)  # the last frame's line
-    return 1000.0 * (c1 - c0) / CLK_TCK, frames.between(t0, t1)
+    return c1 - c0, frames.between(t0, t1)
 
 
 def play_out(env, wid, ww, wh, sweeps=8):

@@ -161,6 +161,12 @@ const TextLayout& Renderer::layoutFor(const Text& t, const BitmapFont& f) {
 // ---------------------------------------------------------------- frame
 
 void Renderer::draw(const DisplayObject& root) {
+    const OutputSize out = gatherFrame(root);
+    if (gathering_) drawGathered(out);
+    endFrame();
+}
+
+OutputSize Renderer::gatherFrame(const DisplayObject& root) {
     ++frame_;
     stats_ = {};
     const OutputSize out = backend_.outputSize();
@@ -173,6 +179,7 @@ void Renderer::draw(const DisplayObject& root) {
         now_->calls.clear();
         now_->points.clear();
         gatherClip_.reset();
+        gatheredKey_ = 14695981039346656037ull;
     } else {
         havePrevious_ = false;
         areas_.assign(1, ClipRect{0, 0, out.width, out.height});
@@ -192,12 +199,12 @@ void Renderer::draw(const DisplayObject& root) {
         if (root.parent()) base = base * root.parent()->contentTransform();
         drawNode(root, base, alpha);
     }
-    if (gathering_) {
-        drawGathered(out);
-        gathering_ = false;
-    }
-    backend_.setClip(std::nullopt);
+    return out;
+}
 
+void Renderer::endFrame() {
+    gathering_ = false;
+    backend_.setClip(std::nullopt);
     // Forget the layouts of texts that were not drawn this frame.
     for (auto it = layouts_.begin(); it != layouts_.end();)
         it = it->second.seen == frame_ ? std::next(it) : layouts_.erase(it);
@@ -365,6 +372,35 @@ bool Renderer::nextPicture(const DisplayObject& root) {
     havePicture_ = true;
     lastKey_ = key;
     ++drawnFrames_;
+    return true;
+}
+
+bool Renderer::renderNewFrame(const DisplayObject& root) {
+    if (!partial_ || !backend_.keepsPicture()) {
+        if (!nextPicture(root)) return false;
+        renderFrame(root);
+        return true;
+    }
+    // The gathered calls decide every pixel: with the output size and the clear colour
+    // they are the picture's fingerprint.
+    const Stats drawn = stats_;
+    const OutputSize out = gatherFrame(root);
+    std::uint64_t key = gatheredKey_;
+    mix(key, out);
+    mix(key, clear_);
+    mix(key, textures_.generation());
+    mix(key, now_->calls.size());
+    if (havePicture_ && key == lastKey_) {
+        stats_ = drawn;
+        endFrame();
+        return false;
+    }
+    havePicture_ = true;
+    lastKey_ = key;
+    ++drawnFrames_;
+    drawGathered(out);
+    endFrame();
+    backend_.presentAreas(areas_);
     return true;
 }
 
@@ -658,7 +694,7 @@ void Renderer::emitQuad(TextureId tex, const SrcRect& src, const Vec2 (&corners)
     c.exact = tex == 0 || backend_.clipsExactly(tex, src, corners);
     if (tex != 0) c.cover = backend_.overwrites(tex, src, corners, mod);
     std::uint64_t h = 14695981039346656037ull;
-    mixWord(h, static_cast<std::uint64_t>(tex) << 1 | (c.exact ? 1 : 0));
+    mixWord(h, tex);
     mix(h, src);
     mix(h, corners);
     mix(h, mod);
@@ -690,6 +726,10 @@ void Renderer::gather(DrawCall& c, std::span<const Vec2> points, std::uint64_t h
     c.box = pixelBox(points, c.clip, out);
     if (c.clip) c.cover = intersect(c.cover, *c.clip);
     mixClip(h, c.clip);
+    // The frame's fingerprint takes what the call draws; the call's key also whether it
+    // may be cut, so that a call whose answer changed is drawn again.
+    mixWord(gatheredKey_, h);
+    if (!c.exact) mixWord(h, 1);
     c.key = h;
     now_->calls.push_back(c);
 }
@@ -768,16 +808,23 @@ void Renderer::findChangedAreas(OutputSize out) {
            before[before.size() - 1 - tail].key == after[after.size() - 1 - tail].key)
         ++tail;
     const size_t beforeEnd = before.size() - tail, afterEnd = after.size() - tail;
-    for (auto& [key, slot] : byKey_) {
-        slot.indices.clear();
-        slot.next = 0;
+    // A slot filled in an earlier frame is emptied when this frame first reaches it, not
+    // all of them every frame.
+    ++keyRound_;
+    for (size_t i = head; i < beforeEnd; ++i) {
+        KeySlot& slot = byKey_[before[i].key];
+        if (slot.round != keyRound_) {
+            slot.indices.clear();
+            slot.next = 0;
+            slot.round = keyRound_;
+        }
+        slot.indices.push_back(static_cast<std::uint32_t>(i));
     }
-    for (size_t i = head; i < beforeEnd; ++i) byKey_[before[i].key].indices.push_back(static_cast<std::uint32_t>(i));
     matched_.assign(before.size(), 0);
     long long lastMatch = static_cast<long long>(head) - 1;
     for (size_t n = head; n < afterEnd; ++n) {
         const DrawCall& c = after[n];
-        if (auto it = byKey_.find(c.key); it != byKey_.end()) {
+        if (auto it = byKey_.find(c.key); it != byKey_.end() && it->second.round == keyRound_) {
             KeySlot& slot = it->second;
             while (slot.next < slot.indices.size() && slot.indices[slot.next] <= lastMatch) ++slot.next;
             if (slot.next < slot.indices.size()) {
@@ -792,7 +839,7 @@ void Renderer::findChangedAreas(OutputSize out) {
         if (!matched_[i]) addArea(before[i].box, out);
     // Keys of calls long gone are forgotten now and then.
     if (byKey_.size() > 4 * (before.size() + 64))
-        std::erase_if(byKey_, [](const auto& e) { return e.second.indices.empty(); });
+        std::erase_if(byKey_, [this](const auto& e) { return e.second.round != keyRound_; });
     // A call the backend cannot cut exactly is drawn again whole wherever any of it is.
     for (bool grew = true; grew;) {
         grew = false;

@@ -66,6 +66,11 @@ public:
     /// Compares the picture with the one of the last call; true (and counted as a drawn
     /// frame) when it differs, or on the first call.
     bool nextPicture(const DisplayObject& root);
+    /// Draws and presents `root` when its picture differs from the last one (as
+    /// nextPicture decides); true, and counted as a drawn frame, when it did. On a backend
+    /// that keeps its picture the frame's drawing calls, gathered once, are its fingerprint,
+    /// so the display list is walked once a frame, not twice.
+    bool renderNewFrame(const DisplayObject& root);
     /// Frames whose picture was new, since the renderer was made.
     std::uint64_t drawnFrames() const { return drawnFrames_; }
 
@@ -101,6 +106,9 @@ private:
         uint64_t seen = 0;
     };
 
+    /// Begins a frame and walks `root`: drawn straight to the backend, or gathered.
+    OutputSize gatherFrame(const DisplayObject& root);
+    void endFrame();
     void drawNode(const DisplayObject& obj, const Affine& parent, double parentAlpha);
     void drawGroup(const Group& g, const Ctx& c);
     void drawSheetFrame(const ImageSheet& sheet, int frame, double w, double h, const Ctx& c, const Color& tint);
@@ -158,12 +166,15 @@ private:
     OutputSize lastSize_;
     DrawColor lastClear_;
     std::optional<ClipRect> gatherClip_;
+    std::uint64_t gatheredKey_ = 0;  // the gathered calls' fingerprint
     std::vector<ClipRect> areas_;
     struct KeySlot {
         std::vector<std::uint32_t> indices;  // calls of the frame before with one key, in order
         size_t next = 0;
+        std::uint64_t round = 0;  // the frame comparison that filled it
     };
     std::unordered_map<std::uint64_t, KeySlot> byKey_;
+    std::uint64_t keyRound_ = 0;
     std::vector<char> matched_;
     std::vector<Vec2> fan_;
 };

@@ -51,17 +51,21 @@ protected:
         fs::remove_all(data);
     }
 
-    /// Runs `n` frames one at a time; after each, the game's renderer draws in part and
-    /// the reference whole, and the two pictures must be the same. Notes the share of the
-    /// output each partial frame drew again.
+    /// Runs `n` frames one at a time; after each, the game's renderer draws in part what
+    /// changed (as the window does: nothing when its drawing calls are those of the last
+    /// frame drawn) and the reference whole, and the two pictures must be the same. Notes
+    /// the share of the output each partial frame drew again.
     void framesCompared(const std::string& step, int n) {
         eng::Renderer& partial = App::get().renderer();
+        eng::RenderBackend& output = App::get().host()->renderBackend();
         for (int i = 0; i < n && !HasFailure(); ++i) {
             game->frames(1);
-            const eng::PixelBuffer got = partial.capture(eng::stage());
+            const bool drew = partial.renderNewFrame(eng::stage());
+            const eng::PixelBuffer got = output.readPixels();
             const eng::PixelBuffer want = whole->capture(eng::stage());
             long long drawn = 0;
-            for (const eng::ClipRect& a : partial.lastAreas()) drawn += static_cast<long long>(a.w) * a.h;
+            if (drew)
+                for (const eng::ClipRect& a : partial.lastAreas()) drawn += static_cast<long long>(a.w) * a.h;
             shares.push_back(static_cast<double>(drawn) / (static_cast<double>(out.width) * out.height));
             ASSERT_EQ(got.width, want.width);
             ASSERT_EQ(got.height, want.height);

@@ -104,6 +104,49 @@ TEST_F(PictureTest, OnlyAChangeOfWhatShowsMakesANewPicture) {
     }
 }
 
+// Where the backend keeps its picture, renderNewFrame gathers the frame's drawing calls
+// once and draws only when they differ from the last frame drawn: a change that leaves
+// them as they were (to an object that draws nothing, a missing picture) draws nothing.
+TEST_F(PictureTest, AFrameRenderedWhenNewDrawsWhenItsDrawingCallsChange) {
+    const ChangeCase cases[] = {
+        {"nothing", [](Scene&) {}, false},
+        {"a value set to what it was", [](Scene& s) { s.shown->x = 20; }, false},
+        {"position", [](Scene& s) { s.shown->x += 1; }, true},
+        {"rotation", [](Scene& s) { s.shown->rotation = 10; }, true},
+        {"alpha", [](Scene& s) { s.shown->alpha = 0.5; }, true},
+        {"tint", [](Scene& s) { s.shown->setFillColor(0, 1, 0); }, true},
+        {"hidden", [](Scene& s) { s.shown->isVisible = false; }, true},
+        {"corner radius", [](Scene& s) { s.shown->cornerRadius = 3; }, true},
+        {"object added", [](Scene& s) { s.root->insert(RectShape::create(5, 5)); }, true},
+        {"group clip", [](Scene& s) { s.root->setClip(Rect{0, 0, 5, 5}); }, true},
+        {"textures replaced", [](Scene& s) { s.textures.clear(); }, true},
+        {"hidden object moved", [](Scene& s) { s.hidden->x += 5; }, false},
+        {"text of a missing font", [](Scene& s) { s.label->setText("two"); }, false},
+        {"frame of a missing picture", [](Scene& s) {
+             s.picture->removeSelf();
+             s.root->insert(Image::fromSheet(s.picture->sheet(), 2));
+         }, false},
+    };
+    for (const ChangeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene s;
+        s.shown->setFillColor(1, 0, 0);
+        s.shown->setPosition(20, 20);
+        ASSERT_TRUE(s.renderer.renderNewFrame(*s.root)) << "the first picture is always new";
+        c.change(s);
+        EXPECT_EQ(s.renderer.renderNewFrame(*s.root), c.drawn);
+        EXPECT_EQ(s.renderer.drawnFrames(), c.drawn ? 2u : 1u);
+        EXPECT_FALSE(s.renderer.renderNewFrame(*s.root)) << "the same picture again is not new";
+        // Whether drawn or not, the output shows the picture of the display list.
+        Scene fresh;
+        fresh.shown->setFillColor(1, 0, 0);
+        fresh.shown->setPosition(20, 20);
+        c.change(fresh);
+        fresh.renderer.setPartialFrames(false);
+        EXPECT_EQ(s.backend.readPixels().rgba, fresh.renderer.capture(*fresh.root).rgba);
+    }
+}
+
 TEST_F(PictureTest, AFullyTransparentObjectsChangeDrawsNothing) {
     Scene s;
     s.shown->alpha = 0;
