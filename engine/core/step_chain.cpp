@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/core/log.hpp"
+#include "engine/core/value.hpp"
 
 namespace eng {
 namespace {
