@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "engine/core/log.hpp"
-#include "engine/core/value.hpp"
 
 namespace eng {
 namespace {
@@ -44,7 +43,7 @@ StepChain& StepChain::add(std::string name, Step step) {
 void StepChain::run(TablePtr params) const {
     auto r = std::make_shared<Run>();
     r->steps = steps_;
-    r->params = params ? std::move(params) : Table::make();
+    r->params = params ? std::move(params) : newTable();
     startStep(r, 0);
 }
 
