@@ -305,7 +305,8 @@ void Fade::run() {
 // --- Callback
 
 Callback::Callback(Passkey k, std::string actionId, ActionCallback fn, eng::Value d)
-    : Action(k, std::move(actionId)), callback(std::move(fn)), data(std::make_unique<eng::Value>(std::move(d))) {}
+    : Action(k, std::move(actionId)), callback(std::move(fn)),
+      data(d.isNil() ? nullptr : std::make_unique<eng::Value>(std::move(d))) {}
 
 Callback::~Callback() = default;
 
@@ -336,7 +337,7 @@ ActionPtr Callback::delay(double timeMs, std::function<void()> fn) {
 }
 
 void Callback::run() {
-    if (callback) callback(*data);
+    if (callback) callback(data ? *data : eng::Value());
     finished();
 }
 

@@ -285,7 +285,7 @@ public:
     static ActionPtr delay(double timeMs, std::function<void()> fn);
 
     ActionCallback callback;
-    std::unique_ptr<eng::Value> data;  // never null
+    std::unique_ptr<eng::Value> data;  // null for absent data
 
 protected:
     void run() override;
