@@ -7,6 +7,7 @@
 
 #include "driver/RequestLine.hpp"
 #include "engine/core/json_value.hpp"
+#include "engine/core/value.hpp"
 #include "engine/storage/value_codec.hpp"
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include "data/game_setting.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/value.hpp"
 
 namespace zen {
 

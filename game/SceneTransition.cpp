@@ -2,6 +2,7 @@
 
 #include "GameGlobal.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/value.hpp"
 #include "engine/system/context.hpp"
 #include "engine/system/host.hpp"
 #include "engine/system/runtime.hpp"
@@ -71,7 +72,11 @@ SceneTransition::SceneTransition(eng::ScreenManager& screens) : fsm(rules()), sc
     doEvent(NavEvent::Start);
 }
 
+SceneTransition::~SceneTransition() = default;
+
 void SceneTransition::setObserver(std::function<void(NavEvent)> fn) { observer() = std::move(fn); }
+
+void SceneTransition::doEvent(NavEvent event) { doEvent(event, eng::Value()); }
 
 void SceneTransition::doEvent(NavEvent event, eng::Value params) {
     if (observer()) observer()(event);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/core/fsm.hpp"
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 #include "engine/scene/screen_manager.hpp"
 
 namespace zen {
@@ -26,10 +26,12 @@ public:
 
     /// Builds the machine and enters NavState::Menu through NavEvent::Start at once.
     explicit SceneTransition(eng::ScreenManager& screens);
+    ~SceneTransition();
 
     /// Fires a navigation event; the first extra argument goes to the target screen as
     /// its parameters.
-    void doEvent(NavEvent event, eng::Value params = {});
+    void doEvent(NavEvent event);
+    void doEvent(NavEvent event, eng::Value params);
     /// Set from construction on.
     NavState state() const { return *fsm.current(); }
 

@@ -15,6 +15,7 @@
 #include "engine/core/error.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
+#include "engine/core/value.hpp"
 #include "engine/display/emitter.hpp"
 #include "engine/display/image_size.hpp"
 #include "engine/render/preload.hpp"

@@ -37,7 +37,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 
 namespace eng {
 
@@ -121,7 +121,8 @@ public:
     void onEnter(State state, EnterCallback callback) { enter_[state] = std::move(callback); }
     void onLeave(State state, LeaveCallback callback) { leave_[state] = std::move(callback); }
 
-    Fired fire(Input input, std::vector<Value> args = {}) {
+    Fired fire(Input input) { return fire(input, {}); }
+    Fired fire(Input input, std::vector<Value> args) {
         if (busy_) {
             queue_.push_back({input, std::move(args)});
             return Fired::Queued;

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "engine/core/log.hpp"
+#include "engine/core/value.hpp"
 
 namespace eng {
 

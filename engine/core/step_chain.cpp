@@ -43,7 +43,7 @@ StepChain& StepChain::add(std::string name, Step step) {
 void StepChain::run(TablePtr params) const {
     auto r = std::make_shared<Run>();
     r->steps = steps_;
-    r->params = params ? std::move(params) : Table::make();
+    r->params = params ? std::move(params) : newTable();
     startStep(r, 0);
 }
 

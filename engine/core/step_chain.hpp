@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 
 namespace eng {
 

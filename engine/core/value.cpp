@@ -111,6 +111,8 @@ Value deepCopy(const Value& v) {
     return Value(t);
 }
 
+TablePtr newTable() { return Table::make(); }
+
 TablePtr Table::list(std::initializer_list<Value> items) {
     auto t = make();
     for (const auto& v : items) t->push(v);

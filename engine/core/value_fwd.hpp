@@ -11,4 +11,7 @@ class Value;
 class Table;
 using TablePtr = std::shared_ptr<Table>;
 
+/// A new empty table (Table::make), for code that makes one only to hand it on.
+TablePtr newTable();
+
 }  // namespace eng

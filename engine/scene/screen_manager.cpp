@@ -4,6 +4,7 @@
 
 #include "engine/core/error.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/value.hpp"
 #include "engine/system/frame_services.hpp"
 
 namespace eng {
@@ -32,7 +33,8 @@ using Kind = SceneEvent::Kind;
 using Phase = SceneEvent::Phase;
 }  // namespace
 
-ScreenManager::ScreenManager() = default;
+ScreenManager::ScreenManager()
+    : currentParams_(std::make_unique<Value>()), overlayParams_(std::make_unique<Value>()) {}
 
 ScreenManager::~ScreenManager() {
     if (slide_) tweens().cancel(slide_);
@@ -84,12 +86,14 @@ std::shared_ptr<Scene> ScreenManager::ensure(const std::string& name, const Valu
     return s;
 }
 
+void ScreenManager::gotoScene(const std::string& name) { gotoScene(name, Value()); }
+
 void ScreenManager::gotoScene(const std::string& name, const Value& params) { show(name, params, false); }
 
 void ScreenManager::show(const std::string& name, const Value& params, bool rebuilt) {
     if (!overlay_.empty()) hideOverlay(0);
     auto next = ensure(name, params);
-    currentParams_ = params;
+    *currentParams_ = params;
     auto cur = current_.empty() ? nullptr : get(current_);
     if (cur == next) {
         // Showing the screen that is already up runs a fresh hide and show.
@@ -110,6 +114,8 @@ void ScreenManager::show(const std::string& name, const Value& params, bool rebu
     notify(*next, Kind::Show, Phase::Did, "", params, rebuilt);
 }
 
+void ScreenManager::showOverlay(const std::string& name) { showOverlay(name, Value()); }
+
 void ScreenManager::showOverlay(const std::string& name, const Value& params, double slideMs) {
     overlay(name, params, slideMs, false);
 }
@@ -118,7 +124,7 @@ void ScreenManager::overlay(const std::string& name, const Value& params, double
     if (!overlay_.empty()) hideOverlay(0);
     auto ov = ensure(name, params);
     overlay_ = name;
-    overlayParams_ = params;
+    *overlayParams_ = params;
     // The overlay is modal: a clear blocker beneath it takes every touch.
     if (!blocker_) {
         blocker_ = RectShape::create(1, 1);
@@ -199,7 +205,7 @@ void ScreenManager::rebuild() {
         slide_.reset();
     }
     const std::string current = current_, overlay = overlay_;
-    const Value currentParams = currentParams_, overlayParams = overlayParams_;
+    const Value currentParams = *currentParams_, overlayParams = *overlayParams_;
     // Every screen goes, the hidden ones too: each stores what its next build keeps, the
     // shown ones first.
     std::vector<std::shared_ptr<Scene>> going;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 #include "engine/display/display.hpp"
 #include "engine/tween/tween.hpp"
 
@@ -25,7 +25,7 @@ struct SceneEvent {
     Kind kind = Kind::Create;
     Phase phase = Phase::None;
     std::string parent;  // the screen beneath, for an overlay
-    Value params;
+    const Value& params;  // what the screen was shown with; lives as long as the notification
     /// Built again for a new screen size (ScreenManager::rebuild): the screen comes back as
     /// it stood, without its entrance. A hidden screen's next create says it too (its
     /// show does not: it is an ordinary showing).
@@ -75,9 +75,11 @@ public:
 
     void registerScene(const std::string& name, Factory factory);
     /// Replaces the shown screen (and closes an open overlay first) at once.
-    void gotoScene(const std::string& name, const Value& params = {});
+    void gotoScene(const std::string& name);
+    void gotoScene(const std::string& name, const Value& params);
     /// Lays a modal overlay over the current screen, sliding in from the left edge.
-    void showOverlay(const std::string& name, const Value& params = {}, double slideMs = kDefaultEffectMs);
+    void showOverlay(const std::string& name);
+    void showOverlay(const std::string& name, const Value& params, double slideMs = kDefaultEffectMs);
     /// Slides the overlay out to the left; `done` runs once it is gone.
     void hideOverlay(double slideMs = 1000, const std::function<void()>& done = nullptr);
     /// Destroys every screen and builds the shown ones again with the parameters they were
@@ -118,7 +120,7 @@ private:
     std::map<std::string, Factory> factories_;
     std::map<std::string, std::shared_ptr<Scene>> scenes_;
     std::string current_, overlay_;
-    Value currentParams_, overlayParams_;  // what the shown screens were shown with
+    std::unique_ptr<Value> currentParams_, overlayParams_;  // what the shown screens were shown with
     std::string hiding_;  // an overlay sliding out: still drawn and still taking touches
     std::shared_ptr<RectShape> blocker_;
     TweenHandle slide_;

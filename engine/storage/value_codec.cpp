@@ -8,6 +8,7 @@
 
 #include "engine/core/json_value.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/value.hpp"
 
 namespace eng {
 

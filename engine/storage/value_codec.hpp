@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 
 namespace eng {
 

@@ -1,6 +1,7 @@
 // The built-in game configuration. The service identifiers are placeholders in the shape
 // each service issues; the real ones are filled in for a store build.
 #include "data/game_setting.hpp"
+#include "engine/core/value.hpp"
 
 namespace zen {
 

@@ -9,6 +9,7 @@
 #include "AudioManager.hpp"
 #include "GameGlobal.hpp"
 #include "SceneTransition.hpp"
+#include "engine/core/value.hpp"
 #include "init.hpp"
 #include "Setting.hpp"
 #include "driver/BridgeHub.hpp"

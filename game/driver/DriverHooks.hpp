@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/value.hpp"
 #include "engine/display/display.hpp"
 #include "engine/render/backend.hpp"
 

@@ -7,6 +7,7 @@
 #include "driver/GameReadout.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/json_value.hpp"
+#include "engine/core/value.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/screenshot.hpp"
 #include "engine/scene/screen_manager.hpp"

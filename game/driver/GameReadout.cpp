@@ -1,5 +1,6 @@
 #include "driver/GameReadout.hpp"
 
+#include "engine/core/value.hpp"
 #include "engine/scene/screen_manager.hpp"
 #include "engine/core/json_value.hpp"
 #include "scene/SceneBase.hpp"

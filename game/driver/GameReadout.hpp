@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 #include "engine/display/display.hpp"
 #include "driver/RequestArgs.hpp"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "GameSetting.hpp"
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 
 namespace zen {
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/core/value.hpp"
+
+
 namespace zen {
 
 GameV2::GameV2(eng::TablePtr params) : GameObject(std::move(params)) {}

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "engine/core/step_chain.hpp"
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 #include "engine/system/runtime.hpp"
 #include "libs/GameObject.hpp"
 

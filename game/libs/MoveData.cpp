@@ -2,6 +2,7 @@
 
 #include "Setting.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/value.hpp"
 
 namespace zen {
 

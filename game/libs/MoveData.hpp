@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 #include "libs/math/Stack.hpp"
 #include "libs/save/SavedMove.hpp"
 

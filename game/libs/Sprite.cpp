@@ -1,11 +1,11 @@
 #include "libs/Sprite.hpp"
 
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 
 namespace zen {
 
 Sprite::Sprite(eng::TablePtr params)
-    : params_(params ? std::move(params) : eng::Table::make()), view_(eng::Group::create()) {}
+    : params_(params ? std::move(params) : eng::newTable()), view_(eng::Group::create()) {}
 
 Sprite::~Sprite() {
     if (view_) view_->removeSelf();

@@ -4,6 +4,7 @@
 
 #include "Setting.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/value.hpp"
 #include "engine/system/platform.hpp"
 
 namespace zen {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "data/apprater_config.hpp"
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 
 namespace zen {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "GameGlobal.hpp"
+#include "engine/core/value.hpp"
 #include "engine/display/button.hpp"
 #include "engine/display/focus_ring.hpp"
 #include "engine/system/context.hpp"

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "GameSetting.hpp"
-#include "engine/core/value.hpp"
 #include "engine/display/button.hpp"
 #include "engine/display/focus_ring.hpp"
 #include "engine/scene/screen_manager.hpp"

@@ -2,6 +2,7 @@
 
 #include "GameGlobal.hpp"
 #include "SceneTransition.hpp"
+#include "engine/core/value.hpp"
 #include "libs/gui/ButtonOnOff.hpp"
 #include "scene_impl/scene_setting_impl.hpp"
 

@@ -6,6 +6,7 @@
 #include "GameGlobal.hpp"
 #include "SceneTransition.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/value.hpp"
 #include "engine/display/image_size.hpp"
 #include "engine/system/platform.hpp"
 #include "libs/BitmapString.hpp"

@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/value.hpp"
 #include "libs/GameV2.hpp"
 #include "libs/HighScore.hpp"
 #include "libs/MoveData.hpp"

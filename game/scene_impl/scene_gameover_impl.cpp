@@ -3,6 +3,7 @@
 #include "GameGlobal.hpp"
 #include "data/block_colors.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/value.hpp"
 #include "engine/system/context.hpp"
 #include "libs/BitmapString.hpp"
 #include "libs/FBUtil.hpp"

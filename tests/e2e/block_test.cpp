@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board_fixtures.hpp"
+#include "engine/core/value.hpp"
 #include "state_printers.hpp"
 #include "data/sheet_game.hpp"
 #include "engine/display/emitter.hpp"

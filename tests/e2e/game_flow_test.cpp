@@ -18,6 +18,7 @@
 #include "driver/DriverHooks.hpp"
 #include "driver/GameReadout.hpp"
 #include "engine/core/random.hpp"
+#include "engine/core/value.hpp"
 #include "engine/display/emitter.hpp"
 #include "engine/system/context.hpp"
 #include "game/flow_fixtures.hpp"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board_fixtures.hpp"
+#include "engine/core/value.hpp"
 #include "state_printers.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/value.hpp"
 #include "screen_fixtures.hpp"
 #include "libs/BitmapString.hpp"
 

@@ -12,6 +12,7 @@
 
 #include "GameSetting.hpp"
 #include "SceneTransition.hpp"
+#include "engine/core/value.hpp"
 #include "engine/display/display.hpp"
 #include "engine/services/games_bridge.hpp"
 #include "engine/system/platform.hpp"

@@ -16,6 +16,7 @@
 #include "driver/DriverLook.hpp"
 #include "driver/GameReadout.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/core/value.hpp"
 #include "engine/render/textures.hpp"
 #include "engine/core/error.hpp"
 #include "engine/sdl/headless_platform.hpp"

@@ -14,6 +14,7 @@
 #include "Setting.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/audio_fixtures.hpp"
+#include "engine/core/value.hpp"
 #include "engine/display/image_size.hpp"
 #include "engine/system/runtime.hpp"
 #include "libs/devinfo.hpp"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/fsm.hpp"
+#include "engine/core/value.hpp"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/json_value.hpp"
+#include "engine/core/value.hpp"
 
 using eng::Key;
 using eng::Table;

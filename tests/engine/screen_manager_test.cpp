@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/value.hpp"
 #include "engine/scene/screen_manager.hpp"
 #include "engine/system/runtime.hpp"
 

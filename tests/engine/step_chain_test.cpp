@@ -8,6 +8,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/step_chain.hpp"
+#include "engine/core/value.hpp"
 
 using eng::StepChain;
 using eng::TablePtr;

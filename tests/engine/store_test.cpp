@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
+#include "engine/core/value.hpp"
 #include "engine/storage/store.hpp"
 #include "engine/storage/value_codec.hpp"
 

@@ -13,6 +13,7 @@
 
 #include "engine/core/error.hpp"
 #include "engine/core/json_value.hpp"
+#include "engine/core/value.hpp"
 #include "libs/event/EventBus.hpp"
 #include "libs/event/TypedSignal.hpp"
 #include "zgame/BoardSignals.hpp"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/value.hpp"
 #include "engine/system/frame_services.hpp"
 #include "engine/system/runtime.hpp"
 #include "libs/extend/TransitionLib.hpp"

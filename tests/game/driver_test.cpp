@@ -25,6 +25,7 @@
 #include "driver/GameReadout.hpp"
 #include "driver/LineReader.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/core/value.hpp"
 #include "engine/render/backend.hpp"
 #include "engine/scene/screen_manager.hpp"
 #include "engine/system/platform.hpp"

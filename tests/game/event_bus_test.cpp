@@ -9,6 +9,7 @@
 
 #include "engine/core/error.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/value.hpp"
 #include "libs/event/EventBus.hpp"
 #include "libs/event/SafeCall.hpp"
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/value.hpp"
 #include "engine/storage/value_codec.hpp"
 #include "libs/save/HighScoreRecords.hpp"
 

@@ -11,6 +11,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
+#include "engine/core/value.hpp"
 #include "engine/storage/value_codec.hpp"
 #include "libs/save/BoardRecord.hpp"
 #include "libs/save/SavedMove.hpp"

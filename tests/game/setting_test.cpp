@@ -10,6 +10,7 @@
 
 #include "GameSetting.hpp"
 #include "Setting.hpp"
+#include "engine/core/value.hpp"
 #include "engine/storage/kv_store.hpp"
 #include "data/game_setting.hpp"
 #include "engine/core/log.hpp"

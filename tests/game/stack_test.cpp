@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.hpp"
+#include "engine/core/value.hpp"
 #include "libs/math/Stack.hpp"
 
 using eng::Value;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/core/log.hpp"
+#include "engine/core/value.hpp"
 #include "engine/system/frame_services.hpp"
 #include "engine/system/runtime.hpp"
 
@@ -303,6 +304,14 @@ void Fade::run() {
 
 // --- Callback
 
+Callback::Callback(Passkey k, std::string actionId, ActionCallback fn, eng::Value d)
+    : Action(k, std::move(actionId)), callback(std::move(fn)),
+      data(d.isNil() ? nullptr : std::make_unique<eng::Value>(std::move(d))) {}
+
+Callback::~Callback() = default;
+
+std::shared_ptr<Callback> Callback::with(ActionCallback fn) { return with(std::move(fn), eng::Value()); }
+
 std::shared_ptr<Callback> Callback::with(ActionCallback fn, eng::Value data, const std::string& id) {
     return make<Callback>("Callback.with ", id, std::move(fn), std::move(data));
 }
@@ -312,6 +321,8 @@ std::shared_ptr<Callback> Callback::with(std::function<void()> fn, const std::st
     if (fn) call = [fn = std::move(fn)](const eng::Value&) { fn(); };
     return with(std::move(call), eng::Value(), id);
 }
+
+ActionPtr Callback::delay(double timeMs, ActionCallback fn) { return delay(timeMs, std::move(fn), eng::Value()); }
 
 ActionPtr Callback::delay(double timeMs, ActionCallback fn, eng::Value data) {
     auto wait = Delay::with(timeMs);
@@ -326,7 +337,7 @@ ActionPtr Callback::delay(double timeMs, std::function<void()> fn) {
 }
 
 void Callback::run() {
-    if (callback) callback(data);
+    if (callback) callback(data ? *data : eng::Value());
     finished();
 }
 

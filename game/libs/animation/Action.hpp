@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 #include "engine/display/display.hpp"
 #include "libs/extend/TimerLib.hpp"
 #include "libs/extend/TransitionLib.hpp"
@@ -272,18 +272,20 @@ using ActionCallback = std::function<void(const eng::Value& data)>;
 /// Calls `callback` with `data`, then completes at once.
 class Callback : public Action {
 public:
-    Callback(Passkey k, std::string actionId, ActionCallback fn, eng::Value d)
-        : Action(k, std::move(actionId)), callback(std::move(fn)), data(std::move(d)) {}
-    /// Id "Callback.with <n>".
-    static std::shared_ptr<Callback> with(ActionCallback fn, eng::Value data = {}, const std::string& id = {});
+    Callback(Passkey k, std::string actionId, ActionCallback fn, eng::Value d);
+    ~Callback() override;
+    /// Id "Callback.with <n>"; without data the callback gets an absent value.
+    static std::shared_ptr<Callback> with(ActionCallback fn);
+    static std::shared_ptr<Callback> with(ActionCallback fn, eng::Value data, const std::string& id = {});
     static std::shared_ptr<Callback> with(std::function<void()> fn, const std::string& id = {});
     /// A wait of `timeMs` with the call chained behind it; returns the wait, the head of
     /// that two-action chain.
-    static ActionPtr delay(double timeMs, ActionCallback fn, eng::Value data = {});
+    static ActionPtr delay(double timeMs, ActionCallback fn);
+    static ActionPtr delay(double timeMs, ActionCallback fn, eng::Value data);
     static ActionPtr delay(double timeMs, std::function<void()> fn);
 
     ActionCallback callback;
-    eng::Value data;
+    std::unique_ptr<eng::Value> data;  // null for absent data
 
 protected:
     void run() override;

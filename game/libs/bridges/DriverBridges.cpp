@@ -10,6 +10,7 @@
 #include "engine/core/error.hpp"
 #include "engine/core/json_value.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/value.hpp"
 
 namespace zen {
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/core/log.hpp"
+#include "engine/core/value.hpp"
 #include "libs/event/SafeCall.hpp"
 
 namespace zen {

@@ -38,7 +38,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 
 namespace zen {
 
@@ -49,6 +49,13 @@ class BusObserver;
 using Payload = std::vector<eng::Value>;
 /// The first result of every listener that returned (absent for one that gave nothing).
 using Results = std::vector<eng::Value>;
+
+/// The result of a listener that gives nothing: absent. A template over the listener, so
+/// that only the code making such a listener needs the full value.
+template <class F, class V = eng::Value>
+V noResult() {
+    return V();
+}
 
 /// A bad argument form of register_ / deregister, or (debug mode) a register_ of a signal
 /// without a method.
@@ -104,7 +111,7 @@ public:
         if constexpr (std::is_void_v<std::invoke_result_t<F&, EventBus&, const Payload&>>)
             return BusFunction(PlainFn([fn](EventBus& b, const Payload& p) mutable {
                                    fn(b, p);
-                                   return eng::Value();
+                                   return noResult<F>();
                                }),
                                nullptr);
         else
@@ -119,7 +126,7 @@ public:
             return BusFunction(nullptr, MethodFn([fn](BusObserver& o, EventBus& b,
                                                       const Payload& p) mutable {
                                    fn(o, b, p);
-                                   return eng::Value();
+                                   return noResult<F>();
                                }));
         else
             return BusFunction(nullptr, MethodFn(std::move(fn)));
@@ -181,7 +188,7 @@ protected:
         if constexpr (std::is_void_v<std::invoke_result_t<F&, EventBus&, const Payload&>>)
             busMethods_[std::move(name)] = [fn](EventBus& b, const Payload& p) mutable {
                 fn(b, p);
-                return eng::Value();
+                return noResult<F>();
             };
         else
             busMethods_[std::move(name)] = Method(std::move(fn));
@@ -321,7 +328,7 @@ public:
     template <class... A>
         requires(std::constructible_from<eng::Value, A> && ...)
     Results notify(const SignalPath& path, A&&... payload) {
-        return notifyWith(path, Payload{eng::Value(std::forward<A>(payload))...});
+        return notifyWith(path, {eng::Value(std::forward<A>(payload))...});
     }
     template <class... A>
         requires(std::constructible_from<eng::Value, A> && ...)

@@ -5,6 +5,7 @@
 #include "GameGlobal.hpp"
 #include "Setting.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/value.hpp"
 
 namespace zen {
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 #include "engine/display/button.hpp"
 #include "libs/Sprite.hpp"
 

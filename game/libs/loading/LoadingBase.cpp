@@ -1,6 +1,7 @@
 #include "libs/loading/LoadingBase.hpp"
 
 #include "engine/core/log.hpp"
+#include "engine/core/value.hpp"
 
 namespace zen {
 

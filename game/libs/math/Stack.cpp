@@ -4,12 +4,15 @@
 #include <algorithm>
 
 #include "engine/core/log.hpp"
+#include "engine/core/value.hpp"
 
 namespace zen {
 
 using eng::Table;
 using eng::TablePtr;
 using eng::Value;
+
+Stack::Stack(int64_t size) : Stack(size, Value()) {}
 
 Stack::Stack(int64_t size, const Value& data) : size_(size) {
     if (data.isTable()) {
@@ -55,5 +58,7 @@ Value Stack::getItemAt(int64_t position) const {
     if (position < 1 || position > getNumOfItems()) return Value();
     return undos()->at(position);
 }
+
+Value Stack::getLastItem() const { return getItemAt(getNumOfItems()); }
 
 }  // namespace zen

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/log.hpp"
+#include "engine/core/value.hpp"
 #include "libs/save/Codec.hpp"
 
 namespace zen {

@@ -1,6 +1,7 @@
 #include "libs/save/Codec.hpp"
 
 #include "engine/core/log.hpp"
+#include "engine/core/value.hpp"
 
 namespace zen::save {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/value.hpp"
+#include "engine/core/value_fwd.hpp"
 
 namespace zen::save {
 

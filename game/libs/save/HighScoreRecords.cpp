@@ -1,5 +1,6 @@
 #include "libs/save/HighScoreRecords.hpp"
 
+#include "engine/core/value.hpp"
 #include "libs/save/Codec.hpp"
 
 namespace zen {

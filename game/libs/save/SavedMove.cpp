@@ -1,6 +1,7 @@
 #include "libs/save/SavedMove.hpp"
 
 #include "engine/core/log.hpp"
+#include "engine/core/value.hpp"
 #include "libs/save/Codec.hpp"
 
 namespace zen {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "GameGlobal.hpp"
+#include "engine/core/value.hpp"
 #include "engine/display/emitter.hpp"
 
 namespace zen {
@@ -54,6 +55,12 @@ BlockBase::BlockBase(eng::TablePtr params)
                     ComponentSpec{BlockData::kId, true,
                                   [](const eng::TablePtr&) { return std::make_unique<BlockLayout>(); }}),
       fsm_(BlockFSM::kId, *this, BlockFSM::rules()) {}
+
+BlockBase::~BlockBase() = default;
+
+void BlockBase::doEvent(BlockInput input) { fsm_.doEvent(input); }
+
+void BlockBase::doEvent(BlockInput input, std::vector<eng::Value> args) { fsm_.doEvent(input, std::move(args)); }
 
 int Block::typeFrom(const eng::TablePtr& params) {
     const eng::Value v = params ? params->get("type") : eng::Value();

@@ -50,10 +50,12 @@ public:
     BlockFSM::Wrapper* getFSM() { return &fsm_; }
     /// None only while the block is being built.
     const std::optional<BlockState>& getState() const { return fsm_.getState(); }
-    void doEvent(BlockInput input, std::vector<eng::Value> args = {}) { fsm_.doEvent(input, std::move(args)); }
+    void doEvent(BlockInput input);
+    void doEvent(BlockInput input, std::vector<eng::Value> args);
 
 protected:
     explicit BlockBase(eng::TablePtr params);
+    ~BlockBase() override;
 
 private:
     BlockFSM::Wrapper fsm_;

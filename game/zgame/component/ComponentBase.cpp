@@ -1,5 +1,8 @@
 #include "zgame/component/ComponentBase.hpp"
 
+#include "engine/core/value.hpp"
+
+
 namespace zen {
 
 eng::DisplayPtr ComponentLayout::getControl(const std::string& name) const {

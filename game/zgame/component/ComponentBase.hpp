@@ -54,7 +54,10 @@ public:
     ComponentBase* target;
     bool active = true;
 
-    void doEvent(Input input, std::vector<eng::Value> args = {}) {
+    void doEvent(Input input) {
+        if (active) machine_.fire(input);
+    }
+    void doEvent(Input input, std::vector<eng::Value> args) {
         if (active) machine_.fire(input, std::move(args));
     }
     /// None until the component has fired its first input.

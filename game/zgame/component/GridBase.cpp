@@ -5,6 +5,7 @@
 #include "GameGlobal.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
+#include "engine/core/value.hpp"
 #include "libs/animation/Action.hpp"
 #include "libs/event/EventBus.hpp"
 #include "libs/event/TypedSignal.hpp"
@@ -65,6 +66,12 @@ GridBaseBase::GridBaseBase(eng::TablePtr params)
                     ComponentSpec{GridBaseData::kId, true,
                                   [](const eng::TablePtr&) { return std::make_unique<GridBaseLayout>(); }}),
       fsm_(GridBaseFSM::kId, *this, GridBaseFSM::rules()) {}
+
+GridBaseBase::~GridBaseBase() = default;
+
+void GridBaseBase::doEvent(GridInput input) { fsm_.doEvent(input); }
+
+void GridBaseBase::doEvent(GridInput input, std::vector<eng::Value> args) { fsm_.doEvent(input, std::move(args)); }
 
 GridBase::GridBase(GridOwner* owner, Settings settings)
     : GridBaseBase(nullptr), parent(owner), settings_(settings) {

@@ -99,10 +99,12 @@ public:
     GridBaseFSM::Wrapper* getFSM() { return &fsm_; }
     /// None only while the board is being built.
     const std::optional<GridState>& getState() const { return fsm_.getState(); }
-    void doEvent(GridInput input, std::vector<eng::Value> args = {}) { fsm_.doEvent(input, std::move(args)); }
+    void doEvent(GridInput input);
+    void doEvent(GridInput input, std::vector<eng::Value> args);
 
 protected:
     explicit GridBaseBase(eng::TablePtr params);
+    ~GridBaseBase() override;
 
 private:
     GridBaseFSM::Wrapper fsm_;
