@@ -209,7 +209,7 @@ Postgres* Postgres::shared(std::string& why) {
     // The run's server, when a fixture started one.
     if (const char* state = std::getenv("ZEN_TEST_POSTGRES")) {
         std::ifstream in(state);
-        if (in >> pg->port_) {
+        if (in >> pg->port_ >> std::ws && std::getline(in, pg->bin_)) {
             instance = std::move(pg);
             return instance.get();
         }
