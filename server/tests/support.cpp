@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -159,6 +160,44 @@ std::vector<std::string> Postgres::asOwner(std::vector<std::string> argv) const 
     return argv;
 }
 
+std::string Postgres::findBin(std::string& why) {
+    const char* env = std::getenv("ZEN_PG_BIN");
+    std::string bin = env ? env : "/usr/lib/postgresql/15/bin";
+    if (!fs::exists(fs::path(bin) / "initdb") || !fs::exists(fs::path(bin) / "pg_ctl")) {
+        why = "PostgreSQL 15's initdb and pg_ctl are not in " + bin + " (install Debian's postgresql)";
+        return "";
+    }
+    return bin;
+}
+
+void Postgres::startIn(const fs::path& folder) {
+    fs::path data = folder / "data";
+    if (geteuid() == 0) {
+        passwd* owner = getpwnam("postgres");
+        if (!owner)
+            throw std::runtime_error("running as root and there is no postgres user to run PostgreSQL");
+        if (chown(folder.c_str(), owner->pw_uid, owner->pw_gid) != 0)
+            throw std::system_error(errno, std::generic_category(), "chown");
+    }
+    if (run(asOwner({bin_ + "/initdb", "-D", data.string(), "-A", "trust", "-U", "zen", "--no-sync", "-E", "UTF8"})) != 0)
+        throw std::runtime_error("initdb failed");
+    // Another test process may take the same free port first: then try another.
+    for (int attempt = 0;; ++attempt) {
+        port_ = freePort();
+        std::string opts = "-p " + std::to_string(port_) + " -k " + folder.string() +
+                           " -c listen_addresses=127.0.0.1 -c max_connections=300 -c shared_buffers=128MB";
+        if (run(asOwner({bin_ + "/pg_ctl", "-D", data.string(), "-o", opts, "-l", (folder / "log").string(), "-w",
+                         "start"})) == 0)
+            break;
+        if (attempt == 4)
+            throw std::runtime_error("pg_ctl start failed");
+    }
+}
+
+void Postgres::stopIn(const fs::path& folder) const {
+    run(asOwner({bin_ + "/pg_ctl", "-D", (folder / "data").string(), "-m", "immediate", "-w", "stop"}));
+}
+
 Postgres* Postgres::shared(std::string& why) {
     static std::unique_ptr<Postgres> instance;
     static std::string failure;
@@ -166,42 +205,60 @@ Postgres* Postgres::shared(std::string& why) {
         why = failure;
         return instance.get();
     }
-    const char* env = std::getenv("ZEN_PG_BIN");
-    std::string bin = env ? env : "/usr/lib/postgresql/15/bin";
-    if (!fs::exists(fs::path(bin) / "initdb") || !fs::exists(fs::path(bin) / "pg_ctl")) {
-        failure = "PostgreSQL 15's initdb and pg_ctl are not in " + bin + " (install Debian's postgresql)";
+    auto pg = std::unique_ptr<Postgres>(new Postgres());
+    // The run's server, when a fixture started one.
+    if (const char* state = std::getenv("ZEN_TEST_POSTGRES")) {
+        std::ifstream in(state);
+        if (in >> pg->port_ >> std::ws && std::getline(in, pg->bin_)) {
+            instance = std::move(pg);
+            return instance.get();
+        }
+    }
+    pg->bin_ = findBin(failure);
+    if (pg->bin_.empty()) {
         why = failure;
         return nullptr;
     }
-    auto pg = std::unique_ptr<Postgres>(new Postgres());
-    pg->bin_ = bin;
     pg->dir_ = std::make_unique<TempDir>();
-    fs::path data = pg->dir_->path() / "data";
-    if (geteuid() == 0) {
-        passwd* owner = getpwnam("postgres");
-        if (!owner)
-            throw std::runtime_error("running as root and there is no postgres user to run PostgreSQL");
-        if (chown(pg->dir_->path().c_str(), owner->pw_uid, owner->pw_gid) != 0)
-            throw std::system_error(errno, std::generic_category(), "chown");
-    }
-    if (run(pg->asOwner({bin + "/initdb", "-D", data.string(), "-A", "trust", "-U", "zen", "--no-sync", "-E", "UTF8"})) != 0)
-        throw std::runtime_error("initdb failed");
-    // Another test process may take the same free port first: then try another.
-    for (int attempt = 0;; ++attempt) {
-        pg->port_ = freePort();
-        std::string opts = "-p " + std::to_string(pg->port_) + " -k " + pg->dir_->path().string() +
-                           " -c listen_addresses=127.0.0.1 -c max_connections=300 -c shared_buffers=128MB";
-        if (run(pg->asOwner({bin + "/pg_ctl", "-D", data.string(), "-o", opts, "-l",
-                             (pg->dir_->path() / "log").string(), "-w", "start"})) == 0)
-            break;
-        if (attempt == 4)
-            throw std::runtime_error("pg_ctl start failed");
-    }
+    pg->startIn(pg->dir_->path());
     pg->started_ = true;
     instance = std::move(pg);
     // Stopped at exit, also when a test fails.
     std::atexit([] { instance.reset(); });
     return instance.get();
+}
+
+bool Postgres::startRun(const fs::path& state, std::string& why) {
+    stopRun(state);  // a server left by a run that was killed
+    Postgres pg;
+    pg.bin_ = findBin(why);
+    if (pg.bin_.empty())
+        return false;
+    std::string pattern = (fs::temp_directory_path() / "zen-server-pg-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::system_error(errno, std::generic_category(), "mkdtemp");
+    const fs::path folder = pattern;
+    pg.startIn(folder);
+    std::ofstream out(state);
+    out << pg.port_ << "\n" << pg.bin_ << "\n" << folder.string() << "\n";
+    if (!out.flush()) {
+        pg.stopIn(folder);
+        fs::remove_all(folder);
+        throw std::runtime_error("cannot write " + state.string());
+    }
+    return true;
+}
+
+void Postgres::stopRun(const fs::path& state) {
+    std::ifstream in(state);
+    Postgres pg;
+    std::string port, folder;
+    if (!std::getline(in, port) || !std::getline(in, pg.bin_) || !std::getline(in, folder) || folder.empty())
+        return;
+    pg.stopIn(folder);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    fs::remove(state, ec);
 }
 
 const std::string& Postgres::url(const std::string& database) const {
@@ -210,7 +267,8 @@ const std::string& Postgres::url(const std::string& database) const {
 }
 
 std::string Postgres::createDatabase() {
-    std::string name = "t" + std::to_string(++databases_);
+    // Named for the process too: the test processes of a run share one server.
+    std::string name = "t" + std::to_string(getpid()) + "_" + std::to_string(++databases_);
     auto c = openPostgres(url("postgres"));
     c->script("CREATE DATABASE " + name);
     return url(name);
@@ -218,7 +276,7 @@ std::string Postgres::createDatabase() {
 
 Postgres::~Postgres() {
     if (started_)
-        run(asOwner({bin_ + "/pg_ctl", "-D", (dir_->path() / "data").string(), "-m", "immediate", "-w", "stop"}));
+        stopIn(dir_->path());
 }
 
 }  // namespace zen::server::test

@@ -50,23 +50,37 @@ private:
 // Runs a command to its end; its exit status.
 int run(const std::vector<std::string>& argv, bool quiet = true);
 
-// One PostgreSQL server per test process, started on first use and stopped at exit. When
-// the tests run as root it runs as the `postgres` user, which owns its folder.
+// The PostgreSQL server of the test processes. Under ctest, one server for the whole run: a
+// fixture starts it (`zen_test_postgres up`) and names the file that holds its port and
+// folder in ZEN_TEST_POSTGRES. Otherwise one per test process, started on first use in a
+// temporary folder and stopped at exit. When the tests run as root it runs as the
+// `postgres` user, which owns its folder.
 class Postgres {
 public:
     // The shared instance, or nullptr when the PostgreSQL binaries are absent (with why).
     static Postgres* shared(std::string& why);
-    // A new empty database on it; its connection string.
+    // A new empty database on it, named for this process; its connection string.
     std::string createDatabase();
     const std::string& binDir() const { return bin_; }
     const std::string& url(const std::string& database) const;
     std::vector<std::string> asOwner(std::vector<std::string> argv) const;
     ~Postgres();
 
+    // The run's server for `zen_test_postgres`: started in a new temporary folder, which
+    // `state` names with its port; stopped and removed by `stopRun`. False (with why) when
+    // the binaries are absent: the test processes then start their own and skip as they do.
+    static bool startRun(const std::filesystem::path& state, std::string& why);
+    static void stopRun(const std::filesystem::path& state);
+
 private:
     Postgres() = default;
+    // Where PostgreSQL's binaries are, or "" (with why) when they are absent.
+    static std::string findBin(std::string& why);
+    // initdb and start in `folder` (owned by the `postgres` user when root); sets port_.
+    void startIn(const std::filesystem::path& folder);
+    void stopIn(const std::filesystem::path& folder) const;
     std::string bin_;
-    std::unique_ptr<TempDir> dir_;
+    std::unique_ptr<TempDir> dir_;  // the process's own server's folder; none when attached
     int port_ = 0;
     int databases_ = 0;
     bool started_ = false;

@@ -69,8 +69,8 @@ protected:
             shares.push_back(static_cast<double>(drawn) / (static_cast<double>(out.width) * out.height));
             ASSERT_EQ(got.width, want.width);
             ASSERT_EQ(got.height, want.height);
-            const auto diff = std::mismatch(got.rgba.begin(), got.rgba.end(), want.rgba.begin());
-            if (diff.first != got.rgba.end()) {
+            if (got.rgba != want.rgba) {  // one memcmp; the first differing pixel only on failure
+                const auto diff = std::mismatch(got.rgba.begin(), got.rgba.end(), want.rgba.begin());
                 const long long px = (diff.first - got.rgba.begin()) / 4;
                 const auto rgb = [&](const eng::PixelBuffer& b) {
                     const size_t at = static_cast<size_t>(px) * 4;
