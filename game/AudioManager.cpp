@@ -1,6 +1,7 @@
 #include "AudioManager.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "Setting.hpp"
 #include "engine/core/file_paths.hpp"
@@ -39,7 +40,7 @@ std::string joinPath(const std::string& root, const std::string& file) {
 }  // namespace
 
 AudioManager::AudioManager(std::shared_ptr<Setting> setting, const AudioManagerConfig& config)
-    : setting_(std::move(setting)), audio_(config.audio ? *config.audio : eng::audio()) {
+    : setting_(std::move(setting)), audio_(config.audio ? *config.audio : eng::audio()), assetRoot_(config.assetRoot) {
     if (!setting_) throw std::invalid_argument("AudioManager needs the settings store");
     // The switches come first: on a first run both are stored as 1 before anything plays.
     music_enable = readSwitch(kMusicEnableKey);
@@ -49,12 +50,6 @@ AudioManager::AudioManager(std::shared_ptr<Setting> setting, const AudioManagerC
         SoundEntry e;
         e.file = item.file;
         e.isBackground = item.music;
-        const std::string path = joinPath(config.assetRoot, item.file);
-        if (!config.assetRoot.empty() && !eng::liesWithin(config.assetRoot, path))
-            eng::log::error("sound " + path + " leads outside the asset folder; it stays silent");
-        else
-            e.soundHandle = item.music ? audio_.loadStream(path) : audio_.loadSound(path);
-        if (e.soundHandle) e.soundHandle->setName(item.key);
         loadedSounds.emplace(item.key, std::move(e));
     }
 
@@ -65,6 +60,30 @@ AudioManager::AudioManager(std::shared_ptr<Setting> setting, const AudioManagerC
 }
 
 AudioManager::~AudioManager() { eng::Runtime::get().remove(systemListener_); }
+
+void AudioManager::load(const std::string& key, SoundEntry& e) {
+    if (e.loaded) return;
+    e.loaded = true;
+    const std::string path = joinPath(assetRoot_, e.file);
+    if (!assetRoot_.empty() && !eng::liesWithin(assetRoot_, path)) {
+        eng::log::error("sound " + path + " leads outside the asset folder; it stays silent");
+        return;
+    }
+    e.soundHandle = e.isBackground ? audio_.loadStream(path) : audio_.loadSound(path);
+    if (e.soundHandle) e.soundHandle->setName(key);
+}
+
+bool AudioManager::loadNext() {
+    // In the catalogue's order, so that every run reads the files in the same order.
+    const auto unread = [this] {
+        while (nextToLoad_ < std::size(kCatalogue) && loadedSounds.at(kCatalogue[nextToLoad_].key).loaded) ++nextToLoad_;
+        return nextToLoad_ < std::size(kCatalogue);
+    };
+    if (!unread()) return false;
+    const char* key = kCatalogue[nextToLoad_].key;
+    load(key, loadedSounds.at(key));
+    return unread();
+}
 
 int AudioManager::readSwitch(const char* storeKey) {
     const eng::Value v = setting_->get(storeKey);
@@ -96,6 +115,7 @@ SoundEntry* AudioManager::lookUp(Kind kind, const eng::TablePtr& request, std::s
         eng::log::warn("audio manager: no sound '" + key + "' in the catalogue");
         return nullptr;
     }
+    load(key, it->second);
     return &it->second;
 }
 

@@ -26,7 +26,8 @@ class Setting;
 
 struct SoundEntry {
     std::string file;             // asset-relative
-    eng::SoundHandle soundHandle; // null when the file did not load
+    eng::SoundHandle soundHandle; // null before it is loaded and when the file did not load
+    bool loaded = false;          // the file was read (or found missing)
     double minimumInterval = 100; // ms
     std::optional<double> lastTimePlayed;  // clock ms of the last accepted request
     bool isBackground = false;    // music, opened as a stream
@@ -44,9 +45,10 @@ public:
     static constexpr const char* kMusicEnableKey = "music_enable";
     static constexpr const char* kSoundEnableKey = "sound_enable";
 
-    /// Reads (storing 1 when absent) both switches, loads every sound of the catalogue and
-    /// listens to the application's suspend and resume events. The audio layer must
-    /// outlive the manager.
+    /// Reads (storing 1 when absent) both switches, lists the sounds of the catalogue and
+    /// listens to the application's suspend and resume events. A sound's file is read on its
+    /// first request or by loadNext, whichever comes first. The audio layer must outlive the
+    /// manager.
     AudioManager(std::shared_ptr<Setting> setting, const AudioManagerConfig& config = {});
     ~AudioManager();
     AudioManager(const AudioManager&) = delete;
@@ -66,6 +68,10 @@ public:
     void setEnableSound(int v);
     bool getEnableMusic() const { return music_enable == 1; }
     bool getEnableSound() const { return sound_enable == 1; }
+
+    /// Reads the next sound of the catalogue not read yet (idle time after the first screen
+    /// shows, so that a later first request finds it ready). False once all are read.
+    bool loadNext();
 
     /// The application's suspend and resume, also reached through the runtime's events.
     void suspend();
@@ -96,9 +102,13 @@ private:
     bool isMusicKey(const std::string& key) const;
     void report(Kind kind, const std::string& key, const char* action, bool played);
     int readSwitch(const char* storeKey);
+    /// Reads the entry's file unless it was read.
+    void load(const std::string& key, SoundEntry& e);
 
     std::shared_ptr<Setting> setting_;
     eng::Audio& audio_;
+    std::string assetRoot_;
+    size_t nextToLoad_ = 0;  // catalogue index from which loadNext looks
     eng::Runtime::Id systemListener_ = 0;
 };
 

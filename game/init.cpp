@@ -232,10 +232,17 @@ void App::finishLoading() {
 
 void App::preloadAfterMenu() {
     if (!preloader_) return;
-    // The menu's own pictures load as it is built; what the later screens draw loads one
-    // item a frame from the frame after the menu's first, while the player looks at it.
+    // The menu's own pictures load as it is built; the sounds (the menu plays none before a
+    // tap), then what the later screens draw, load one item a frame from the frame after
+    // the menu's first, while the player looks at it. A sound asked for before its turn is
+    // read on that request.
+    soundsPending_ = true;
     preloadListener_ = eng::Runtime::get().onEnterFrame(
         [this](double) {
+            if (soundsPending_) {
+                soundsPending_ = hasGlobal() && global().audio_manager && global().audio_manager->loadNext();
+                return;
+            }
             if (!preloader_ || preloader_->remaining() == 0) return;
             preloader_->load(1);
             if (preloader_->remaining() > 0) return;
@@ -243,7 +250,7 @@ void App::preloadAfterMenu() {
             preloadListener_ = 0;
             preloader_.reset();
         },
-        [this] { return preloader_ && preloader_->remaining() > 0; });
+        [this] { return soundsPending_ || (preloader_ && preloader_->remaining() > 0); });
 }
 
 void App::coverScreen() {
@@ -308,6 +315,7 @@ void App::shutdown() {
     loadingListener_ = preloadListener_ = appListener_ = audioListener_ = wakeListener_ = drawListener_ =
         relayoutListener_ = 0;
     relayoutPending_ = false;
+    soundsPending_ = false;
     frameDrew_ = false;
     if (hasGlobal()) {
         GameGlobal& g = global();

@@ -129,6 +129,7 @@ private:
     int relayoutListener_ = 0;
     int loadCount_ = 0;
     bool relayoutPending_ = false;
+    bool soundsPending_ = false;  // sounds of the catalogue not read yet, read after the menu shows
 };
 
 }  // namespace zen

@@ -1,14 +1,16 @@
 // The web build's start-up and idle figures on a phone (390 x 844 CSS pixels, ratio 3,
-// touch) in Debian's headless Chromium: node bench/web/bench.mjs SITE_DIR [RUNS]
-// Prints medians of RUNS (default 5) runs. "Slow phone" is a CPU throttled 4 times and a
+// touch) in Debian's headless Chromium: node bench/web/bench.mjs SITE_DIR [RUNS] [--start]
+// Prints medians of RUNS (default 5) runs; --start gives the start figures alone (no idle
+// menu, no pops). "Slow phone" is a CPU throttled 4 times and a
 // line of 9 Mbit/s down, 2 Mbit/s up and 40 ms round trip. A benchmark, not a test: it
 // fails only when the page does not start.
 import { launch, serve } from "../../tests/web/harness.mjs";
 import { groupCell, tapAt } from "./board.mjs";
 
-const [site, runsArg] = process.argv.slice(2);
+const startOnly = process.argv.includes("--start");
+const [site, runsArg] = process.argv.slice(2).filter((a) => a !== "--start");
 if (!site) {
-  console.error("usage: node bench/web/bench.mjs SITE_DIR [RUNS]");
+  console.error("usage: node bench/web/bench.mjs SITE_DIR [RUNS] [--start]");
   process.exit(2);
 }
 const RUNS = Number(runsArg || 5);
@@ -100,19 +102,23 @@ for (let run = 0; run < RUNS; ++run) {
     await first.page.close();
     const cachedSlow = await menuTime(ctx, url, true);
     figures.cachedSlow.push(cachedSlow.at);
-    await cachedSlow.page.waitForTimeout(2000);  // the menu's entrance settles
-    const slowIdle = await idle(cachedSlow.page, cachedSlow.cdp, 2000);
-    figures.idleBusySlow.push(slowIdle.busy);
-    const popped = await pops(cachedSlow.page);
-    figures.firstPop.push(popped.first);
-    figures.laterPops.push(popped.later);
+    if (!startOnly) {
+      await cachedSlow.page.waitForTimeout(2000);  // the menu's entrance settles
+      const slowIdle = await idle(cachedSlow.page, cachedSlow.cdp, 2000);
+      figures.idleBusySlow.push(slowIdle.busy);
+      const popped = await pops(cachedSlow.page);
+      figures.firstPop.push(popped.first);
+      figures.laterPops.push(popped.later);
+    }
     await cachedSlow.page.close();
     const cachedFast = await menuTime(ctx, url, false);
     figures.cachedFast.push(cachedFast.at);
-    await cachedFast.page.waitForTimeout(2000);
-    const fastIdle = await idle(cachedFast.page, cachedFast.cdp, 2000);
-    figures.idleRafs.push(fastIdle.rafs);
-    figures.idleBusy.push(fastIdle.busy);
+    if (!startOnly) {
+      await cachedFast.page.waitForTimeout(2000);
+      const fastIdle = await idle(cachedFast.page, cachedFast.cdp, 2000);
+      figures.idleRafs.push(fastIdle.rafs);
+      figures.idleBusy.push(fastIdle.busy);
+    }
     await cachedFast.page.close();
   } finally {
     await browser.close();
@@ -125,6 +131,7 @@ console.log(`web build on a phone, medians of ${RUNS} runs`);
 line("first visit, slow phone: navigation to the menu's first frame", figures.first, "ms");
 line("cached start, slow phone: navigation to the menu's first frame", figures.cachedSlow, "ms");
 line("cached start: navigation to the menu's first frame", figures.cachedFast, "ms");
+if (startOnly) process.exit(0);
 line("idle menu: animation frames asked for", figures.idleRafs, "per s", 1);
 line("idle menu: main-thread busy", figures.idleBusy, "%", 2);
 line("idle menu, slow phone: main-thread busy", figures.idleBusySlow, "%", 2);

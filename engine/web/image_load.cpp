@@ -3,7 +3,7 @@
 // by file path, straight alpha, no colour conversion): those are uploaded to WebGL as they
 // are. The pack holds the menu's pictures, decoded before the game starts; the others are
 // fetched once the menu shows, and one asked for before it is there is a transparent
-// texture of its size, filled when it arrives. Any other picture (a PNG) is decoded by
+// texture, filled when it arrives. Any other picture (a PNG) is decoded by
 // stb_image.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -101,10 +101,14 @@ TextureId WebGlBackend::loadTexture(const std::string& fullPath, int& width, int
         made = createTextureBy(width, height, [&] { zen_picture_upload(fullPath.c_str()); });
         zen_picture_release(fullPath.c_str());
     } else if (zen_picture_known_size(fullPath.c_str(), &width, &height)) {
-        // On its way: a transparent texture of its size until it is there.
-        const int w = width, h = height;
-        made = createTextureBy(w, h, [&] {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        // On its way: a texture of its size for the engine, stored as one transparent
+        // pixel until it is there (any place of it samples transparent, as a cleared
+        // texture of the full size would, without the browser clearing megabytes of it
+        // before the menu's first frame).
+        made = createTextureBy(width, height, [] {
+            constexpr unsigned char kClear[4] = {0, 0, 0, 0};
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, kClear);
         });
     }
     if (made) {

@@ -101,8 +101,18 @@ TEST_F(AudioManagerTest, FirstRunStoresBothSwitchesAsOneBeforeAnySoundAndLaterRu
     EXPECT_TRUE(again.getEnableSound());
 }
 
-TEST_F(AudioManagerTest, CatalogueLoadsEveryFileFromTheAssetFolder) {
+TEST_F(AudioManagerTest, CatalogueReadsEveryFileFromTheAssetFolderOnRequestOrInIdleTime) {
     auto& m = build();
+    for (const auto& [key, e] : m.loadedSounds) EXPECT_FALSE(e.loaded || e.soundHandle) << key << " read at once";
+    // A request reads its own file; the idle reads go on with the others and skip it.
+    m.playSound(named("kill"));
+    EXPECT_EQ(played("s_kill"), 1);
+    EXPECT_TRUE(m.loadedSounds.at("s_kill").soundHandle);
+    int idleReads = 1;
+    while (m.loadNext()) ASSERT_LT(++idleReads, 20) << "loadNext never reports the end";
+    EXPECT_EQ(idleReads, 9);
+    EXPECT_FALSE(m.loadNext());
+    m.loadedSounds.at("s_kill").lastTimePlayed.reset();
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"s_button_touch", "sound/button_touch.wav"}, {"s_choose", "sound/choose.wav"},
         {"s_complete", "sound/complete.mp3"},         {"s_fallen02", "sound/fallen02.wav"},

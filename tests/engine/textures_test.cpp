@@ -191,6 +191,8 @@ TEST(LiesWithin, JudgesTheRealPathPartByPart) {
     namespace fs = std::filesystem;
     fs::create_directories(dir.file("assets/img"));
     fs::create_directories(dir.file("assets2"));
+    fs::create_symlink(dir.file("assets2"), dir.file("assets/out"));
+    fs::create_symlink(dir.file("assets2/a.png"), dir.file("assets/img/out.png"));
     const struct {
         std::string root, path;
         bool within;
@@ -201,6 +203,14 @@ TEST(LiesWithin, JudgesTheRealPathPartByPart) {
         {dir.file("assets"), dir.file("assets2/a.png"), false},
         {dir.file("assets"), dir.file("assets/../assets2/a.png"), false},
         {dir.file("assets"), dir.str(), false},
+        {dir.file("assets"), dir.file("assets/./img/a.png"), true},
+        // Links are followed before "..": the lexical "assets/a.png" lies in the outside's parent.
+        {dir.file("assets"), dir.file("assets/out/../a.png"), false},
+        {dir.file("assets"), dir.file("assets/out/a.png"), false},
+        {dir.file("assets"), dir.file("assets/img/out.png"), false},  // a dangling link leading out
+        // Asked again once their folders are known.
+        {dir.file("assets"), dir.file("assets/img/a.png"), true},
+        {dir.file("assets"), dir.file("assets/out/a.png"), false},
     };
     for (const auto& c : cases) EXPECT_EQ(eng::liesWithin(c.root, c.path), c.within) << c.root << " / " << c.path;
 }
