@@ -46,6 +46,7 @@ std::unique_ptr<eng::WebPlatform> platform;
 std::unique_ptr<zen::Driver> driver;
 std::string answer;
 std::optional<zen::PopRehearsal> rehearsal;  // the warm-up's report, once it has run
+double rehearsalMs = 0;                      // and how long its task took, in real time
 
 EM_JS(void, zen_page_failed, (const char* message), {
     const m = UTF8ToString(message);
@@ -124,7 +125,9 @@ extern "C" {
 /// The warm-up, run once from an idle task of the page.
 EMSCRIPTEN_KEEPALIVE void zen_web_warm_up() {
     if (rehearsal) return;
+    const double start = emscripten_get_now();
     rehearsal = zen::rehearsePop();
+    rehearsalMs = emscripten_get_now() - start;
     if (!rehearsal->ran) eng::log::printOnly("warm-up skipped: " + rehearsal->error);
 }
 
@@ -207,7 +210,7 @@ EMSCRIPTEN_KEEPALIVE const char* zen_web_state() {
     r["audio"] = eng::webAudioState();
     if (rehearsal)
         r["warm_up"] = {{"ran", rehearsal->ran}, {"pops", rehearsal->pops}, {"frames", rehearsal->frames},
-                        {"quads", rehearsal->quads}, {"bursts", rehearsal->bursts}};
+                        {"quads", rehearsal->quads}, {"bursts", rehearsal->bursts}, {"ms", rehearsalMs}};
     answer = r.dump();
     return answer.c_str();
 }

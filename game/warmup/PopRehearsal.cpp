@@ -36,7 +36,9 @@ namespace {
 constexpr uint64_t kBoardSeed = 0x7a3b1c;
 constexpr int kPops = 2;
 constexpr double kAfterPopMs = 1500;  // bursts, falls, column moves, the score's flight
-constexpr double kStartMs = 1200;     // the board's start animation
+// The rehearsal's frames are far apart: every animation still runs each of its steps and
+// ends, in a few frames rather than ninety a pop.
+constexpr double kStepMs = 50;
 
 // A backend whose textures are numbers and whose drawing goes nowhere: the renderer's own
 // code runs in full, and no pixel of the page changes.
@@ -130,6 +132,8 @@ public:
         textures_.setPreferDoubleRes(b.preferDoubleRes);
         renderer_.emplace(backend_, textures_, fonts_, viewport_);
         engine_.particleAssetRoot = b.particleRoot;
+        engine_.runtime.setClockMode(eng::ClockMode::Real);
+        engine_.runtime.setRealClock([this] { return clockMs_; });
         global_ = std::make_shared<GameGlobal>();
         global_->image_sheet_list = b.sheets;
         global_->eventbus = std::make_shared<EventBus>();
@@ -154,8 +158,9 @@ public:
         eng::stage().insert(grid_->getView());
         grid_->centerGrid(viewport_.contentWidth() / 2, viewport_.contentHeight() / 2);
         grid_->addEventListeners();
-        grid_->initGrid(std::make_shared<model::GameModel>(eng::Random(kBoardSeed).nextU64()), true);
-        run(kStartMs);
+        // Standing at once: the game's own board plays its start animation before any pop.
+        grid_->initGrid(std::make_shared<model::GameModel>(eng::Random(kBoardSeed).nextU64()), true, false);
+        run(kStepMs);
         for (int n = 0; n < kPops; ++n) {
             Block* block = largestGroup(*grid_);
             if (!block) break;
@@ -185,7 +190,8 @@ private:
 
     void run(double ms) {
         eng::Runtime& rt = eng::Runtime::get();
-        for (double t = 0; t < ms; t += eng::Runtime::kFrameMs) {
+        for (double t = 0; t < ms; t += kStepMs) {
+            clockMs_ += kStepMs;
             rt.runFrame();
             renderer_->draw(eng::stage());
             ++report_.frames;
@@ -207,6 +213,7 @@ private:
     std::unique_ptr<BitmapString> score_;
     std::unique_ptr<Grid> grid_;
     PopRehearsal report_;
+    double clockMs_ = 0;  // the rehearsal's clock, moved kStepMs a frame
 };
 
 }  // namespace

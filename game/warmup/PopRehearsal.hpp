@@ -24,8 +24,9 @@ struct PopRehearsal {
 };
 
 /// Plays up to two pops of a seeded board in a context of its own, with the art of the
-/// running game (its atlases, fonts and particle files), stepping and drawing 1.5 s of
-/// frames after each. Never throws: a failure is given back in `error`.
+/// running game (its atlases, fonts and particle files), stepping and drawing 1.5 s of its
+/// own clock after each in frames 50 ms apart. Never throws: a failure is given back in
+/// `error`.
 PopRehearsal rehearsePop();
 
 }  // namespace zen

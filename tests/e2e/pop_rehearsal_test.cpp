@@ -94,7 +94,7 @@ TEST_F(PopRehearsalTest, RunsItsPopsAndLeavesTheGameAsItWas) {
 
     EXPECT_TRUE(report.ran) << report.error;
     EXPECT_GE(report.pops, 1);
-    EXPECT_GT(report.frames, 60);
+    EXPECT_GT(report.frames, 20);
     EXPECT_GT(report.quads, 100) << "the rehearsal's frames drew its board";
     EXPECT_GT(report.bursts, 0) << "a taken group bursts";
 

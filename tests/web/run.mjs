@@ -515,7 +515,7 @@ cases.push(
     await context.addInitScript(() => localStorage.clear());
     const page = await openPage(context, url + "index.html?seed=1");
     const s = await waitState(page, (st) => st.warm_up, "the warm-up's report");
-    check(s.warm_up.ran && s.warm_up.pops >= 1 && s.warm_up.frames > 60 && s.warm_up.bursts > 0,
+    check(s.warm_up.ran && s.warm_up.pops >= 1 && s.warm_up.frames > 20 && s.warm_up.bursts > 0,
           "the warm-up: " + JSON.stringify(s.warm_up));
     await page.waitForTimeout(1500);  // the menu's entrance settles
     const before = (await page.evaluate(() => window.zenbloc.state())).presents;
