@@ -92,7 +92,8 @@ console.log(`pops of a seeded game at a ${RATE}x CPU throttle, busiest frame of 
 const warmed = runs.filter((r) => r.warmUp && r.warmUp.ran);
 console.log(warmed.length === runs.length
   ? `warm-up before Play: ${warmed[0].warmUp.pops} rehearsed pops, its idle task ${median(warmed.map((r) => r.warmUp.ms)).toFixed(1)} ms`
-  : `warm-up before Play: ran in ${warmed.length} of ${runs.length} runs`);
+  : `warm-up before Play: ran in ${warmed.length} of ${runs.length} runs` +
+    (runs.some((r) => r.warmUp) ? "" : " (the page reports none)"));
 for (let n = 0; n < POPS; ++n) {
   const of = (k) => median(runs.map((r) => r.pops[n][k]));
   console.log(`pop ${n + 1} (+${of("points")} points): wall ${of("wall").toFixed(1)} ms, thread ${of("thread").toFixed(1)} ms, ` +
