@@ -31,6 +31,7 @@
 #include "engine/web/webaudio_backend.hpp"
 #include "engine/system/context.hpp"
 #include "GameGlobal.hpp"
+#include "SceneTransition.hpp"
 #include "init.hpp"
 #include "libs/devinfo.hpp"
 #include "warmup/PopRehearsal.hpp"
@@ -122,9 +123,14 @@ int start(const zen::StartOptions& o) {
 
 extern "C" {
 
-/// The warm-up, run once from an idle task of the page.
+/// The warm-up, run once from an idle task of the page while the menu shows: on a screen
+/// already animating, the rehearsal's task would hold up its frames.
 EMSCRIPTEN_KEEPALIVE void zen_web_warm_up() {
     if (rehearsal) return;
+    if (!zen::hasGlobal() || !zen::global().sceneManager || zen::global().sceneManager->state() != zen::NavState::Menu) {
+        rehearsal = zen::PopRehearsal{.error = "the menu was left before the page was idle"};
+        return;
+    }
     const double start = emscripten_get_now();
     rehearsal = zen::rehearsePop();
     rehearsalMs = emscripten_get_now() - start;
@@ -210,7 +216,8 @@ EMSCRIPTEN_KEEPALIVE const char* zen_web_state() {
     r["audio"] = eng::webAudioState();
     if (rehearsal)
         r["warm_up"] = {{"ran", rehearsal->ran}, {"pops", rehearsal->pops}, {"frames", rehearsal->frames},
-                        {"quads", rehearsal->quads}, {"bursts", rehearsal->bursts}, {"ms", rehearsalMs}};
+                        {"quads", rehearsal->quads}, {"bursts", rehearsal->bursts}, {"ms", rehearsalMs},
+                        {"error", rehearsal->error}};
     answer = r.dump();
     return answer.c_str();
 }
