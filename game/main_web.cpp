@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +31,10 @@
 #include "engine/web/webaudio_backend.hpp"
 #include "engine/system/context.hpp"
 #include "GameGlobal.hpp"
+#include "SceneTransition.hpp"
 #include "init.hpp"
 #include "libs/devinfo.hpp"
+#include "warmup/PopRehearsal.hpp"
 
 namespace {
 
@@ -43,6 +46,8 @@ std::unique_ptr<eng::Context> engine;
 std::unique_ptr<eng::WebPlatform> platform;
 std::unique_ptr<zen::Driver> driver;
 std::string answer;
+std::optional<zen::PopRehearsal> rehearsal;  // the warm-up's report, once it has run
+double rehearsalMs = 0;                      // and how long its task took, in real time
 
 EM_JS(void, zen_page_failed, (const char* message), {
     const m = UTF8ToString(message);
@@ -58,14 +63,29 @@ EM_JS(void, zen_page_shown, (), {
     if (globalThis.zenbloc && globalThis.zenbloc.shown) globalThis.zenbloc.shown();
 });
 
+// Runs zen_web_warm_up in a task of its own when the page is next idle (at the latest a
+// second later), outside every animation frame.
+EM_JS(void, zen_page_when_idle, (), {
+    const run = () => Module["_zen_web_warm_up"]();
+    if (globalThis.requestIdleCallback) requestIdleCallback(run, {timeout: 1000});
+    else setTimeout(run, 0);
+});
+
 // Tells the page once, on the frame that presents the first screen past the loading one
-// (the menu), so that what waits for the menu starts then.
+// (the menu), so that what waits for the menu starts then. Once the later pictures are in
+// too, a pop is rehearsed while the player looks at the menu (see PopRehearsal.hpp).
 void tellPageOnceShown() {
     static eng::Runtime::Id listener = 0;
+    static bool shown = false;
     listener = eng::Runtime::get().onAfterFrame([](double) {
-        if (!zen::hasGlobal() || !zen::global().sceneManager || !App::get().frameDrew()) return;
+        if (!shown) {
+            if (!zen::hasGlobal() || !zen::global().sceneManager || !App::get().frameDrew()) return;
+            shown = true;
+            zen_page_shown();
+        }
+        if (platform->picturesPending()) return;
         eng::Runtime::get().remove(listener);
-        zen_page_shown();
+        zen_page_when_idle();
     });
 }
 
@@ -102,6 +122,20 @@ int start(const zen::StartOptions& o) {
 }  // namespace
 
 extern "C" {
+
+/// The warm-up, run once from an idle task of the page while the menu shows: on a screen
+/// already animating, the rehearsal's task would hold up its frames.
+EMSCRIPTEN_KEEPALIVE void zen_web_warm_up() {
+    if (rehearsal) return;
+    if (!zen::hasGlobal() || !zen::global().sceneManager || zen::global().sceneManager->state() != zen::NavState::Menu) {
+        rehearsal = zen::PopRehearsal{.error = "the menu was left before the page was idle"};
+        return;
+    }
+    const double start = emscripten_get_now();
+    rehearsal = zen::rehearsePop();
+    rehearsalMs = emscripten_get_now() - start;
+    if (!rehearsal->ran) eng::log::printOnly("warm-up skipped: " + rehearsal->error);
+}
 
 /// One driver request line of `bytes` bytes in (NUL bytes included, which the driver
 /// refuses), its response line out ("" for a blank line or when the page is not driven).
@@ -157,7 +191,7 @@ EMSCRIPTEN_KEEPALIVE int zen_web_prefers_double(int w, int h) {
 /// controls of the shown screen, both in content units, with the mapping from content
 /// units to output pixels (`scale`, `offset_x`, `offset_y`), the frames drawn, the pictures
 /// decoded (`textures`) and whether some are still fetched, the script time of the latest
-/// frames (`frame_ms`) and the audio context's state.
+/// frames (`frame_ms`), the audio context's state and, once it has run, the warm-up's report (`warm_up`).
 EMSCRIPTEN_KEEPALIVE const char* zen_web_state() {
     nlohmann::ordered_json r;
     try {
@@ -180,6 +214,10 @@ EMSCRIPTEN_KEEPALIVE const char* zen_web_state() {
     if (platform)
         for (double ms : platform->frameTimes()) r["frame_ms"].push_back(ms);
     r["audio"] = eng::webAudioState();
+    if (rehearsal)
+        r["warm_up"] = {{"ran", rehearsal->ran}, {"pops", rehearsal->pops}, {"frames", rehearsal->frames},
+                        {"quads", rehearsal->quads}, {"bursts", rehearsal->bursts}, {"ms", rehearsalMs},
+                        {"error", rehearsal->error}};
     answer = r.dump();
     return answer.c_str();
 }

@@ -4,7 +4,8 @@
 // `index.html?seed=7` (the same board every run) at a CPU throttle of RATE (default 4),
 // plays POPS pops by touch and prints, per pop, its points, the busiest animation frame's
 // wall and thread time, and the WebAssembly functions compiled inside that frame (V8
-// compiles a function the first time it runs). Medians over RUNS (default 3).
+// compiles a function the first time it runs), and how long the menu's rehearsal of a pop
+// took (its idle task, before Play). Medians over RUNS (default 3).
 import { launch, serve } from "../../tests/web/harness.mjs";
 import { groupCell, tapAt } from "./board.mjs";
 
@@ -63,6 +64,7 @@ async function run(url) {
     const play = await page.evaluate(() => window.zenbloc.state().controls.btn_play);
     await tapAt(page, play.x, play.y);
     const pops = [];
+    const warmUp = (await page.evaluate(() => window.zenbloc.state())).warm_up;
     for (let n = 0; n < POPS; ++n) {
       const group = await groupCell(page);
       if (!group) throw new Error("the seeded game ended before pop " + (n + 1));
@@ -73,7 +75,7 @@ async function run(url) {
       const after = await page.evaluate(() => window.zenbloc.state());
       pops.push({ points: (after.game ? after.game.score : 0) - group.score, ...busiest(events) });
     }
-    return pops;
+    return { pops, warmUp };
   } finally {
     await browser.close();
   }
@@ -87,8 +89,13 @@ try {
   await server.close();
 }
 console.log(`pops of a seeded game at a ${RATE}x CPU throttle, busiest frame of each, medians of ${RUNS} runs`);
+const warmed = runs.filter((r) => r.warmUp && r.warmUp.ran);
+console.log(warmed.length === runs.length
+  ? `warm-up before Play: ${warmed[0].warmUp.pops} rehearsed pops, its idle task ${median(warmed.map((r) => r.warmUp.ms)).toFixed(1)} ms`
+  : `warm-up before Play: ran in ${warmed.length} of ${runs.length} runs` +
+    (runs.some((r) => r.warmUp) ? "" : " (the page reports none)"));
 for (let n = 0; n < POPS; ++n) {
-  const of = (k) => median(runs.map((pops) => pops[n][k]));
+  const of = (k) => median(runs.map((r) => r.pops[n][k]));
   console.log(`pop ${n + 1} (+${of("points")} points): wall ${of("wall").toFixed(1)} ms, thread ${of("thread").toFixed(1)} ms, ` +
               `${of("compiled")} functions compiled in ${of("compileMs").toFixed(1)} ms`);
 }

@@ -511,6 +511,33 @@ cases.push(
     check(page.errors.length === 0, "errors: " + page.errors.join("; "));
   }],
 
+  ["the idle menu rehearses a pop once, unseen: no frame drawn, the game dealt as the native one", async (url, context) => {
+    await context.addInitScript(() => localStorage.clear());
+    const page = await openPage(context, url + "index.html?seed=1");
+    const s = await waitState(page, (st) => st.warm_up, "the warm-up's report");
+    check(s.warm_up.ran && s.warm_up.pops >= 1 && s.warm_up.frames > 20 && s.warm_up.bursts > 0,
+          "the warm-up: " + JSON.stringify(s.warm_up));
+    await page.waitForTimeout(1500);  // the menu's entrance settles
+    const before = (await page.evaluate(() => window.zenbloc.state())).presents;
+    await page.waitForTimeout(1000);
+    const idle = await page.evaluate(() => window.zenbloc.state());
+    check(idle.presents === before, `after the warm-up the idle menu drew ${idle.presents - before} frames in 1 s`);
+    check(idle.scene === "scene_menu" && !idle.grid, "the menu shows a board: " + JSON.stringify(idle).slice(0, 300));
+    await tapControl(page, "btn_play");
+    const board = await waitState(page, gameReady, "the board");
+    const desk = nativeDriver(["--seed", "1"]);
+    let native;
+    try {
+      for (const req of [{ cmd: "frames", n: 5 }, { cmd: "tap_control", name: "btn_play" }, { cmd: "advance", ms: 3000 }])
+        await desk.send(req);
+      native = (await desk.send({ cmd: "state" })).grid.matrix;
+    } finally {
+      await desk.close();
+    }
+    check(JSON.stringify(board.grid.matrix) === JSON.stringify(native), "the board is not the native game's of seed 1");
+    check(page.errors.length === 0, "errors: " + page.errors.join("; "));
+  }],
+
   ["the game screen's atlas is fetched again until it arrives; Play waits for it", async (url, context) => {
     let blocked = true, refused = 0;
     await context.route("**/later/hi/img/sheet_game@2x.png", (route) => {
