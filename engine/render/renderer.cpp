@@ -79,23 +79,33 @@ double linearScale(const Affine& t) { return std::sqrt(std::abs(t.a * t.d - t.b 
 }  // namespace
 
 namespace {
-// The renderer whose fonts measure the display's texts: the latest one made.
-Renderer* measuringRenderer = nullptr;
+// The renderers alive, oldest first: the latest one's fonts measure the display's texts.
+std::vector<Renderer*>& liveRenderers() {
+    static std::vector<Renderer*> live;
+    return live;
+}
+
+void measureWith(Renderer* r) {
+    if (!r) {
+        setTextMeasurer(nullptr);
+        return;
+    }
+    setTextMeasurer([r](const std::string& f, double size, const std::string& text) { return r->measureText(f, size, text); });
+}
 }  // namespace
 
 Renderer::Renderer(RenderBackend& backend, TextureCache& textures, FontLibrary& fonts, Viewport& viewport)
     : backend_(backend), textures_(textures), fonts_(fonts), viewport_(viewport) {
-    measuringRenderer = this;
-    setTextMeasurer([this](const std::string& f, double size, const std::string& text) {
-        return measureText(f, size, text);
-    });
+    liveRenderers().push_back(this);
+    measureWith(this);
 }
 
 Renderer::~Renderer() {
-    // A renderer made later keeps its measurer.
-    if (measuringRenderer != this) return;
-    measuringRenderer = nullptr;
-    setTextMeasurer(nullptr);
+    // The measurer passes back to the latest renderer still alive; one made later keeps its own.
+    auto& live = liveRenderers();
+    const bool latest = !live.empty() && live.back() == this;
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    if (latest) measureWith(live.empty() ? nullptr : live.back());
 }
 
 TextAlign Renderer::textAlign(Text::Align a) {

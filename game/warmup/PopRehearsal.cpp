@@ -11,6 +11,7 @@
 
 #include "GameGlobal.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/value.hpp"
 #include "engine/display/display.hpp"
 #include "engine/render/backend.hpp"
 #include "engine/render/bmfont.hpp"

@@ -325,6 +325,16 @@ TEST_F(RendererTest, TheLatestRendererMeasuresTextsUntilItGoes) {
     EXPECT_NE(Text::create("A", "t", 20)->width(), 14);  // back to the estimate
 }
 
+TEST_F(RendererTest, ALaterRendererGoingHandsTheMeasurerBack) {
+    // A short-lived renderer (an off-screen rehearsal, a second output) must not leave the
+    // display without the fonts of the one still drawing.
+    auto later = std::make_unique<Renderer>(backend, *textures, *fonts, viewport);
+    later.reset();
+    EXPECT_DOUBLE_EQ(Text::create("A", "t", 20)->width(), 14);
+    renderer.reset();
+    EXPECT_NE(Text::create("A", "t", 20)->width(), 14);
+}
+
 namespace {
 
 struct TestParticles : DisplayObject, ParticleSource {
