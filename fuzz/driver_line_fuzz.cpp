@@ -8,6 +8,7 @@
 #include "driver/LineReader.hpp"
 #include "driver/RequestLine.hpp"
 #include "engine/core/json_value.hpp"
+#include "engine/core/value.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/core/log.hpp"
+#include "engine/core/value.hpp"
 #include "engine/storage/value_codec.hpp"
 #include "libs/save/BoardRecord.hpp"
 #include "libs/save/Codec.hpp"

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/core/json_value.hpp"
+#include "engine/core/value.hpp"
 #include "engine/storage/value_codec.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
